@@ -217,6 +217,17 @@ std::optional<Bytes> readPascal(std::string_view text) {
     return out;
 }
 
+bool hasBareHexLetter(std::string_view text);
+
+// A db line of either kind: NASM's (commas or 0x) takes bare numbers as decimal unless one
+// has a hex letter; the db form's blank-separated numbers are hex.
+std::optional<Bytes> readDbList(std::string_view text) {
+    const std::string_view list = trimBlanks(text).substr(2);
+    const bool nasm = list.find(',') != std::string_view::npos || list.find("0x") != std::string_view::npos ||
+                      list.find("0X") != std::string_view::npos;
+    return readDb(text, nasm && !hasBareHexLetter(list) ? 10 : 16);
+}
+
 bool hasBareHexLetter(std::string_view text) {
     size_t i = 0;
     while (i < text.size()) {
@@ -297,13 +308,11 @@ std::optional<Bytes> readAnyBytes(std::string_view text) {
     if (first == '\\') return readEscapedBody(text, '"');
     if (first == '#') return readPascal(text);
     if (first == '{') return readBraceList(text);
-    if (startsWithNoCase(text, "db") && (text.size() == 2 || isBlank(text[2]))) {
-        const std::string_view list = text.substr(2);
-        const bool nasm = list.find(',') != std::string_view::npos || list.find("0x") != std::string_view::npos ||
-                          list.find("0X") != std::string_view::npos;
-        return readDb(text, nasm && !hasBareHexLetter(list) ? 10 : 16);
-    }
+    // "DB 90" is also hex text: only a lower-case "db" is taken for the db form before hex.
+    const bool db = startsWithNoCase(text, "db") && (text.size() == 2 || isBlank(text[2]));
+    if (db && text.starts_with("db")) return readDbList(text);
     if (std::optional<Bytes> hex = readHexPairs(text)) return hex;
+    if (db) return readDbList(text);
     const bool list = text.find(',') != std::string_view::npos || startsWithNoCase(text, "0x");
     if (list) return readNumberList(text, hasBareHexLetter(text) ? 16 : 10);
     return decodeBase64(text);

@@ -94,6 +94,8 @@ TEST(ByteFormats, AnyReader) {
         {"db 10,20",                                  Bytes{10, 20}},               // NASM's bare numbers are decimal
         {"DB 0Ah, 0x14",                              Bytes{10, 20}},
         {"db 90 C3",                                  Bytes{0x90, 0xC3}},
+        {"DB 90 C3",                                  Bytes{0xDB, 0x90, 0xC3}},     // upper case: hex text
+        {"Db 0x90",                                   Bytes{0x90}},
         {"#$90#195",                                  Bytes{0x90, 195}},
         {"kAA=",                                      Bytes{0x90, 0x00}},
         {"ABCD",                                      Bytes{0xAB, 0xCD}},           // hex wins over base64
