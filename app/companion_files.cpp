@@ -1,5 +1,7 @@
 #include "app/companion_files.h"
 
+#include "app/base_address_commands.h"
+
 #include <cstdio>
 
 #include "app/names.h"
@@ -76,7 +78,7 @@ std::string runDisassembler(AppContext& context, const Bytes& bytes) {
     platform::Files& files = context.platform.files;
     const std::string& path = context.disassemblerInputPath;
     files.write(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    platform::ToolRun run = runConsoleTool(context, std::string(kDisassemblerCommand) + path, true);
+    platform::ToolRun run = runConsoleTool(context, disassemblerCommandLine(context, path), true);
     files.remove(path);
     return run.started ? std::move(run.output) : std::string();
 }

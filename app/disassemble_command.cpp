@@ -72,7 +72,9 @@ std::string engineListing(AppContext& context, const Bytes& bytes) {
     size_t offset = 0;
     while (offset < bytes.size()) {
         const size_t left = bytes.size() - offset;
-        const int length = disasmOne(context, bytes.data() + offset, left, static_cast<unsigned>(offset), record);
+        // With a base set the engine counts from it, like the tool's "-o".
+        const unsigned address = context.baseAddress.value_or(0) + static_cast<unsigned>(offset);
+        const int length = disasmOne(context, bytes.data() + offset, left, address, record);
         if (length <= 0) break;
         if (!listing.empty()) listing += "\r\n";
         listing.append(record.commandText, strnlen(record.commandText, sizeof record.commandText));

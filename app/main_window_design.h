@@ -129,14 +129,18 @@ inline constexpr ColumnDesign kListColumns[] = {
 // Popup menus. Items are named by their captions; `parent` empty means a top item of the
 // menu, otherwise the caption of the top item whose submenu holds it. An item that is the
 // parent of others opens a submenu and is never chosen itself.
+enum class MenuItemKind { Plain, Separator, Checkable };
+
 struct MenuItemDesign {
     std::string_view menu;
     std::string_view parent;
-    std::string_view caption;
+    std::string_view caption;  // empty for a separator
+    MenuItemKind kind = MenuItemKind::Plain;
 };
 
 inline constexpr std::string_view kAssemblyMenu = "菜单";  // right click on 编辑框1汇编
 inline constexpr std::string_view kListMenu = "菜单2";     // right click on 超级列表框
+inline constexpr std::string_view kMachineCodeMenu = "菜单3";  // right click on 编辑框2机器码
 // menu     parent         caption
 inline constexpr MenuItemDesign kMenuItems[] = {
     // clang-format off
@@ -154,12 +158,47 @@ inline constexpr MenuItemDesign kMenuItems[] = {
     {"菜单2", "复制",        "机器码十进制"},
     {"菜单2", "复制",        "机器码十六进制"},
     {"菜单2", "复制",        "汇编代码"},
+    {"菜单",  "",            "",             MenuItemKind::Separator},
+    {"菜单",  "",            "设置基址…"},
+    {"菜单",  "",            "最短编码",     MenuItemKind::Checkable},
+    {"菜单2", "",            "",             MenuItemKind::Separator},
+    {"菜单2", "",            "复制特征码"},
+    {"菜单3", "",            "复制为 ›"},
+    {"菜单3", "复制为 ›",    "hex"},
+    {"菜单3", "复制为 ›",    "e"},
+    {"菜单3", "复制为 ›",    "c"},
+    {"菜单3", "复制为 ›",    "str"},
+    {"菜单3", "复制为 ›",    "py"},
+    {"菜单3", "复制为 ›",    "db"},
+    {"菜单3", "复制为 ›",    "nasm"},
+    {"菜单3", "复制为 ›",    "pascal"},
+    {"菜单3", "复制为 ›",    "base64"},
+    {"菜单3", "复制为 ›",    "raw"},
+    {"菜单3", "",            "复制特征码 ›"},
+    {"菜单3", "复制特征码 ›", "aob"},
+    {"菜单3", "复制特征码 ›", "ida"},
+    {"菜单3", "复制特征码 ›", "mask"},
+    {"菜单3", "复制特征码 ›", "yara"},
     // clang-format on
 };
 
 inline std::span<const ControlDesign> mainWindowControls() { return kMainWindowControls; }
 inline std::span<const ColumnDesign> listColumns() { return kListColumns; }
 inline std::span<const MenuItemDesign> menuItems() { return kMenuItems; }
+
+// Keys that click a button wherever the focus is in the window (Enter or keypad Enter).
+struct KeyDesign {
+    bool control, shift;
+    std::string_view button;
+};
+// control shift  button
+inline constexpr KeyDesign kEnterKeys[] = {
+    // clang-format off
+    {true,    false, "按钮1汇编"},    // Ctrl+Enter: 汇编
+    {true,    true,  "按钮2反汇编"},  // Ctrl+Shift+Enter: 反汇编
+    // clang-format on
+};
+inline std::span<const KeyDesign> enterKeys() { return kEnterKeys; }
 
 // nullptr when no control has that name.
 const ControlDesign* findControl(std::string_view name);

@@ -159,6 +159,13 @@ class MemoryDialogs final : public Dialogs {
 public:
     int messageBox(std::string_view text, int style, std::string_view title = kDefaultMessageTitle) override;
     void timedMessageBox(std::string_view text, std::string_view title, int milliseconds) override;
+    std::optional<std::string> askText(std::string_view prompt, std::string_view title,
+                                       std::string_view initial) override;
+
+    // Texts typed into askText, in order (nullopt: Cancel); when none is left it is cancelled.
+    void scriptTexts(std::vector<std::optional<std::string>> texts) { texts_.assign(texts.begin(), texts.end()); }
+    // Each question asked: title and the text it started with.
+    const std::vector<std::pair<std::string, std::string>>& questions() const { return questions_; }
 
     // Answers given in order; when none is left the box answers OK.
     void scriptAnswers(std::vector<int> answers) { answers_.assign(answers.begin(), answers.end()); }
@@ -173,6 +180,8 @@ public:
 
 private:
     std::deque<int> answers_;
+    std::deque<std::optional<std::string>> texts_;
+    std::vector<std::pair<std::string, std::string>> questions_;
     std::function<void()> hook_;
     std::vector<MessageRecord> messages_;
     std::vector<TimedMessageRecord> timed_;

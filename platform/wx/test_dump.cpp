@@ -67,6 +67,10 @@ public:
         std::string out = "dump\t" + std::to_string(++count_) + "\n";
         out += "window\t" + field(ui_.text(kMainWindowName)) + "\t" + std::to_string(ui_.width()) + "\t" +
                std::to_string(ui_.height()) + "\n";
+        for (const app::MenuItemDesign& item : app::menuItems()) {
+            if (item.kind != app::MenuItemKind::Checkable) continue;
+            out += "checked\t" + std::string(item.caption) + "\t" + (ui_.checked(item.caption) ? "1" : "0") + "\n";
+        }
         for (const app::ControlDesign& c : app::mainWindowControls()) {
             const std::string name(c.name);
             switch (c.kind) {

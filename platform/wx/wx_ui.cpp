@@ -130,6 +130,10 @@ void WxUi::build() {
     // The controls were laid out for the Windows default: 宋体 9 pt, 12 pixels high.
     panel->SetFont(wxFont(wxFontInfo(9).FaceName(installedFace("宋体"))));
     frame_->Bind(wxEVT_CLOSE_WINDOW, &WxUi::onClose, this);
+    frame_->Bind(wxEVT_CHAR_HOOK, &WxUi::onCharHook, this);
+    for (const app::MenuItemDesign& item : app::menuItems()) {
+        if (item.kind == app::MenuItemKind::Checkable) menuChecks_[std::string(item.caption)] = false;
+    }
     frame_->Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
         flushEditorText();
         if (list_) list_->syncCount();
@@ -331,12 +335,17 @@ void WxUi::setText(std::string_view name, std::string_view text) {
 }
 
 bool WxUi::checked(std::string_view name) const {
+    if (const auto item = menuChecks_.find(name); item != menuChecks_.end()) return item->second;
     const Control* control = find(name);
     if (!control || control->design->kind != ControlKind::RadioButton) return false;
     return static_cast<wxRadioButton*>(control->window)->GetValue();
 }
 
 void WxUi::setChecked(std::string_view name, bool on) {
+    if (const auto item = menuChecks_.find(name); item != menuChecks_.end()) {
+        item->second = on;
+        return;
+    }
     Control* control = find(name);
     if (!control || control->design->kind != ControlKind::RadioButton) return;
     if (on) {
@@ -484,7 +493,13 @@ void WxUi::popupMenu(std::string_view menuName) {
             if (sub == submenus.end()) continue;
             into = sub->second;
         }
-        if (app::opensSubmenu(menuName, item.caption)) {
+        if (item.kind == app::MenuItemKind::Separator) {
+            into->AppendSeparator();
+        } else if (item.kind == app::MenuItemKind::Checkable) {
+            captions[nextId] = std::string(item.caption);
+            into->AppendCheckItem(nextId, caption)->Check(checked(item.caption));
+            ++nextId;
+        } else if (app::opensSubmenu(menuName, item.caption)) {
             auto* sub = new wxMenu;
             submenus[std::string(item.caption)] = sub;
             into->AppendSubMenu(sub, caption);
@@ -526,6 +541,19 @@ void WxUi::bind(std::string_view control, UiEvent event, std::function<void()> h
 }
 
 void WxUi::onCloseRequest(std::function<bool()> handler) { closeHandler_ = std::move(handler); }
+
+void WxUi::onCharHook(wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) {
+        for (const app::KeyDesign& k : app::enterKeys()) {
+            if (k.control == event.ControlDown() && k.shift == event.ShiftDown() && !event.AltDown()) {
+                fire(k.button, UiEvent::Clicked);
+                return;
+            }
+        }
+    }
+    event.Skip();
+}
 
 void WxUi::onClose(wxCloseEvent& event) {
     if (closeHandler_ && event.CanVeto() && !closeHandler_()) {

@@ -17,6 +17,7 @@ class wxFrame;
 class wxWindow;
 class wxStyledTextCtrl;
 class wxCloseEvent;
+class wxKeyEvent;
 
 namespace kovrel::platform {
 
@@ -74,6 +75,8 @@ private:
     void build();
     void wireEvents(const std::string& name, Control& control);
     void onClose(wxCloseEvent& event);
+    // Enter with Ctrl (and Shift) clicks the button the design names for it.
+    void onCharHook(wxKeyEvent& event);
     // Sends the text gathered from SCI_ADDTEXT calls; every other editor access flushes first.
     void flushEditorText() const;
     const Control* find(std::string_view name) const;
@@ -87,6 +90,8 @@ private:
     mutable std::string pendingEditorText_;
     std::map<std::string, FontChoice, std::less<>> fonts_;
     std::map<std::pair<std::string, UiEvent>, std::function<void()>> handlers_;
+    // Checkable menu items by caption; they hold their state between pop-ups.
+    std::map<std::string, bool, std::less<>> menuChecks_;
     std::function<bool()> closeHandler_;
     std::chrono::steady_clock::time_point lastDispatch_{};
 };

@@ -98,7 +98,9 @@ TEST(Signature, PatternParser) {
     for (const Case& c : cases) {
         const std::optional<Pattern> got = parsePattern(c.text);
         ASSERT_EQ(got.has_value(), c.aob.has_value()) << c.text;
-        if (got) EXPECT_EQ(formatSignature(SignatureFormat::Aob, *got), *c.aob) << c.text;
+        if (got) {
+            EXPECT_EQ(formatSignature(SignatureFormat::Aob, *got), *c.aob) << c.text;
+        }
     }
 }
 
@@ -183,7 +185,9 @@ TEST(ModuleRange, FromPeHeadersOrBase) {
     for (const Case& c : cases) {
         const std::optional<ModuleRange> got = moduleRangeOf(*c.file, c.base);
         ASSERT_EQ(got.has_value(), c.range.has_value()) << c.name;
-        if (got) EXPECT_EQ((std::pair{got->start, got->end}), *c.range) << c.name;
+        if (got) {
+            EXPECT_EQ((std::pair{got->start, got->end}), *c.range) << c.name;
+        }
     }
 }
 
