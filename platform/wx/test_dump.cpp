@@ -55,6 +55,11 @@ public:
         write();
     }
 
+    void onMenu(std::string_view menu, bool open) {
+        menu_ = open ? "menu\t" + std::string(menu) : std::string();  // names are UTF-8 already
+        write();
+    }
+
     void onHandled(std::string_view control, UiEvent event, double milliseconds) {
         char took[32];
         std::snprintf(took, sizeof took, "%.1f", milliseconds);
@@ -108,6 +113,7 @@ public:
         }
         for (const std::string& line : messages_) out += line + "\n";
         if (!open_.empty()) out += open_ + "\n";
+        if (!menu_.empty()) out += menu_ + "\n";
         for (const std::string& line : handled_) out += line + "\n";
 
         const std::string temp = path_ + ".part";
@@ -127,6 +133,7 @@ private:
     std::string open_;
     std::vector<std::string> handled_;
     int handledCount_ = 0;
+    std::string menu_;
 };
 
 }  // namespace
@@ -139,6 +146,7 @@ void installTestDump(WxUi& ui, WxDialogs& dialogs) {
     dialogs.observer = [](std::string_view title, std::string_view text, bool open) {
         dump->onMessage(title, text, open);
     };
+    ui.menuObserver = [](std::string_view menu, bool open) { dump->onMenu(menu, open); };
     ui.handledObserver = [](std::string_view control, UiEvent event, double milliseconds) {
         dump->onHandled(control, event, milliseconds);
     };

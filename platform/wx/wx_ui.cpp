@@ -508,7 +508,14 @@ void WxUi::popupMenu(std::string_view menuName) {
             into->Append(nextId++, caption);
         }
     }
+    openMenu_ = std::string(menuName);
+    // Runs inside the menu's own event loop, that is once the menu is on screen.
+    frame_->CallAfter([this] {
+        if (!openMenu_.empty() && menuObserver) menuObserver(openMenu_, true);
+    });
     const int chosen = frame_->GetPopupMenuSelectionFromUser(menu);
+    openMenu_.clear();
+    if (menuObserver) menuObserver(menuName, false);
     const auto it = captions.find(chosen);
     if (it != captions.end()) fire(it->second, UiEvent::Clicked);
 }

@@ -61,6 +61,8 @@ public:
     bool fire(std::string_view control, UiEvent event);
     // Told after each handler ran, with its duration; the test dump listens here.
     std::function<void(std::string_view control, UiEvent event, double milliseconds)> handledObserver;
+    // Told when a popup menu is on screen (true) and when it is gone; the test dump listens.
+    std::function<void(std::string_view menu, bool open)> menuObserver;
     // Every control by design name, for the test dump.
     std::vector<std::string> controlNames() const;
 
@@ -92,6 +94,7 @@ private:
     std::map<std::pair<std::string, UiEvent>, std::function<void()>> handlers_;
     // Checkable menu items by caption; they hold their state between pop-ups.
     std::map<std::string, bool, std::less<>> menuChecks_;
+    std::string openMenu_;  // the popup menu being shown, if any
     std::function<bool()> closeHandler_;
     std::chrono::steady_clock::time_point lastDispatch_{};
 };

@@ -295,3 +295,124 @@ TEST_F(KovrelWindowTest, CancelInTheCloseConfirmationKeepsTheWindowAndOkEndsIt) 
 
 }  // namespace
 }  // namespace kovrel::e2e
+
+namespace kovrel::e2e {
+namespace {
+
+// The items added after the separators, each reached with real clicks and keys.
+class WindowAdditionsTest : public KovrelWindowTest {
+protected:
+    // Right-clicks a control at (dx, dy) inside it and waits until its popup menu is shown.
+    bool openMenu(KovrelProcess& kovrel, unsigned long window, std::string_view control, int dx, int dy,
+                  const std::string& menu) {
+        const app::Point at = app::windowPosition(*app::findControl(control));
+        kovrel.focus(window);
+        run("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(at.x + dx) + " " +
+            std::to_string(at.y + dy) + " click 3");
+        return kovrel.waitState([&](const WindowState& s) { return s.openMenu == menu; });
+    }
+    std::string clipboardOnceItIs(const std::string& expected) {
+        std::string clipboard;
+        waitFor([&] {
+            clipboard = run("timeout 5 xclip -selection clipboard -o 2>/dev/null");
+            return clipboard == expected;
+        });
+        return clipboard;
+    }
+};
+
+TEST_F(WindowAdditionsTest, BaseAddressFromTheMenuPlacesTheCommands) {
+    unsigned long window = 0;
+    auto kovrel = start(window);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(kovrel->enter(window, "编辑框1汇编", "nop|jmp 401000"));
+    ASSERT_TRUE(openMenu(*kovrel, window, "编辑框1汇编", 40, 40, "菜单"));
+    // 转换大小写, 粘贴, 复制被选择文本, 全部删除, 升级, 关于, (separator) 设置基址…
+    run("xdotool key Down Down Down Down Down Down Down Return");
+    ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.openBox.first == "设置基址"; }));
+    run("xdotool type --delay 15 401000");
+    run("xdotool key Return");
+    ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.openBox.first.empty(); }));
+    kovrel->click(window, "按钮1汇编");
+    // nop at 401000, then a short jump back to 401000.
+    EXPECT_TRUE(kovrel->waitState([](const WindowState& s) { return s.texts.at("编辑框2机器码") == "{144,235,253}"; }))
+        << kovrel->state().texts.at("编辑框2机器码");
+    kovrel->click(window, "按钮2反汇编");
+    EXPECT_TRUE(kovrel->waitState([](const WindowState& s) { return s.rowCount == 2; }));
+    const WindowState s = kovrel->state();
+    ASSERT_EQ(s.rows.size(), 2u);
+    EXPECT_EQ(s.rows[1][1], "00401001") << "the list counts from the base";
+    EXPECT_EQ(s.texts.at("编辑框1汇编"), "nop\r\njmp short 00401000");
+}
+
+TEST_F(WindowAdditionsTest, ShortestEncodingAndCtrlEnter) {
+    unsigned long window = 0;
+    auto kovrel = start(window);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(kovrel->state().checked.count("最短编码"));
+    EXPECT_FALSE(kovrel->state().checked.at("最短编码")) << "off at start";
+    ASSERT_TRUE(kovrel->enter(window, "编辑框1汇编", "mov eax,1"));
+    run("xdotool key ctrl+Return");
+    EXPECT_TRUE(kovrel->waitState([](const WindowState& s) {
+        return s.texts.at("编辑框2机器码") == "{199,192,1,0,0,0}";
+    })) << kovrel->state().texts.at("编辑框2机器码");
+    EXPECT_EQ(kovrel->state().texts.at("编辑框1汇编"), "mov eax,1") << "Ctrl+Enter typed no line break";
+    ASSERT_TRUE(openMenu(*kovrel, window, "编辑框1汇编", 40, 40, "菜单"));
+    run("xdotool key Down Down Down Down Down Down Down Down Return");  // 最短编码
+    ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.checked.at("最短编码"); }));
+    kovrel->focus(window);
+    run("xdotool key ctrl+Return");
+    EXPECT_TRUE(kovrel->waitState([](const WindowState& s) { return s.texts.at("编辑框2机器码") == "{184,1,0,0,0}"; }))
+        << kovrel->state().texts.at("编辑框2机器码");
+}
+
+TEST_F(WindowAdditionsTest, CtrlShiftEnterDisassembles) {
+    unsigned long window = 0;
+    auto kovrel = start(window);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(kovrel->enter(window, "编辑框2机器码", "90 C3"));
+    run("xdotool key ctrl+shift+Return");
+    EXPECT_TRUE(kovrel->waitState([](const WindowState& s) { return s.rowCount == 2; }));
+    EXPECT_EQ(kovrel->state().texts.at("编辑框1汇编"), "nop\r\nretn");
+}
+
+TEST_F(WindowAdditionsTest, MachineCodeMenuCopiesFormatsAndSignatures) {
+    unsigned long window = 0;
+    auto kovrel = start(window);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(kovrel->enter(window, "编辑框2机器码", "55 8B EC E8 10 00 00 00 5D C3"));
+    struct Case {
+        std::string keys, clipboard;
+    } cases[] = {
+        // clang-format off
+        // keys after the menu opens             clipboard
+        {"Down Right Down Down Return",          "{ 0x55, 0x8B, 0xEC, 0xE8, 0x10, 0x00, 0x00, 0x00, 0x5D, 0xC3 }"},  // 复制为 › c
+        {"Down Right Down Down Down Down Return", "b\"\\x55\\x8b\\xec\\xe8\\x10\\x00\\x00\\x00\\x5d\\xc3\""},        // 复制为 › py
+        {"Down Down Right Return",               "55 8B EC E8 ?? ?? ?? ?? 5D C3"},                                   // 复制特征码 › aob
+        {"Down Down Right Down Down Down Return", "{ 55 8B EC E8 ?? ?? ?? ?? 5D C3 }"},                              // 复制特征码 › yara
+        // clang-format on
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(openMenu(*kovrel, window, "编辑框2机器码", 40, 40, "菜单3")) << c.keys;
+        run("xdotool key " + c.keys);
+        EXPECT_EQ(clipboardOnceItIs(c.clipboard), c.clipboard) << c.keys;
+        ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.openMenu.empty(); }));
+    }
+}
+
+TEST_F(WindowAdditionsTest, ListMenuCopiesTheSignatureFromTheSelectedRow) {
+    unsigned long window = 0;
+    auto kovrel = start(window);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(kovrel->enter(window, "编辑框2机器码", "55 E8 10 00 00 00 C3"));
+    kovrel->click(window, "按钮2反汇编");
+    ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.rowCount == 3; }));
+    // The second row: below the header and the first row, each about 25 pixels high.
+    ASSERT_TRUE(openMenu(*kovrel, window, "超级列表框", 300, 62, "菜单2"));
+    run("xdotool key Down Down Down Return");  // 清空, 复制, (separator) 复制特征码
+    EXPECT_EQ(clipboardOnceItIs("E8 ?? ?? ?? ?? C3"), "E8 ?? ?? ?? ?? C3");
+    EXPECT_EQ(kovrel->state().rowCount, 3) << "copying leaves the rows";
+}
+
+}  // namespace
+}  // namespace kovrel::e2e

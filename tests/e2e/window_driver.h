@@ -115,6 +115,7 @@ struct WindowState {
     std::vector<std::vector<std::string>> rows;
     std::vector<std::pair<std::string, std::string>> messages;  // title, text
     std::pair<std::string, std::string> openBox;                // empty when none is open
+    std::string openMenu;                                       // the popup menu on screen
 };
 
 inline std::string unescape(const std::string& field) {
@@ -156,6 +157,7 @@ inline WindowState parseDump(const std::string& content) {
         else if (kind == "row" && f.size() > 1) state.rows.emplace_back(f.begin() + 2, f.end());
         else if (kind == "message" && f.size() > 2) state.messages.emplace_back(f[1], f[2]);
         else if (kind == "open" && f.size() > 2) state.openBox = {f[1], f[2]};
+        else if (kind == "menu" && f.size() > 1) state.openMenu = f[1];
     }
     return state;
 }
