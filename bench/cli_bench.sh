@@ -30,24 +30,26 @@ repeat() { local k=$2; for ((i = 0; i < k; i++)); do cat "$1"; done; }
 ok=$(wc -l <"$work/nasm_ok.txt")
 { echo "bits 32"; repeat "$work/nasm_ok.txt" $((lines / ok + 1)) | head -n $lines; } >"$work/nasm.asm"
 
-now() { date +%s.%N; }
-# seconds for one run of the command, standard input from $1, output to /dev/null
+# "wall cpu" seconds for one run of the command, standard input from $1, output to /dev/null.
+# CPU time (user + system) is shown too: on a shared, loaded machine wall time mostly
+# measures waiting for a core.
 seconds() {
-    local start end input=$1
+    local input=$1
     shift
-    start=$(now)
-    "$@" <"$input" >/dev/null
-    end=$(now)
-    echo "$end - $start" | bc -l
+    /usr/bin/time -f "%e %U %S" -o "$work/time" "$@" <"$input" >/dev/null
+    awk '{ printf "%s %.3f\n", $1, $2 + $3 }' "$work/time"
 }
-best() {  # fastest of three runs: best INPUT COMMAND...
-    local b="" s
+best() {  # fastest of three runs, wall and CPU each: best INPUT COMMAND...
+    local w="" c="" s
     for _ in 1 2 3; do
         s=$(seconds "$@")
-        if [ -z "$b" ] || (($(echo "$s < $b" | bc -l))); then b=$s; fi
+        if [ -z "$w" ] || (($(echo "${s% *} < $w" | bc -l))); then w=${s% *}; fi
+        if [ -z "$c" ] || (($(echo "${s#* } < $c" | bc -l))); then c=${s#* }; fi
     done
-    echo "$b"
+    echo "$w $c"
 }
+wall() { echo "${1% *}"; }
+cpu() { echo "${1#* }"; }
 rate() { echo "scale=2; $1 / $2 / 1000000" | bc -l; }
 ratio() { echo "scale=2; $1 / $2" | bc -l; }
 
@@ -67,12 +69,14 @@ matches=$("$cli" find "$pattern" "$work/big.bin" | wc -l)
 kovrel_find=$(best /dev/null "$cli" find "$pattern" "$work/big.bin")
 read_all=$(best "$work/big.bin" cat)
 
-k_asm=$(rate $lines "$kovrel_asm"); n_asm=$(rate $lines "$nasm_asm")
-k_dis=$(rate "$commands" "$kovrel_dis"); n_dis=$(rate "$tool_commands" "$nd_dis")
-k_find=$(echo "scale=2; $size / $kovrel_find / 1000000000" | bc -l)
-g_find=$(echo "scale=2; $size / $read_all / 1000000000" | bc -l)
-echo "| measure | kovrel-cli | peer in the same run | ratio | target |"
+row() {  # row NAME COUNT KOVREL_TIMES PEER_NAME PEER_COUNT PEER_TIMES UNIT TARGET
+    local kw kc pw pc
+    kw=$(rate "$2" "$(wall "$3")"); kc=$(rate "$2" "$(cpu "$3")")
+    pw=$(rate "$5" "$(wall "$6")"); pc=$(rate "$5" "$(cpu "$6")")
+    echo "| $1 | $kw ($kc) $7 | $4: $pw ($pc) $7 | $(ratio "$kw" "$pw")x ($(ratio "$kc" "$pc")x) | $8 |"
+}
+echo "| measure | kovrel-cli, wall (CPU) | peer in the same run, wall (CPU) | ratio, wall (CPU) | target |"
 echo "|---|---|---|---|---|"
-echo "| asm, $lines lines from a file | $k_asm M lines/s | nasm -f bin: $n_asm M lines/s | $(ratio "$k_asm" "$n_asm")x | >= 5x |"
-echo "| disasm of the corpus to /dev/null ($commands commands) | $k_dis M commands/s | ndisasm -b 32: $n_dis M commands/s | $(ratio "$k_dis" "$n_dis")x | >= 3x |"
-echo "| find '$pattern' in 256 MiB ($matches matches) | $k_find GB/s | cat (reading alone): $g_find GB/s | $(ratio "$k_find" "$g_find")x | >= 1 GB/s |"
+row "asm, $lines lines from a file" $lines "$kovrel_asm" "nasm -f bin" $lines "$nasm_asm" "M lines/s" ">= 5x"
+row "disasm of the corpus to /dev/null" "$commands" "$kovrel_dis" "ndisasm -b 32" "$tool_commands" "$nd_dis" "M commands/s" ">= 3x"
+row "find '$pattern' in 256 MiB ($matches matches)" $((size / 1000)) "$kovrel_find" "cat (reading alone)" $((size / 1000)) "$read_all" "GB/s" ">= 1 GB/s"

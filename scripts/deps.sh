@@ -8,7 +8,7 @@ packages=(
     nasm libcapstone-dev libzydis-dev
     g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
     xvfb xdotool x11-utils xclip imagemagick fonts-noto-cjk
-    python3 python3-pyftpdlib
+    python3 python3-pyftpdlib bc
 )
 missing=()
 for p in "${packages[@]}"; do
