@@ -257,13 +257,6 @@ std::string wrap(std::string_view before, const std::string& body, std::string_v
 
 std::span<const ByteFormatName> byteFormatNames() { return kNames; }
 
-std::optional<ByteFormat> byteFormatNamed(std::string_view name) {
-    for (const ByteFormatName& entry : kNames) {
-        if (entry.name == name) return entry.format;
-    }
-    return std::nullopt;
-}
-
 std::string formatBytes(ByteFormat format, const Bytes& bytes) {
     switch (format) {
         case ByteFormat::Hex: return formatHexByteText(bytes);

@@ -9,18 +9,18 @@
 #include <string_view>
 
 #include "app/machine_code_text.h"
+#include "app/named_formats.h"
 
 namespace kovrel::app {
 
 enum class ByteFormat { Hex, E, C, Str, Py, Db, Nasm, Pascal, Base64, Raw };
 
-struct ByteFormatName {
-    ByteFormat format;
-    std::string_view name;
-};
+using ByteFormatName = NamedFormat<ByteFormat>;
 // Every format in menu order, with the name the command line takes.
 std::span<const ByteFormatName> byteFormatNames();
-std::optional<ByteFormat> byteFormatNamed(std::string_view name);
+inline std::optional<ByteFormat> byteFormatNamed(std::string_view name) {
+    return formatNamed<ByteFormat>(byteFormatNames(), name);
+}
 
 std::string formatBytes(ByteFormat format, const Bytes& bytes);
 // Strict readers: the text must be in that format (blanks and line breaks around tokens

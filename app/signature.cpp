@@ -143,13 +143,6 @@ Pattern buildSignature(DisasmFn disasm, std::span<const uint8_t> code, uint32_t 
 
 std::span<const SignatureFormatName> signatureFormatNames() { return kNames; }
 
-std::optional<SignatureFormat> signatureFormatNamed(std::string_view name) {
-    for (const SignatureFormatName& entry : kNames) {
-        if (entry.name == name) return entry.format;
-    }
-    return std::nullopt;
-}
-
 std::string formatSignature(SignatureFormat format, const Pattern& pattern) {
     switch (format) {
         case SignatureFormat::Aob: return spacedTokens(pattern, "??");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/machine_code_text.h"
+#include "app/named_formats.h"
 #include "app/module_range.h"
 #include "engine/engine_api.h"
 
@@ -31,12 +32,11 @@ void openAddressBytes(std::span<const uint8_t> command, const DisasmRecord& reco
                       std::span<uint8_t> fixed);
 
 enum class SignatureFormat { Aob, Ida, Mask, Yara };
-struct SignatureFormatName {
-    SignatureFormat format;
-    std::string_view name;
-};
+using SignatureFormatName = NamedFormat<SignatureFormat>;
 std::span<const SignatureFormatName> signatureFormatNames();
-std::optional<SignatureFormat> signatureFormatNamed(std::string_view name);
+inline std::optional<SignatureFormat> signatureFormatNamed(std::string_view name) {
+    return formatNamed<SignatureFormat>(signatureFormatNames(), name);
+}
 
 // aob "55 E8 ?? ?? ?? ??", ida "55 E8 ? ? ? ?", yara "{ 55 E8 ?? ?? ?? ?? }", mask: the bytes
 // "\x55\xE8\x00\x00\x00\x00" and, on a second line, the mask "xx????".

@@ -173,11 +173,7 @@ TEST_F(KovrelWindowTest, RightClickOnTheAssemblyBoxOpensItsMenu) {
     auto kovrel = start(window);
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(kovrel->enter(window, "编辑框1汇编", "mov eax,1 ; 注释"));
-    const app::ControlDesign* box = app::findControl("编辑框1汇编");
-    const app::Point at = app::windowPosition(*box);
-    run("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(at.x + 40) + " " +
-        std::to_string(at.y + 40) + " click 3");
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(kovrel->openMenu(window, "编辑框1汇编", 40, 40, "菜单"));
     // "转换大小写" is the first item; its submenu starts with "到大写".
     run("xdotool key Down Right Return");
     EXPECT_TRUE(kovrel->waitState([](const WindowState& s) { return s.texts.at("编辑框1汇编") == "MOV EAX,1 ; 注释"; }))
@@ -193,20 +189,10 @@ TEST_F(KovrelWindowTest, RightClickOnAListRowCopiesItsCommandThroughTheListMenu)
     ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.rowCount == 2; }));
     const WindowState s = kovrel->state();
     // The second row: below the header and the first row, each about 25 pixels high.
-    const app::ControlDesign* list = app::findControl("超级列表框");
-    const app::Point at = app::windowPosition(*list);
-    kovrel->focus(window);
-    run("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(at.x + 300) + " " +
-        std::to_string(at.y + 62) + " click 3");
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(kovrel->openMenu(window, "超级列表框", 300, 62, "菜单2"));
     // "清空", then "复制" with its submenu "机器码十进制", "机器码十六进制", "汇编代码".
     run("xdotool key Down Down Right Down Down Return");
-    std::string clipboard;
-    waitFor([&] {
-        clipboard = run("timeout 5 xclip -selection clipboard -o 2>/dev/null");
-        return clipboard == s.rows[1][4];
-    });
-    EXPECT_EQ(clipboard, s.rows[1][4]);
+    EXPECT_EQ(clipboardOnceItIs(s.rows[1][4]), s.rows[1][4]);
     EXPECT_EQ(kovrel->state().rowCount, 2) << "copying leaves the rows";
 }
 
@@ -300,33 +286,14 @@ namespace kovrel::e2e {
 namespace {
 
 // The items added after the separators, each reached with real clicks and keys.
-class WindowAdditionsTest : public KovrelWindowTest {
-protected:
-    // Right-clicks a control at (dx, dy) inside it and waits until its popup menu is shown.
-    bool openMenu(KovrelProcess& kovrel, unsigned long window, std::string_view control, int dx, int dy,
-                  const std::string& menu) {
-        const app::Point at = app::windowPosition(*app::findControl(control));
-        kovrel.focus(window);
-        run("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(at.x + dx) + " " +
-            std::to_string(at.y + dy) + " click 3");
-        return kovrel.waitState([&](const WindowState& s) { return s.openMenu == menu; });
-    }
-    std::string clipboardOnceItIs(const std::string& expected) {
-        std::string clipboard;
-        waitFor([&] {
-            clipboard = run("timeout 5 xclip -selection clipboard -o 2>/dev/null");
-            return clipboard == expected;
-        });
-        return clipboard;
-    }
-};
+using WindowAdditionsTest = KovrelWindowTest;
 
 TEST_F(WindowAdditionsTest, BaseAddressFromTheMenuPlacesTheCommands) {
     unsigned long window = 0;
     auto kovrel = start(window);
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(kovrel->enter(window, "编辑框1汇编", "nop|jmp 401000"));
-    ASSERT_TRUE(openMenu(*kovrel, window, "编辑框1汇编", 40, 40, "菜单"));
+    ASSERT_TRUE(kovrel->openMenu(window, "编辑框1汇编", 40, 40, "菜单"));
     // 转换大小写, 粘贴, 复制被选择文本, 全部删除, 升级, 关于, (separator) 设置基址…
     run("xdotool key Down Down Down Down Down Down Down Return");
     ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.openBox.first == "设置基址"; }));
@@ -357,7 +324,7 @@ TEST_F(WindowAdditionsTest, ShortestEncodingAndCtrlEnter) {
         return s.texts.at("编辑框2机器码") == "{199,192,1,0,0,0}";
     })) << kovrel->state().texts.at("编辑框2机器码");
     EXPECT_EQ(kovrel->state().texts.at("编辑框1汇编"), "mov eax,1") << "Ctrl+Enter typed no line break";
-    ASSERT_TRUE(openMenu(*kovrel, window, "编辑框1汇编", 40, 40, "菜单"));
+    ASSERT_TRUE(kovrel->openMenu(window, "编辑框1汇编", 40, 40, "菜单"));
     run("xdotool key Down Down Down Down Down Down Down Down Return");  // 最短编码
     ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.checked.at("最短编码"); }));
     kovrel->focus(window);
@@ -393,7 +360,7 @@ TEST_F(WindowAdditionsTest, MachineCodeMenuCopiesFormatsAndSignatures) {
         // clang-format on
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(openMenu(*kovrel, window, "编辑框2机器码", 40, 40, "菜单3")) << c.keys;
+        ASSERT_TRUE(kovrel->openMenu(window, "编辑框2机器码", 40, 40, "菜单3")) << c.keys;
         run("xdotool key " + c.keys);
         EXPECT_EQ(clipboardOnceItIs(c.clipboard), c.clipboard) << c.keys;
         ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.openMenu.empty(); }));
@@ -407,8 +374,7 @@ TEST_F(WindowAdditionsTest, ListMenuCopiesTheSignatureFromTheSelectedRow) {
     ASSERT_TRUE(kovrel->enter(window, "编辑框2机器码", "55 E8 10 00 00 00 C3"));
     kovrel->click(window, "按钮2反汇编");
     ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.rowCount == 3; }));
-    // The second row: below the header and the first row, each about 25 pixels high.
-    ASSERT_TRUE(openMenu(*kovrel, window, "超级列表框", 300, 62, "菜单2"));
+    ASSERT_TRUE(kovrel->openMenu(window, "超级列表框", 300, 62, "菜单2"));  // the second row
     run("xdotool key Down Down Down Return");  // 清空, 复制, (separator) 复制特征码
     EXPECT_EQ(clipboardOnceItIs("E8 ?? ?? ?? ?? C3"), "E8 ?? ?? ?? ?? C3");
     EXPECT_EQ(kovrel->state().rowCount, 3) << "copying leaves the rows";

@@ -162,6 +162,16 @@ inline WindowState parseDump(const std::string& content) {
     return state;
 }
 
+// The clipboard's text once it is `expected`, or as it is when the wait ends.
+inline std::string clipboardOnceItIs(const std::string& expected) {
+    std::string clipboard;
+    waitFor([&] {
+        clipboard = run("timeout 5 xclip -selection clipboard -o 2>/dev/null");
+        return clipboard == expected;
+    });
+    return clipboard;
+}
+
 // Sends the close request a window manager sends for the close box.
 inline bool requestClose(unsigned long window) {
     ::Display* x = XOpenDisplay(nullptr);
@@ -308,6 +318,17 @@ public:
             run("xdotool key ctrl+a BackSpace");
         }
         return false;
+    }
+    // Right-clicks a control of the design at (dx, dy) inside it and waits until the popup
+    // menu of that name is on screen.
+    bool openMenu(unsigned long window, std::string_view control, int dx, int dy, const std::string& menu) {
+        const app::ControlDesign* c = app::findControl(control);
+        if (!c) return false;
+        const app::Point at = app::windowPosition(*c);
+        focus(window);
+        run("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(at.x + dx) + " " +
+            std::to_string(at.y + dy) + " click 3");
+        return waitState([&](const WindowState& s) { return s.openMenu == menu; });
     }
     void focus(unsigned long window) { run("xdotool windowfocus --sync " + std::to_string(window) + " 2>/dev/null"); }
     void key(unsigned long window, const std::string& keys) {
