@@ -36,7 +36,9 @@ TEST(ByteFormats, WritersAndStrictReaders) {
         ASSERT_TRUE(format) << c.name;
         EXPECT_EQ(formatBytes(*format, kCode), c.text) << c.name;
         EXPECT_EQ(readBytes(*format, c.text), kCode) << c.name;
-        if (c.name != "raw") EXPECT_EQ(readAnyBytes(c.text), kCode) << "any: " << c.name;
+        if (c.name != "raw") {
+            EXPECT_EQ(readAnyBytes(c.text), kCode) << "any: " << c.name;
+        }
         // Every format reads its own output for every byte value and for no bytes.
         Bytes all(256);
         for (int i = 0; i < 256; ++i) all[i] = static_cast<uint8_t>(i);
