@@ -361,8 +361,12 @@ void setMessage(char (&message)[kMaxAsmMessage + 1], const char* text) {
     message[n] = '\0';
 }
 
-SearchState gSearch;
-int gLastEncodedRow = -1;
+// Everything one AssembleLine call works on; it lives on the caller's stack, so calls may overlap.
+struct LineCall {
+    ScanState scan;
+    SearchState search;
+    int encodedRow = -1;
+};
 
 }  // namespace
 
@@ -408,8 +412,6 @@ bool NameFits(const char* tableName, const char* searchName, int* dataSize, int*
     return false;
 }
 
-int LastEncodedRow() { return gLastEncodedRow; }
-
 int LookUpName(const char* searchName, const NameEntry** entries) { return nameIndex().lookUp(searchName, entries); }
 
 int TestOperands(const CommandEntry& row, SearchState& s) {
@@ -428,8 +430,9 @@ int TestOperands(const CommandEntry& row, SearchState& s) {
 namespace {
 
 // One pass over the rows of this name; ends in the encoder or with a message.
-PassResult searchPass(SearchState& s, unsigned address, int constSize, AsmModel* model, int* length,
+PassResult searchPass(LineCall& call, unsigned address, int constSize, AsmModel* model, int* length,
                       char (&message)[kMaxAsmMessage + 1], bool* wantLongForm) {
+    SearchState& s = call.search;
     *wantLongForm = false;
     s.nameMatches = 0;
     s.fewestOperands = 3;
@@ -470,7 +473,7 @@ PassResult searchPass(SearchState& s, unsigned address, int constSize, AsmModel*
         request.longFormPass = s.longFormPass;
         const EncodeStatus status = EncodeRow(request, model, length, message);
         if (status == EncodeStatus::Done) {
-            gLastEncodedRow = entries[e].row;
+            call.encodedRow = entries[e].row;
             return PassResult::Done;
         }
         if (status == EncodeStatus::NeedLongForm) *wantLongForm = true;
@@ -479,7 +482,7 @@ PassResult searchPass(SearchState& s, unsigned address, int constSize, AsmModel*
 
     if (s.nameMatches == 0) {
         setMessage(message, "Unrecognized command");
-        gScanState.cursor = s.mnemonicEnd;
+        call.scan.cursor = s.mnemonicEnd;
     } else if (s.fewestOperands >= 1 && s.operands[s.fewestOperands - 1].operandClass == ParsedNone) {
         setMessage(message, "Too few operands");
     } else if (s.mostOperands < 3 && s.operands[s.mostOperands].operandClass != ParsedNone) {
@@ -502,12 +505,12 @@ PassResult searchPass(SearchState& s, unsigned address, int constSize, AsmModel*
 }  // namespace
 
 int AssembleLine(const char* text, unsigned address, AsmModel* model, int attempt, int constSize,
-                 char (&message)[kMaxAsmMessage + 1]) {
+                 char (&message)[kMaxAsmMessage + 1], int* encodedRow) {
     message[0] = '\0';
-    ScanState& scan = gScanState;
-    SearchState& s = gSearch;
-    s = SearchState{};
-    gLastEncodedRow = -1;
+    LineCall call;
+    ScanState& scan = call.scan;
+    SearchState& s = call.search;
+    if (encodedRow != nullptr) *encodedRow = -1;
 
     auto failure = [&](const char* text) {
         if (text != nullptr) setMessage(message, text);
@@ -562,13 +565,14 @@ int AssembleLine(const char* text, unsigned address, AsmModel* model, int attemp
 
     int length = 0;
     bool wantLongForm = false;
-    if (searchPass(s, address, constSize, model, &length, message, &wantLongForm) == PassResult::Done) return length;
-    if (wantLongForm) {
+    PassResult result = searchPass(call, address, constSize, model, &length, message, &wantLongForm);
+    if (result == PassResult::Failed && wantLongForm) {
         s.longFormPass = true;
-        if (searchPass(s, address, constSize, model, &length, message, &wantLongForm) == PassResult::Done)
-            return length;
+        result = searchPass(call, address, constSize, model, &length, message, &wantLongForm);
     }
-    return failure(nullptr);
+    if (result == PassResult::Failed) return failure(nullptr);
+    if (encodedRow != nullptr) *encodedRow = call.encodedRow;
+    return length;
 }
 
 }  // namespace zandrel

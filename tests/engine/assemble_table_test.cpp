@@ -165,15 +165,16 @@ TEST(AssembleTable, EveryRowAssemblesAndDecodesBack) {
             continue;
         }
         AsmModel model{};
-        char error[256] = "";
+        char message[kMaxAsmMessage + 1] = "";
         int length = 0;
         int lastResult = 0;
         for (int attempt = 0; attempt < 16 && length == 0; ++attempt) {
-            lastResult = Assemble(line.c_str(), 100, &model, attempt, 0, error);
+            int encodedRow = -1;
+            lastResult = AssembleLine(line.c_str(), 100, &model, attempt, 0, message, &encodedRow);
             if (lastResult <= 0) break;
-            if (LastEncodedRow() == r) length = lastResult;
+            if (encodedRow == r) length = lastResult;
         }
-        ASSERT_GT(length, 0) << "no attempt reaches the row; last result " << lastResult << " " << error;
+        ASSERT_GT(length, 0) << "no attempt reaches the row; last result " << lastResult << " " << message;
 
         DisasmRecord record;
         const int decoded = Disasm(model.codeBytes, unsigned(length), 100, &record, 3);
@@ -191,7 +192,7 @@ TEST(AssembleTable, EveryRowAssemblesAndDecodesBack) {
         AsmModel again{};
         bool same = false;
         for (int attempt = 0; attempt < 16 && !same; ++attempt) {
-            const int back = Assemble(record.commandText, 100, &again, attempt, 0, error);
+            const int back = AssembleLine(record.commandText, 100, &again, attempt, 0, message);
             if (back <= 0) break;
             same = back == length && std::memcmp(again.codeBytes, model.codeBytes, size_t(length)) == 0;
         }
