@@ -285,10 +285,10 @@ TEST_F(KovrelWindowTest, CancelInTheCloseConfirmationKeepsTheWindowAndOkEndsIt) 
 namespace kovrel::e2e {
 namespace {
 
-// The items added after the separators, each reached with real clicks and keys.
-using WindowAdditionsTest = KovrelWindowTest;
+// The items added after the separators, each reached with real clicks and keys, in the same
+// suite so they share its display.
 
-TEST_F(WindowAdditionsTest, BaseAddressFromTheMenuPlacesTheCommands) {
+TEST_F(KovrelWindowTest, BaseAddressFromTheMenuPlacesTheCommands) {
     unsigned long window = 0;
     auto kovrel = start(window);
     ASSERT_NE(window, 0u);
@@ -312,7 +312,7 @@ TEST_F(WindowAdditionsTest, BaseAddressFromTheMenuPlacesTheCommands) {
     EXPECT_EQ(s.texts.at("编辑框1汇编"), "nop\r\njmp short 00401000");
 }
 
-TEST_F(WindowAdditionsTest, ShortestEncodingAndCtrlEnter) {
+TEST_F(KovrelWindowTest, ShortestEncodingAndCtrlEnter) {
     unsigned long window = 0;
     auto kovrel = start(window);
     ASSERT_NE(window, 0u);
@@ -333,7 +333,7 @@ TEST_F(WindowAdditionsTest, ShortestEncodingAndCtrlEnter) {
         << kovrel->state().texts.at("编辑框2机器码");
 }
 
-TEST_F(WindowAdditionsTest, CtrlShiftEnterDisassembles) {
+TEST_F(KovrelWindowTest, CtrlShiftEnterDisassembles) {
     unsigned long window = 0;
     auto kovrel = start(window);
     ASSERT_NE(window, 0u);
@@ -343,7 +343,7 @@ TEST_F(WindowAdditionsTest, CtrlShiftEnterDisassembles) {
     EXPECT_EQ(kovrel->state().texts.at("编辑框1汇编"), "nop\r\nretn");
 }
 
-TEST_F(WindowAdditionsTest, MachineCodeMenuCopiesFormatsAndSignatures) {
+TEST_F(KovrelWindowTest, MachineCodeMenuCopiesFormatsAndSignatures) {
     unsigned long window = 0;
     auto kovrel = start(window);
     ASSERT_NE(window, 0u);
@@ -367,7 +367,7 @@ TEST_F(WindowAdditionsTest, MachineCodeMenuCopiesFormatsAndSignatures) {
     }
 }
 
-TEST_F(WindowAdditionsTest, ListMenuCopiesTheSignatureFromTheSelectedRow) {
+TEST_F(KovrelWindowTest, ListMenuCopiesTheSignatureFromTheSelectedRow) {
     unsigned long window = 0;
     auto kovrel = start(window);
     ASSERT_NE(window, 0u);
