@@ -24,7 +24,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/main_window_design.h"
+#include "tests/support/test_display.h"
+#include "tests/support/wait_for.h"
+#include "window_design/main_window_design.h"
 
 namespace kovrel::e2e {
 
@@ -52,56 +54,7 @@ inline std::string run(const std::string& command) {
     return out;
 }
 
-inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return done();
-}
-
-// The display the program runs on: $DISPLAY when set, else a private Xvfb.
-class Display {
-public:
-    Display() {
-        const char* current = std::getenv("DISPLAY");
-        if (current && *current) {
-            name_ = current;
-            return;
-        }
-        for (int number = 140; number < 200 && name_.empty(); ++number) {
-            std::string candidate(1, ':');
-            candidate += std::to_string(number);
-            if (fs::exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
-                fs::exists("/tmp/.X" + std::to_string(number) + "-lock"))
-                continue;
-            xvfb_ = ::fork();
-            if (xvfb_ == 0) {
-                const int null = ::open("/dev/null", O_RDWR);
-                ::dup2(null, 1);
-                ::dup2(null, 2);
-                ::execlp("Xvfb", "Xvfb", candidate.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                         static_cast<char*>(nullptr));
-                ::_exit(127);
-            }
-            name_ = candidate;
-        }
-        ::setenv("DISPLAY", name_.c_str(), 1);
-        waitFor([] { return std::system("xdpyinfo >/dev/null 2>&1") == 0; });
-    }
-    ~Display() {
-        if (xvfb_ > 0) {
-            ::kill(xvfb_, SIGTERM);
-            ::waitpid(xvfb_, nullptr, 0);
-        }
-    }
-    const std::string& name() const { return name_; }
-
-private:
-    std::string name_;
-    pid_t xvfb_ = -1;
-};
+using testing::waitFor;
 
 // One reading of the program's dump file.
 struct WindowState {
@@ -115,6 +68,9 @@ struct WindowState {
     std::vector<std::vector<std::string>> rows;
     std::vector<std::pair<std::string, std::string>> messages;  // title, text
     std::pair<std::string, std::string> openBox;                // empty when none is open
+    std::string menu;                                           // the open popup menu, if any
+    int menuLevels = 0;                                         // its open levels: 1, 2 with a submenu
+    std::string focus;                                          // the control with the keyboard focus
 };
 
 inline std::string unescape(const std::string& field) {
@@ -156,6 +112,11 @@ inline WindowState parseDump(const std::string& content) {
         else if (kind == "row" && f.size() > 1) state.rows.emplace_back(f.begin() + 2, f.end());
         else if (kind == "message" && f.size() > 2) state.messages.emplace_back(f[1], f[2]);
         else if (kind == "open" && f.size() > 2) state.openBox = {f[1], f[2]};
+        else if (kind == "focus" && f.size() > 1) state.focus = f[1];
+        else if (kind == "menu" && f.size() > 2) {
+            state.menu = f[1];
+            state.menuLevels = std::atoi(f[2].c_str());
+        }
     }
     return state;
 }
@@ -280,9 +241,9 @@ public:
 
     // Moves the pointer to the centre of a control of the design and clicks it.
     void click(unsigned long window, std::string_view control) {
-        const app::ControlDesign* c = app::findControl(control);
+        const design::ControlDesign* c = design::findControl(control);
         if (!c) return;
-        const app::Point at = app::windowPosition(*c);
+        const design::Point at = design::windowPosition(*c);
         focus(window);
         run("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(at.x + c->width / 2) + " " +
             std::to_string(at.y + c->height / 2) + " click 1");
@@ -291,7 +252,7 @@ public:
     // by GTK, so the keys go to the focused window.
     void type(unsigned long window, std::string_view control, const std::string& text) {
         click(window, control);
-        std::this_thread::sleep_for(100ms);
+        waitState([&](const WindowState& s) { return s.focus == control; }, 3s);
         run("xdotool type --delay 15 " + shellQuote(text));
     }
     // Types the text into an edit box until the box holds exactly it: under load the first
@@ -308,6 +269,18 @@ public:
         return false;
     }
     void focus(unsigned long window) { run("xdotool windowfocus --sync " + std::to_string(window) + " 2>/dev/null"); }
+    // Right-clicks at a point of the window and waits until the popup menu is open.
+    bool openMenu(unsigned long window, int x, int y) {
+        focus(window);
+        run("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " + std::to_string(y) +
+            " click 3");
+        return waitState([](const WindowState& s) { return s.menuLevels == 1; }, 5s);
+    }
+    // Keys into the open popup menu, then waits until `levels` of it are open (0: closed).
+    bool menuKeys(const std::string& keys, int levels) {
+        run("xdotool key " + keys);
+        return waitState([&](const WindowState& s) { return s.menuLevels == levels; }, 5s);
+    }
     void key(unsigned long window, const std::string& keys) {
         focus(window);
         run("xdotool key " + keys);
