@@ -55,9 +55,10 @@ public:
         write();
     }
 
-    void onMenu(std::string_view menu, int openLevels) {
-        // Menu names are UTF-8 already.
-        menu_ = openLevels > 0 ? "menu\t" + std::string(menu) + "\t" + std::to_string(openLevels) : std::string();
+    void onMenu(std::string_view menu, int openLevels, const std::string& highlighted) {
+        // Menu names and captions are UTF-8 already.
+        menu_ = openLevels > 0 ? "menu\t" + std::string(menu) + "\t" + std::to_string(openLevels) + "\t" + highlighted
+                               : std::string();
         write();
     }
 
@@ -144,7 +145,9 @@ void installTestDump(WxUi& ui, WxDialogs& dialogs) {
     dialogs.observer = [](std::string_view title, std::string_view text, bool open) {
         dump->onMessage(title, text, open);
     };
-    ui.menuObserver = [](std::string_view menu, int openLevels) { dump->onMenu(menu, openLevels); };
+    ui.menuObserver = [](std::string_view menu, int openLevels, const std::string& highlighted) {
+        dump->onMenu(menu, openLevels, highlighted);
+    };
     ui.handledObserver = [](std::string_view control, UiEvent event, double milliseconds) {
         dump->onHandled(control, event, milliseconds);
     };

@@ -476,7 +476,8 @@ intptr_t WxUi::sendEditor(std::string_view name, unsigned message, uintptr_t wPa
 
 void WxUi::popupMenu(std::string_view menuName) {
     wxMenu menu;
-    std::map<int, std::string> captions;
+    std::map<int, std::string> captions;  // chosen items by id
+    std::map<int, std::string> shown;     // every item by id, submenu openers too
     std::map<std::string, wxMenu*> submenus;
     int nextId = wxID_HIGHEST + 1;
     for (const design::MenuItemDesign& item : design::menuItems()) {
@@ -491,27 +492,41 @@ void WxUi::popupMenu(std::string_view menuName) {
         if (design::opensSubmenu(menuName, item.caption)) {
             auto* sub = new wxMenu;
             submenus[std::string(item.caption)] = sub;
-            into->AppendSubMenu(sub, caption);
+            shown[into->AppendSubMenu(sub, caption)->GetId()] = std::string(item.caption);
         } else {
             captions[nextId] = std::string(item.caption);
+            shown[nextId] = std::string(item.caption);
             into->Append(nextId++, caption);
         }
     }
+    // Open levels and the highlighted item, for whoever observes the menu.
     int openLevels = 0;
-    const auto track = [&](int change) {
-        return [&, change](wxMenuEvent&) {
-            openLevels += change;
-            if (menuObserver) menuObserver(menuName, openLevels);
-        };
+    std::string highlighted;
+    const auto report = [&] {
+        if (menuObserver) menuObserver(menuName, openLevels, highlighted);
     };
-    for (wxMenu* level : submenus | std::views::values) {
-        level->Bind(wxEVT_MENU_OPEN, track(1));
-        level->Bind(wxEVT_MENU_CLOSE, track(-1));
-    }
-    menu.Bind(wxEVT_MENU_OPEN, track(1));
-    menu.Bind(wxEVT_MENU_CLOSE, track(-1));
+    const auto bindLevel = [&](wxMenu& level) {
+        level.Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent&) {
+            ++openLevels;
+            report();
+        });
+        level.Bind(wxEVT_MENU_CLOSE, [&](wxMenuEvent&) {
+            --openLevels;
+            report();
+        });
+        level.Bind(wxEVT_MENU_HIGHLIGHT, [&](wxMenuEvent& event) {
+            const auto at = shown.find(event.GetMenuId());
+            highlighted = at == shown.end() ? std::string() : at->second;
+            report();
+        });
+    };
+    bindLevel(menu);
+    for (wxMenu* level : submenus | std::views::values) bindLevel(*level);
     const int chosen = frame_->GetPopupMenuSelectionFromUser(menu);
-    if (openLevels != 0 && menuObserver) menuObserver(menuName, 0);
+    if (openLevels != 0) {
+        openLevels = 0;
+        report();
+    }
     const auto it = captions.find(chosen);
     if (it != captions.end()) fire(it->second, UiEvent::Clicked);
 }

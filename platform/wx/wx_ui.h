@@ -60,9 +60,10 @@ public:
     bool fire(std::string_view control, UiEvent event);
     // Told after each handler ran, with its duration; the test dump listens here.
     std::function<void(std::string_view control, UiEvent event, double milliseconds)> handledObserver;
-    // Told when a popup menu's level opens or closes: the menu's name and how many of its
-    // levels (the menu, its submenus) are open now. The test dump listens here.
-    std::function<void(std::string_view menu, int openLevels)> menuObserver;
+    // Told when a popup menu's level opens or closes or another item is highlighted: the
+    // menu's name, how many of its levels (the menu, its submenus) are open now and the
+    // highlighted item's caption. The test dump listens here.
+    std::function<void(std::string_view menu, int openLevels, const std::string& highlighted)> menuObserver;
     // The control holding the keyboard focus, "" for none; for the test dump.
     std::string focusedControl() const;
     // Every control by design name, for the test dump.

@@ -29,8 +29,7 @@ protected:
     // Starts the program and waits for its window.
     std::unique_ptr<KovrelProcess> start(unsigned long& window, const std::string& dump = "dump",
                                          const std::map<std::string, std::string>& environment = {}) {
-        auto process = std::make_unique<KovrelProcess>(root_, kProgram, dump, environment);
-        window = process->findWindow(kMainTitle, 20s);
+        auto process = startKovrel(root_, kProgram, window, dump, environment);
         if (window == 0) ADD_FAILURE() << "no main window; " << process->describe();
         return process;
     }
@@ -162,10 +161,7 @@ TEST_F(KovrelWindowTest, RightClickOnTheAssemblyBoxOpensItsMenu) {
     ASSERT_TRUE(kovrel->enter(window, "编辑框1汇编", "mov eax,1 ; 注释"));
     const design::ControlDesign* box = design::findControl(design::kAssemblyBox);
     const design::Point at = design::windowPosition(*box);
-    ASSERT_TRUE(kovrel->openMenu(window, at.x + 40, at.y + 40)) << kovrel->describe();
-    // "转换大小写" is the first item; its submenu starts with "到大写".
-    ASSERT_TRUE(kovrel->menuKeys("Down Right", 2)) << kovrel->describe();
-    ASSERT_TRUE(kovrel->menuKeys("Return", 0)) << kovrel->describe();
+    ASSERT_TRUE(kovrel->chooseMenuItem(window, at.x + 40, at.y + 40, {"转换大小写", "到大写"})) << kovrel->describe();
     EXPECT_TRUE(kovrel->waitState([](const WindowState& s) { return s.texts.at("编辑框1汇编") == "MOV EAX,1 ; 注释"; }))
         << kovrel->state().texts.at("编辑框1汇编");
 }
@@ -181,10 +177,7 @@ TEST_F(KovrelWindowTest, RightClickOnAListRowCopiesItsCommandThroughTheListMenu)
     // The second row: below the header and the first row, each about 25 pixels high.
     const design::ControlDesign* list = design::findControl(design::kListView);
     const design::Point at = design::windowPosition(*list);
-    ASSERT_TRUE(kovrel->openMenu(window, at.x + 300, at.y + 62)) << kovrel->describe();
-    // "清空", then "复制" with its submenu "机器码十进制", "机器码十六进制", "汇编代码".
-    ASSERT_TRUE(kovrel->menuKeys("Down Down Right", 2)) << kovrel->describe();
-    ASSERT_TRUE(kovrel->menuKeys("Down Down Return", 0)) << kovrel->describe();
+    ASSERT_TRUE(kovrel->chooseMenuItem(window, at.x + 300, at.y + 62, {"复制", "汇编代码"})) << kovrel->describe();
     std::string clipboard;
     waitFor([&] {
         clipboard = run("timeout 5 xclip -selection clipboard -o 2>/dev/null");

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -70,6 +71,7 @@ struct WindowState {
     std::pair<std::string, std::string> openBox;                // empty when none is open
     std::string menu;                                           // the open popup menu, if any
     int menuLevels = 0;                                         // its open levels: 1, 2 with a submenu
+    std::string menuItem;                                       // its highlighted item
     std::string focus;                                          // the control with the keyboard focus
 };
 
@@ -116,6 +118,7 @@ inline WindowState parseDump(const std::string& content) {
         else if (kind == "menu" && f.size() > 2) {
             state.menu = f[1];
             state.menuLevels = std::atoi(f[2].c_str());
+            if (f.size() > 3) state.menuItem = f[3];
         }
     }
     return state;
@@ -269,17 +272,29 @@ public:
         return false;
     }
     void focus(unsigned long window) { run("xdotool windowfocus --sync " + std::to_string(window) + " 2>/dev/null"); }
-    // Right-clicks at a point of the window and waits until the popup menu is open.
-    bool openMenu(unsigned long window, int x, int y) {
+    // Right-clicks at a point of the window, then walks the popup menu with the keyboard: Down
+    // until each caption of `path` is highlighted, Right into a submenu, Return on the last.
+    // Every key waits for the dump to show the previous one's effect.
+    bool chooseMenuItem(unsigned long window, int x, int y, const std::vector<std::string>& path) {
         focus(window);
         run("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " + std::to_string(y) +
             " click 3");
-        return waitState([](const WindowState& s) { return s.menuLevels == 1; }, 5s);
-    }
-    // Keys into the open popup menu, then waits until `levels` of it are open (0: closed).
-    bool menuKeys(const std::string& keys, int levels) {
-        run("xdotool key " + keys);
-        return waitState([&](const WindowState& s) { return s.menuLevels == levels; }, 5s);
+        if (!waitState([](const WindowState& s) { return s.menuLevels == 1; }, 5s)) return false;
+        for (size_t level = 0; level < path.size(); ++level) {
+            const int open = static_cast<int>(level) + 1;
+            const auto there = [&](const WindowState& s) { return s.menuLevels == open && s.menuItem == path[level]; };
+            for (int presses = 0; presses < 8 && !there(state()); ++presses) {
+                const std::string before = last_.menuItem;
+                run("xdotool key Down");
+                waitState([&](const WindowState& s) { return s.menuItem != before; }, 3s);
+            }
+            if (!there(last_)) return false;
+            const bool chosen = level + 1 == path.size();
+            run(chosen ? "xdotool key Return" : "xdotool key Right");
+            if (!waitState([&](const WindowState& s) { return s.menuLevels == (chosen ? 0 : open + 1); }, 5s))
+                return false;
+        }
+        return true;
     }
     void key(unsigned long window, const std::string& keys) {
         focus(window);
@@ -300,5 +315,37 @@ private:
     int exitCode_ = -1;
     WindowState last_;
 };
+
+// Starts Kovrel and waits for its main window. Now and then the toolkit fails to start under
+// the test display (GTK reports it on standard error and the process ends before any window);
+// that start alone is repeated, at most twice, saying so on standard error with the failed
+// run's output, which also stays beside the dump as <dump>.stderr.failed<n>.
+inline std::unique_ptr<KovrelProcess> startKovrel(const fs::path& root, const fs::path& executable,
+                                                  unsigned long& window, const std::string& dumpName = "dump",
+                                                  const std::map<std::string, std::string>& environment = {}) {
+    static constexpr const char* kToolkitStartFailures[] = {"Unable to initialize GTK+", "cannot open display",
+                                                            "Gdk-ERROR", "Gtk-CRITICAL"};
+    for (int attempt = 1;; ++attempt) {
+        auto process = std::make_unique<KovrelProcess>(root, executable, dumpName, environment);
+        window = process->findWindow("^Kovrel", 20s);
+        if (window != 0 || process->running() || attempt == 3) return process;
+        const fs::path errors = root / (dumpName + ".stderr");
+        std::ifstream in(errors);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string output = text.str();
+        const char* failure = nullptr;
+        for (const char* known : kToolkitStartFailures) {
+            if (output.find(known) != std::string::npos) failure = known;
+        }
+        if (!failure) return process;
+        const fs::path kept = root / (dumpName + ".stderr.failed" + std::to_string(attempt));
+        fs::copy_file(errors, kept, fs::copy_options::overwrite_existing);
+        std::fprintf(
+            stderr,
+            "startKovrel: start %d ended with %d before its window (\"%s\"); starting again. Its output (%s):\n%s\n",
+            attempt, process->exitCode(), failure, kept.c_str(), output.c_str());
+    }
+}
 
 }  // namespace kovrel::e2e

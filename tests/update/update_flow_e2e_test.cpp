@@ -46,9 +46,7 @@ protected:
         const kovrel::design::ControlDesign* box = kovrel::design::findControl(kovrel::design::kAssemblyBox);
         ASSERT_NE(box, nullptr);
         const kovrel::design::Point at = kovrel::design::windowPosition(*box);
-        if (!kovrel.openMenu(window, at.x + box->width / 2, at.y + box->height / 2)) return;
-        if (!kovrel.menuKeys("Down Down Down Down Down Right", 2)) return;
-        kovrel.menuKeys("Return", 0);
+        kovrel.chooseMenuItem(window, at.x + box->width / 2, at.y + box->height / 2, {"升级", "检测升级"});
     }
 
     kovrel::testing::ScratchFolder scratch_;
@@ -61,9 +59,10 @@ TEST_F(UpdateFlow, AcceptedUpdateReplacesAndRestartsKovrel) {
                                          {{"exec", "Kovrel", kNewConverter}, {"file", "docs/说明.txt", "notes"}}));
     fs::path root = scratch_ / "kovrel";
     fs::path app = root / "app";
-    KovrelProcess kovrel(root, KOVREL_PROGRAM);
-    unsigned long window = kovrel.findWindow("^Kovrel");
-    ASSERT_NE(window, 0u);
+    unsigned long window = 0;
+    const auto started = kovrel::e2e::startKovrel(root, KOVREL_PROGRAM, window);
+    KovrelProcess& kovrel = *started;
+    ASSERT_NE(window, 0u) << kovrel.describe();
 
     ASSERT_TRUE(openUpdateBox(kovrel, window));
     EXPECT_EQ(kovrel.state().openBox.second, "发现有新版本可以更新！\r\n\r\n版本号：3.3\r\n下载说明：修复错误");
@@ -83,9 +82,10 @@ TEST_F(UpdateFlow, AcceptedUpdateReplacesAndRestartsKovrel) {
 TEST_F(UpdateFlow, CancelKeepsKovrelRunningUnchanged) {
     serveFeed("3.3");
     fs::path root = scratch_ / "kovrel";
-    KovrelProcess kovrel(root, KOVREL_PROGRAM);
-    unsigned long window = kovrel.findWindow("^Kovrel");
-    ASSERT_NE(window, 0u);
+    unsigned long window = 0;
+    const auto started = kovrel::e2e::startKovrel(root, KOVREL_PROGRAM, window);
+    KovrelProcess& kovrel = *started;
+    ASSERT_NE(window, 0u) << kovrel.describe();
     ASSERT_TRUE(openUpdateBox(kovrel, window));
     kovrel.key(window, "Escape");
     ASSERT_TRUE(kovrel.waitState([](const WindowState& s) {
