@@ -72,7 +72,8 @@ TEST_F(UpdateFlow, AcceptedUpdateReplacesAndRestartsKovrel) {
 
     ASSERT_TRUE(kovrel.waitExit(std::chrono::seconds(30)));
     EXPECT_EQ(kovrel.exitCode(), 0);
-    ASSERT_TRUE(kovrel::e2e::waitFor([&] { return fs::exists(app / "ran.txt"); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(kovrel::e2e::waitFor([&] { return kovrel::testing::holdsWholeLine(app / "ran.txt"); },
+                                     std::chrono::seconds(60)));
     EXPECT_EQ(kovrel::testing::readFile(app / "ran.txt"), "new\n");
     EXPECT_EQ(kovrel::testing::readFile(app / "docs/说明.txt"), "notes");
     EXPECT_FALSE(fs::exists(app / "升级文件/升级文件/temp1.zip"));

@@ -173,7 +173,8 @@ TEST_F(UpdaterProgram, InstallsThePackageAndRestartsTheConverter) {
         std::set<std::string> before = outside();
         UpdaterRun run(converter_, arguments(c.ftp ? ftp_->url("/p.zip") : http_->url("/p.zip")));
         ASSERT_TRUE(run.waitForExit()) << run.errors();
-        ASSERT_TRUE(kovrel::testing::waitFor([&] { return fs::exists(converter_ + "/ran.txt"); }, kPatience))
+        ASSERT_TRUE(kovrel::testing::waitFor([&] { return kovrel::testing::holdsWholeLine(converter_ + "/ran.txt"); },
+                                             kPatience))
             << run.errors();
 
         EXPECT_EQ(kovrel::testing::readFile(converter_ + "/ran.txt"), "new\n");
@@ -232,7 +233,8 @@ TEST_F(UpdaterProgram, AHostilePackageWritesNothingOutside) {
     std::set<std::string> before = outside();
     UpdaterRun run(converter_, arguments(http_->url("/evil.zip")));
     ASSERT_TRUE(run.waitForExit()) << run.errors();
-    ASSERT_TRUE(kovrel::testing::waitFor([&] { return fs::exists(converter_ + "/ran.txt"); }, kPatience));
+    ASSERT_TRUE(
+        kovrel::testing::waitFor([&] { return kovrel::testing::holdsWholeLine(converter_ + "/ran.txt"); }, kPatience));
     EXPECT_EQ(outside(), before);
     EXPECT_EQ(kovrel::testing::readFile(scratch_ / "victim.txt"), "untouched");
     EXPECT_FALSE(fs::exists("/tmp/kovrel-e2e-absolute.txt"));
