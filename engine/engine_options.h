@@ -11,6 +11,7 @@ struct EngineOptions {
     int showDefaultSegment = 0;
 };
 
+// Read by every call and shared by all threads: VB_SetOptions must not overlap the other exports.
 extern EngineOptions gOptions;
 
 // A fixed option, kept as a named constant so the code that depends on it reads plainly.
