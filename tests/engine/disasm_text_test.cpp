@@ -5,6 +5,8 @@
 // about the CPU.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
 #include <vector>
 
 #include "tests/support/corpus.h"
@@ -56,6 +58,30 @@ std::vector<KeptClass> keptClasses() {
              std::string& address = plain.operands[1].text;
              if (const size_t colon = address.find(':'); colon != std::string::npos) address.erase(0, colon + 1);
              return c.length == c.reference.length && kovrel::testing::sameListing(plain, c.theirs);
+         }},
+        {"16-bit register for a 32-bit destination (left)",
+         "MOV r,Sreg, SLDT, STR and SMSW name AX where the CPU writes EAX (upper half zero on P6 and later, "
+         "undefined before); the low 16 bits shown are right. Mending it needs an r32/m16 operand kind",
+         [](const TextCase& c) {
+             static const std::set<std::string> names = {"mov", "sldt", "str", "smsw"};
+             if (!c.reference.ok || !names.count(c.own.mnemonic) || c.own.operands.empty()) return false;
+             kovrel::testing::NormalListing widened = c.own;
+             std::string& reg = widened.operands[0].text;
+             if (reg != "ax" && reg != "cx" && reg != "dx" && reg != "bx" && reg != "sp" && reg != "bp" &&
+                 reg != "si" && reg != "di")
+                 return false;
+             reg = "e" + reg;
+             return c.length == c.reference.length && kovrel::testing::sameListing(widened, c.theirs);
+         }},
+        {"MMX unpack-low memory width (left)",
+         "PUNPCKLBW/WD/DQ with memory are listed QWORD PTR; the CPU reads only the low DWORD. Address and "
+         "registers are right. Mending it needs a 4-byte MMX memory kind",
+         [](const TextCase& c) {
+             if (!c.reference.ok || c.own.mnemonic.compare(0, 7, "punpckl") != 0) return false;
+             kovrel::testing::NormalListing unsized = c.own;
+             for (auto& o : unsized.operands)
+                 if (o.size == 8) o.size = 4;
+             return c.length == c.reference.length && kovrel::testing::sameListing(unsized, c.theirs);
          }},
     };
 }

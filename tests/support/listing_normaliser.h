@@ -348,8 +348,12 @@ inline NormalListing normaliseListing(std::string_view line, NumberStyle style, 
     }
     const size_t space = s.find(' ');
     out.mnemonic = s.substr(0, space);
-    const std::string rest = space == std::string::npos ? std::string() : trim(std::string_view(s).substr(space + 1));
-    // "jmp far ..." keeps its operands; "far" itself is dropped with the other keywords.
+    std::string rest = space == std::string::npos ? std::string() : trim(std::string_view(s).substr(space + 1));
+    // "ret far 8" is RETF 8; "jmp far ..." keeps its operands, "far" is dropped with the other keywords.
+    if (out.mnemonic == "ret" && (rest == "far" || rest.compare(0, 4, "far ") == 0)) {
+        out.mnemonic = "retf";
+        rest = trim(std::string_view(rest).substr(3));
+    }
     size_t start = 0;
     while (start < rest.size()) {
         size_t comma = rest.find(',', start);
@@ -360,7 +364,7 @@ inline NormalListing normaliseListing(std::string_view line, NumberStyle style, 
         out.operands.push_back(op);
         start = comma + 1;
     }
-    if (out.mnemonic == "ret" && (rest == "far" || rest.compare(0, 4, "far ") == 0)) out.mnemonic = "retf";
+
     const auto& syn = synonyms();
     if (const auto it = syn.find(out.mnemonic); it != syn.end()) out.mnemonic = it->second;
     stringCommand(out);
