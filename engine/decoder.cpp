@@ -298,7 +298,7 @@ int Decoder<Listing>::run() {
     if (first == 0x8E && remaining_ >= 2 && ((pos_[1] >> 3) & 7) == SegCs) error_ = ErrUnknownCommand;
 
     // Two- and three-byte opcodes (SFENCE's third byte is fixed: 0F AE F8).
-    for (int extra = 1; extra < row.opcodeLength && !error_; ++extra) {
+    for (int extra = 1; extra < row.opcodeLength; ++extra) {
         if (!remaining_) {
             error_ = ErrCrossesEnd;
         } else {
