@@ -214,6 +214,8 @@ const Case kCases[] = {
     {"INVLPG [EAX]", 0, 0, "0F 01 38", "", "", 0},
     {"ARPL [EAX],AX", 0, 0, "63 00", "", "", 0},
     {"PSRLQ MM6,30", 0, 0, "0F 73 D6 30", "", "", 0},
+    {"PSLLW [EAX],3", 0, 0, "", "", "Command does not support given operands", kAtEnd},
+    {"INVLPG EAX", 0, 0, "", "", "Command does not support given operands", kAtEnd},
     {"MOV AL,-1", 0, 0, "C6 C0 FF", "", "", 0},
     {"MOV AL,-81", 0, 0, "C6 C0 7F", "", "", 0},
     {"MOV AL,1FF", 0, 0, "", "", "Constant does not fit into operand", kAtEnd},
