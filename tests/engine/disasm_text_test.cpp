@@ -193,6 +193,8 @@ TEST(DisasmText, NormaliserKeepsMeaning) {
         {"MOVD MM1,EAX",              "movd xmm1, eax"},
         {"JMP FAR 0010:00401000",     "jmp far 0x0010:0x00001000"},
         {"FADD ST(0),ST(1)",          "fadd st1, st0"},
+        {"SHL EAX,CL",                "shl eax"},
+        {"IN AL,DX",                  "in eax, dx"},
         // clang-format on
     };
     for (const auto& [ours, theirs] : cases) {
