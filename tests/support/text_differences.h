@@ -207,7 +207,8 @@ inline std::string hexOf(const unsigned char* p, size_t n) {
 
 class TextComparer {
 public:
-    explicit TextComparer(std::vector<KeptClass> classes) : classes_(std::move(classes)) {}
+    // Sets the engine's default options (all off), the ones the comparison is made with.
+    explicit TextComparer(std::vector<KeptClass> classes) : classes_(std::move(classes)) { VB_SetOptions(0, 0, 0, 0); }
     const std::vector<KeptClass>& classes() const { return classes_; }
     bool ready() const { return capstone_.ready(); }
 
