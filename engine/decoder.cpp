@@ -53,8 +53,8 @@ struct PrefixTable {
 };
 constexpr PrefixTable kPrefixes;
 
-// What a ModRM operand kind (OpRm .. OpMemFpuExtState) means. Sizes of 0 stand for
-// "by operand size" and are worked out per command.
+// What a ModRM operand kind (OpRm .. OpMemFpuExtState, then OpRmSelector and OpMmxRm32)
+// means. Sizes of 0 stand for "by operand size" and are worked out per command.
 enum RmFlags : uint8_t {
     RmMemoryOnly = 1,     // register form is ErrRegisterMisuse
     RmRegisterOnly = 2,   // memory form is ErrMemoryNotAllowed
@@ -104,9 +104,19 @@ constexpr RmKind kRmKinds[] = {
     {28,  MemNone,         0, RmMemoryOnly},                                   // OpMemFpuEnv
     {108, MemNone,         0, RmMemoryOnly},                                   // OpMemFpuState
     {512, MemNone,         0, RmMemoryOnly},                                   // OpMemFpuExtState
+    {2,   MemWord,         0, 0},                                              // OpRmSelector
+    {4,   MemDword,        0, RmMmx},                                          // OpMmxRm32
     // clang-format on
 };
-static_assert(sizeof(kRmKinds) / sizeof(kRmKinds[0]) == OpMemFpuExtState - OpRm + 1);
+constexpr int kFirstRmRun = OpMemFpuExtState - OpRm + 1;  // the kinds coded after the others follow it
+static_assert(sizeof(kRmKinds) / sizeof(kRmKinds[0]) == kFirstRmRun + OpMmxRm32 - OpRmSelector + 1);
+
+// Index into kRmKinds, or -1 for a kind that is no ModRM kind.
+constexpr int rmKindIndex(uint8_t kind) {
+    if (kind >= OpRm && kind <= OpMemFpuExtState) return kind - OpRm;
+    if (kind >= OpRmSelector && kind <= OpMmxRm32) return kFirstRmRun + kind - OpRmSelector;
+    return -1;
+}
 
 // Rows the CPU runs only without 66: MMX commands (with 66 they are SSE2 commands on XMM
 // registers, or undefined) and FXSAVE/FXRSTOR. The prefetch hints ignore 66 and stay.
@@ -562,7 +572,7 @@ void Decoder<Listing>::operand(uint8_t kind) {
         case OpHidCount:
         case OpHidEdi: return;
         default:
-            if (kind >= OpRm && kind <= OpMemFpuExtState) {
+            if (rmKindIndex(kind) >= 0) {
                 rmOperand(kind);
                 return;
             }
@@ -575,7 +585,7 @@ template <bool Listing>
 void Decoder<Listing>::rmOperand(uint8_t kind) {
     if (!needModrm()) return;
     DisasmRecord* r = r_;
-    const RmKind& k = kRmKinds[kind - OpRm];
+    const RmKind& k = kRmKinds[rmKindIndex(kind)];
     if (kind == OpMemFarTarget) r->warningFlags |= WarnFar;
     if (k.flags & RmSegmentLoad) r->warningFlags |= WarnSegWrite;
     if constexpr (Listing) {
