@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/main_window_design.h"
+#include "window_design/main_window_design.h"
 #include "platform/ui.h"
 
 class wxFrame;
@@ -61,14 +61,18 @@ public:
     bool fire(std::string_view control, UiEvent event);
     // Told after each handler ran, with its duration; the test dump listens here.
     std::function<void(std::string_view control, UiEvent event, double milliseconds)> handledObserver;
-    // Told when a popup menu is on screen (true) and when it is gone; the test dump listens.
-    std::function<void(std::string_view menu, bool open)> menuObserver;
+    // Told when a popup menu's level opens or closes or another item is highlighted: the
+    // menu's name, how many of its levels (the menu, its submenus) are open now and the
+    // highlighted item's caption. The test dump listens here.
+    std::function<void(std::string_view menu, int openLevels, const std::string& highlighted)> menuObserver;
+    // The control holding the keyboard focus, "" for none; for the test dump.
+    std::string focusedControl() const;
     // Every control by design name, for the test dump.
     std::vector<std::string> controlNames() const;
 
 private:
     struct Control {
-        const app::ControlDesign* design = nullptr;
+        const design::ControlDesign* design = nullptr;
         wxWindow* window = nullptr;
         std::string caption;                            // GBK, exactly as last set
         mutable std::optional<std::string> cachedText;  // an edit box's text as last read, until it changes
@@ -94,7 +98,6 @@ private:
     std::map<std::pair<std::string, UiEvent>, std::function<void()>> handlers_;
     // Checkable menu items by caption; they hold their state between pop-ups.
     std::map<std::string, bool, std::less<>> menuChecks_;
-    std::string openMenu_;  // the popup menu being shown, if any
     std::function<bool()> closeHandler_;
     std::chrono::steady_clock::time_point lastDispatch_{};
 };

@@ -18,12 +18,8 @@ constexpr char kMainTitle[] = "^Kovrel";
 
 class KovrelWindowTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { display_ = new Display; }
-    static void TearDownTestSuite() {
-        delete display_;
-        display_ = nullptr;
-    }
     void SetUp() override {
+        ASSERT_TRUE(testing::ensureDisplay()) << "no display";
         char pattern[] = "/tmp/kovrel-e2e-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         root_ = pattern;
@@ -33,23 +29,13 @@ protected:
     // Starts the program and waits for its window.
     std::unique_ptr<KovrelProcess> start(unsigned long& window, const std::string& dump = "dump",
                                          const std::map<std::string, std::string>& environment = {}) {
-        auto process = std::make_unique<KovrelProcess>(root_, kProgram, dump, environment);
-        window = process->findWindow(kMainTitle, 20s);
-        // Now and then the X server refuses a new connection right after a client was killed
-        // ("Unable to initialize GTK+"); that is the test display, not the program.
-        for (int retry = 0; window == 0 && retry < 3 && !process->running() && process->exitCode() == 255; ++retry) {
-            process = std::make_unique<KovrelProcess>(root_, kProgram, dump, environment);
-            window = process->findWindow(kMainTitle, 20s);
-        }
+        auto process = startKovrel(root_, kProgram, window, dump, environment);
         if (window == 0) ADD_FAILURE() << "no main window; " << process->describe();
         return process;
     }
 
-    static Display* display_;
     fs::path root_;
 };
-
-Display* KovrelWindowTest::display_ = nullptr;
 
 std::string versionCaption() { return "Kovrel" + std::string(50, ' ') + "版本号：3.2"; }
 
@@ -173,9 +159,9 @@ TEST_F(KovrelWindowTest, RightClickOnTheAssemblyBoxOpensItsMenu) {
     auto kovrel = start(window);
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(kovrel->enter(window, "编辑框1汇编", "mov eax,1 ; 注释"));
-    ASSERT_TRUE(kovrel->openMenu(window, "编辑框1汇编", 40, 40, "菜单"));
-    // "转换大小写" is the first item; its submenu starts with "到大写".
-    run("xdotool key Down Right Return");
+    const design::ControlDesign* box = design::findControl(design::kAssemblyBox);
+    const design::Point at = design::windowPosition(*box);
+    ASSERT_TRUE(kovrel->chooseMenuItem(window, at.x + 40, at.y + 40, {"转换大小写", "到大写"})) << kovrel->describe();
     EXPECT_TRUE(kovrel->waitState([](const WindowState& s) { return s.texts.at("编辑框1汇编") == "MOV EAX,1 ; 注释"; }))
         << kovrel->state().texts.at("编辑框1汇编");
 }
@@ -189,10 +175,15 @@ TEST_F(KovrelWindowTest, RightClickOnAListRowCopiesItsCommandThroughTheListMenu)
     ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.rowCount == 2; }));
     const WindowState s = kovrel->state();
     // The second row: below the header and the first row, each about 25 pixels high.
-    ASSERT_TRUE(kovrel->openMenu(window, "超级列表框", 300, 62, "菜单2"));
-    // "清空", then "复制" with its submenu "机器码十进制", "机器码十六进制", "汇编代码".
-    run("xdotool key Down Down Right Down Down Return");
-    EXPECT_EQ(clipboardOnceItIs(s.rows[1][4]), s.rows[1][4]);
+    const design::ControlDesign* list = design::findControl(design::kListView);
+    const design::Point at = design::windowPosition(*list);
+    ASSERT_TRUE(kovrel->chooseMenuItem(window, at.x + 300, at.y + 62, {"复制", "汇编代码"})) << kovrel->describe();
+    std::string clipboard;
+    waitFor([&] {
+        clipboard = run("timeout 5 xclip -selection clipboard -o 2>/dev/null");
+        return clipboard == s.rows[1][4];
+    });
+    EXPECT_EQ(clipboard, s.rows[1][4]);
     EXPECT_EQ(kovrel->state().rowCount, 2) << "copying leaves the rows";
 }
 
@@ -288,14 +279,19 @@ namespace {
 // The items added after the separators, each reached with real clicks and keys, in the same
 // suite so they share its display.
 
+// A point 40 pixels into a control of the design.
+design::Point inside(std::string_view control) {
+    const design::Point at = design::windowPosition(*design::findControl(control));
+    return {at.x + 40, at.y + 40};
+}
+
 TEST_F(KovrelWindowTest, BaseAddressFromTheMenuPlacesTheCommands) {
     unsigned long window = 0;
     auto kovrel = start(window);
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(kovrel->enter(window, "编辑框1汇编", "nop|jmp 401000"));
-    ASSERT_TRUE(kovrel->openMenu(window, "编辑框1汇编", 40, 40, "菜单"));
-    // 转换大小写, 粘贴, 复制被选择文本, 全部删除, 升级, 关于, (separator) 设置基址…
-    run("xdotool key Down Down Down Down Down Down Down Return");
+    ASSERT_TRUE(kovrel->chooseMenuItem(window, inside("编辑框1汇编").x, inside("编辑框1汇编").y, {"设置基址…"}))
+        << kovrel->describe();
     ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.openBox.first == "设置基址"; }));
     run("xdotool type --delay 15 401000");
     run("xdotool key Return");
@@ -324,8 +320,8 @@ TEST_F(KovrelWindowTest, ShortestEncodingAndCtrlEnter) {
         return s.texts.at("编辑框2机器码") == "{199,192,1,0,0,0}";
     })) << kovrel->state().texts.at("编辑框2机器码");
     EXPECT_EQ(kovrel->state().texts.at("编辑框1汇编"), "mov eax,1") << "Ctrl+Enter typed no line break";
-    ASSERT_TRUE(kovrel->openMenu(window, "编辑框1汇编", 40, 40, "菜单"));
-    run("xdotool key Down Down Down Down Down Down Down Down Return");  // 最短编码
+    ASSERT_TRUE(kovrel->chooseMenuItem(window, inside("编辑框1汇编").x, inside("编辑框1汇编").y, {"最短编码"}))
+        << kovrel->describe();
     ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.checked.at("最短编码"); }));
     kovrel->focus(window);
     run("xdotool key ctrl+Return");
@@ -349,21 +345,22 @@ TEST_F(KovrelWindowTest, MachineCodeMenuCopiesFormatsAndSignatures) {
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(kovrel->enter(window, "编辑框2机器码", "55 8B EC E8 10 00 00 00 5D C3"));
     struct Case {
-        std::string keys, clipboard;
+        std::vector<std::string> path;
+        std::string clipboard;
     } cases[] = {
         // clang-format off
-        // keys after the menu opens             clipboard
-        {"Down Right Down Down Return",          "{ 0x55, 0x8B, 0xEC, 0xE8, 0x10, 0x00, 0x00, 0x00, 0x5D, 0xC3 }"},  // 复制为 › c
-        {"Down Right Down Down Down Down Return", "b\"\\x55\\x8b\\xec\\xe8\\x10\\x00\\x00\\x00\\x5d\\xc3\""},        // 复制为 › py
-        {"Down Down Right Return",               "55 8B EC E8 ?? ?? ?? ?? 5D C3"},                                   // 复制特征码 › aob
-        {"Down Down Right Down Down Down Return", "{ 55 8B EC E8 ?? ?? ?? ?? 5D C3 }"},                              // 复制特征码 › yara
+        // menu items                   clipboard
+        {{"复制为 ›", "c"},             "{ 0x55, 0x8B, 0xEC, 0xE8, 0x10, 0x00, 0x00, 0x00, 0x5D, 0xC3 }"},
+        {{"复制为 ›", "py"},            "b\"\\x55\\x8b\\xec\\xe8\\x10\\x00\\x00\\x00\\x5d\\xc3\""},
+        {{"复制特征码 ›", "aob"},       "55 8B EC E8 ?? ?? ?? ?? 5D C3"},
+        {{"复制特征码 ›", "yara"},      "{ 55 8B EC E8 ?? ?? ?? ?? 5D C3 }"},
         // clang-format on
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(kovrel->openMenu(window, "编辑框2机器码", 40, 40, "菜单3")) << c.keys;
-        run("xdotool key " + c.keys);
-        EXPECT_EQ(clipboardOnceItIs(c.clipboard), c.clipboard) << c.keys;
-        ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.openMenu.empty(); }));
+        ASSERT_TRUE(kovrel->chooseMenuItem(window, inside("编辑框2机器码").x, inside("编辑框2机器码").y, c.path))
+            << c.path[1] << kovrel->describe();
+        EXPECT_EQ(clipboardOnceItIs(c.clipboard), c.clipboard) << c.path[1];
+        ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.menu.empty(); }));
     }
 }
 
@@ -374,8 +371,9 @@ TEST_F(KovrelWindowTest, ListMenuCopiesTheSignatureFromTheSelectedRow) {
     ASSERT_TRUE(kovrel->enter(window, "编辑框2机器码", "55 E8 10 00 00 00 C3"));
     kovrel->click(window, "按钮2反汇编");
     ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.rowCount == 3; }));
-    ASSERT_TRUE(kovrel->openMenu(window, "超级列表框", 300, 62, "菜单2"));  // the second row
-    run("xdotool key Down Down Down Return");  // 清空, 复制, (separator) 复制特征码
+    // The second row: below the header and the first row, each about 25 pixels high.
+    const design::Point list = design::windowPosition(*design::findControl(design::kListView));
+    ASSERT_TRUE(kovrel->chooseMenuItem(window, list.x + 300, list.y + 62, {"复制特征码"})) << kovrel->describe();
     EXPECT_EQ(clipboardOnceItIs("E8 ?? ?? ?? ?? C3"), "E8 ?? ?? ?? ?? C3");
     EXPECT_EQ(kovrel->state().rowCount, 3) << "copying leaves the rows";
 }
