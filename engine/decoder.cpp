@@ -54,7 +54,7 @@ constexpr PrefixTable kPrefixes;
 
 // What a ModRM operand kind (OpRm .. OpMemFpuExtState) means. Sizes of 0 stand for
 // "by operand size" and are worked out per command.
-enum RmFlags : uint8_t {
+enum RmFlags : uint16_t {
     RmMemoryOnly = 1,     // register form is ErrRegisterMisuse
     RmRegisterOnly = 2,   // memory form is ErrMemoryNotAllowed
     RmMmx = 4,            // register form names MMn
@@ -63,13 +63,14 @@ enum RmFlags : uint8_t {
     RmFarKeyword = 32,    // "FAR " before the operand
     RmSwitchTarget = 64,  // jump or call through memory: a displacement may be a case table
     RmBounds = 128,       // BOUND pair: twice the operand size unless written in ideal style
+    RmXmm = 256,          // register form names XMMn
 };
 
 struct RmKind {
     uint16_t textSize;     // 0: operand size
     uint8_t sizeCode;      // memorySizeCode of the memory form; 0xFF: by operand size
     uint8_t registerSize;  // integer register size of the register form; 0: operand size
-    uint8_t flags;
+    uint16_t flags;
 };
 constexpr uint8_t kSizeByOperand = 0xFF;
 constexpr uint8_t kSizeTargetRule = 0xFE;  // 4, none for 16-bit operands
@@ -106,6 +107,33 @@ constexpr RmKind kRmKinds[] = {
     // clang-format on
 };
 static_assert(sizeof(kRmKinds) / sizeof(kRmKinds[0]) == OpMemFpuExtState - OpRm + 1);
+
+// The ModRM kinds of the XMM sets, from OpXmmRm on.
+//  textSize sizeCode         registerSize flags                                    kind
+constexpr RmKind kXmmRmKinds[] = {
+    // clang-format off
+    {16,  MemXmmword,      0, RmXmm},                                          // OpXmmRm
+    {2,   MemWord,         0, RmXmm},                                          // OpXmmRm16
+    {4,   MemDword,        0, RmXmm},                                          // OpXmmRm32
+    {8,   MemQword,        0, RmXmm},                                          // OpXmmRm64
+    {4,   MemFloat32,      0, RmXmm},                                          // OpXmmRmF32
+    {8,   MemFloat64,      0, RmXmm},                                          // OpXmmRmF64
+    {16,  MemXmmword,      0, RmXmm | RmRegisterOnly},                         // OpXmmRegRm
+    {16,  MemXmmword,      0, RmMemoryOnly},                                   // OpMemXmm
+    {1,   MemByte,         0, RmMemoryOnly},                                   // OpMem8
+    {0,   kSizeByOperand,  0, RmMemoryOnly},                                   // OpMemSized
+    {1,   MemByte,         4, 0},                                              // OpR32M8
+    {2,   MemWord,         4, 0},                                              // OpR32M16
+    // clang-format on
+};
+static_assert(sizeof(kXmmRmKinds) / sizeof(kXmmRmKinds[0]) == OpR32M16 - OpXmmRm + 1);
+
+inline bool isRmKind(uint8_t kind) {
+    return (kind >= OpRm && kind <= OpMemFpuExtState) || (kind >= OpXmmRm && kind <= OpR32M16);
+}
+inline const RmKind& rmKindOf(uint8_t kind) {
+    return kind >= OpXmmRm ? kXmmRmKinds[kind - OpXmmRm] : kRmKinds[kind - OpRm];
+}
 
 inline uint32_t read16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 inline uint32_t read32(const uint8_t* p) {
@@ -259,10 +287,16 @@ int Decoder<Listing>::run() {
         r->warningFlags |= WarnLock;
     }
 
-    // Command code and lookup.
+    // Command code and lookup. An operand-size prefix may be the mandatory prefix of an XMM
+    // row; then it selects the command and leaves the operand size alone.
     code_ = uint32_t(byteAt(0)) | uint32_t(byteAt(1)) << 8 | uint32_t(byteAt(2)) << 16;
     if (rep_) code_ = code_ << 8 | rep_;
-    const int rowNumber = findRow(code_);
+    int rowNumber = -1;
+    if (operandSize_ == 2 && !rep_) {
+        rowNumber = FindFirstRowFrom(code_ << 8 | 0x66, kFirstXmmRow);
+        if (rowNumber >= 0) operandSize_ = 4;
+    }
+    if (rowNumber < 0) rowNumber = findRow(code_);
     if (rowNumber < 0) {
         error_ = remaining_ < 2 ? ErrCrossesEnd : ErrUnknownCommand;
         finish();
@@ -286,8 +320,8 @@ int Decoder<Listing>::run() {
     if (first == 0x8E) r->warningFlags |= WarnSegWrite;
     r->commandType = int(type);
 
-    // Two-byte opcodes.
-    if (row.opcodeLength == 2) {
+    // Opcodes of two or three bytes.
+    for (int i = 1; i < row.opcodeLength; ++i) {
         if (!remaining_) {
             error_ = ErrCrossesEnd;
         } else {
@@ -375,7 +409,7 @@ int Decoder<Listing>::findRow(uint32_t code) {
         return rowNumber;
     }
     const uint32_t suffix = pos_[suffixAt];
-    for (int i = rowNumber; i < kCommandRowCount; ++i) {
+    for (int i = rowNumber; i < kFirstXmmRow; ++i) {
         const CommandEntry& e = InstructionTable[i];
         if (((code ^ e.matchCode) & e.matchMask) == 0 && ((e.matchCode >> 16) & 0xFF) == suffix) return i;
     }
@@ -446,6 +480,7 @@ void Decoder<Listing>::operand(uint8_t kind) {
             if constexpr (Listing) writeRegister(registerName(operandSize_, opcode_));
             return;
         case OpReg32:
+        case OpReg32Only:
             if (!needModrm()) return;
             if constexpr (Listing) writeRegister(registerName(4, modrm() >> 3));
             return;
@@ -471,6 +506,13 @@ void Decoder<Listing>::operand(uint8_t kind) {
         case OpNowReg:
             if (!needModrm()) return;
             if constexpr (Listing) writeIndexed("MM", (modrm() >> 3) & 7);
+            return;
+        case OpXmmReg:
+            if (!needModrm()) return;
+            if constexpr (Listing) writeIndexed("XMM", (modrm() >> 3) & 7);
+            return;
+        case OpXmm0:
+            if constexpr (Listing) writeIndexed("XMM", 0);
             return;
         case OpStrSource:
         case OpStrDest:
@@ -560,7 +602,7 @@ void Decoder<Listing>::operand(uint8_t kind) {
         case OpHidCount:
         case OpHidEdi: return;
         default:
-            if (kind >= OpRm && kind <= OpMemFpuExtState) {
+            if (isRmKind(kind)) {
                 rmOperand(kind);
                 return;
             }
@@ -573,7 +615,7 @@ template <bool Listing>
 void Decoder<Listing>::rmOperand(uint8_t kind) {
     if (!needModrm()) return;
     DisasmRecord* r = r_;
-    const RmKind& k = kRmKinds[kind - OpRm];
+    const RmKind& k = rmKindOf(kind);
     if (kind == OpMemFarTarget) r->warningFlags |= WarnFar;
     if (k.flags & RmSegmentLoad) r->warningFlags |= WarnSegWrite;
     if constexpr (Listing) {
@@ -584,6 +626,7 @@ void Decoder<Listing>::rmOperand(uint8_t kind) {
         if (k.flags & RmMemoryOnly) softError_ = ErrRegisterMisuse;
         if constexpr (Listing) {
             if (k.flags & RmMmx) writeIndexed("MM", m & 7);
+            else if (k.flags & RmXmm) writeIndexed("XMM", m & 7);
             else writeRegister(registerName(k.registerSize ? k.registerSize : operandSize_, m));
         }
         return;
@@ -731,6 +774,9 @@ void Decoder<Listing>::writeMemory(int segment, const MemoryForm& m, int textSiz
     if (cls == ClassMmx || cls == ClassNow || (type & FlagExplicitSize) || kAlwaysShowMemorySize) {
         if (textSize < 11) {
             t.put(SizeNames[textSize]);
+            t.put(' ');
+        } else if (textSize == kXmmSize) {
+            t.put(XmmSizeNames[0]);
             t.put(' ');
         } else {
             t.put('(');

@@ -209,7 +209,9 @@ EncodeStatus EncodeRow(const EncodeRequest& request, AsmModel* model, int* lengt
         w.code[i] = uint8_t(code >> (8 * i));
         w.mask[i] = uint8_t(row.matchMask >> (8 * i));
     }
-    w.opIndex = row.opcodeLength - 1 + (request.repPrefix ? 1 : 0);
+    const int rowNumber = int(request.row - InstructionTable);
+    const bool leadingPrefix = request.repPrefix || MandatoryPrefix(rowNumber, row) != 0;
+    w.opIndex = row.opcodeLength - 1 + (leadingPrefix ? 1 : 0);
     if (w.opIndex < 0) w.opIndex = 0;
 
     // Integer operands above a double word have no encoding.
@@ -241,7 +243,9 @@ EncodeStatus EncodeRow(const EncodeRequest& request, AsmModel* model, int* lengt
             case OpMmxReg:
             case OpNowReg:
             case OpCtrlReg:
-            case OpDbgReg: putRegisterField(w, op.index); break;
+            case OpDbgReg:
+            case OpXmmReg:
+            case OpReg32Only: putRegisterField(w, op.index); break;
             case OpRegLow3:
             case OpStLow3: putLowBits(w, op.index); break;
             case OpRm:
@@ -254,6 +258,15 @@ EncodeStatus EncodeRow(const EncodeRequest& request, AsmModel* model, int* lengt
             case OpNowRm:
             case OpNowRegRm:
             case OpRmTarget:
+            case OpXmmRm:
+            case OpXmmRm16:
+            case OpXmmRm32:
+            case OpXmmRm64:
+            case OpXmmRmF32:
+            case OpXmmRmF64:
+            case OpXmmRegRm:
+            case OpR32M8:
+            case OpR32M16:
                 if (op.operandClass == ParsedMemory) {
                     if (const char* error = encodeMemory(w, op, request.constSize)) return fail(error);
                 } else {
@@ -346,6 +359,11 @@ EncodeStatus EncodeRow(const EncodeRequest& request, AsmModel* model, int* lengt
                 }
                 break;
             }
+            case OpMemXmm:
+            case OpMem8:
+            case OpMemSized:
+                if (const char* error = encodeMemory(w, op, request.constSize)) return fail(error);
+                break;
             default:
                 if (kind >= OpMemAddr && kind <= OpMemFpuExtState) {
                     if (const char* error = encodeMemory(w, op, request.constSize)) return fail(error);

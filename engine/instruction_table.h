@@ -123,6 +123,21 @@ enum OperandKind : uint8_t {
     OpSegLow = 0x36,
     OpCtrlReg = 0x37,
     OpDbgReg = 0x38,
+    OpXmmReg = 0x39,     // XMM register in the reg field
+    OpXmm0 = 0x3A,       // XMM0, written (the blend selector)
+    OpXmmRm = 0x3B,      // XMM register in r/m or 16-byte memory
+    OpXmmRm16 = 0x3C,    // XMM register in r/m or 2-byte memory
+    OpXmmRm32 = 0x3D,    // XMM register in r/m or 4-byte memory (integer)
+    OpXmmRm64 = 0x3E,    // XMM register in r/m or 8-byte memory (integer)
+    OpXmmRmF32 = 0x3F,   // XMM register in r/m or 32-bit float
+    OpXmmRmF64 = 0x40,   // XMM register in r/m or 64-bit float
+    OpXmmRegRm = 0x41,   // XMM register in r/m; a memory form is an error
+    OpMemXmm = 0x42,     // memory only, 16 bytes
+    OpMem8 = 0x43,       // memory only, 1 byte (CLFLUSH)
+    OpMemSized = 0x44,   // memory only, operand size (MOVBE)
+    OpR32M8 = 0x45,      // 32-bit register in r/m or 1-byte memory
+    OpR32M16 = 0x46,     // 32-bit register in r/m or 2-byte memory
+    OpReg32Only = 0x47,  // 32-bit register in the reg field that leaves the operand size to r/m (CRC32)
     // Hidden operands: never written in listing text, never typed.
     OpHidNearRet = 0x80,
     OpHidFarRet = 0x81,
@@ -148,14 +163,22 @@ enum MemoryType : uint8_t {
     MemFloat80 = 9,
     MemTbyte = 10,
     MemNowPair = 13,
+    MemXmmword = 16,  // 16 bytes: an XMM register's worth
 };
 
 // Segment codes; -1 means no segment prefix.
 enum SegmentCode : int { SegNone = -1, SegEs = 0, SegCs = 1, SegSs = 2, SegDs = 3, SegFs = 4, SegGs = 5 };
 
-constexpr int kCommandRowCount = 585;
+constexpr int kCommandRowCount = 893;
 
-// 585 rows in their fixed order, then the end row whose matchMask is 0.
+// Rows from here on came with the XMM sets. They only match encodings the rows before them
+// leave unknown, except: a row that begins with 66 matches when an operand-size prefix
+// precedes the opcode (and no REP prefix), before any other row; and a row that fixes every
+// bit of its pattern (a command without operands, as RDTSCP) wins over an older row that
+// leaves some of those bits open.
+constexpr int kFirstXmmRow = 585;
+
+// The rows in their fixed order, then the end row whose matchMask is 0.
 extern const CommandEntry InstructionTable[kCommandRowCount + 1];
 
 // Hazard class sits in the commandType column: 1 old Windows versions, 7 only with LOCK.
@@ -169,6 +192,17 @@ extern const char* const SegmentNames[8];
 extern const char* const SizeNames[11];
 extern const char* const FpuNames[9];
 extern const char* const MmxNames[9];
+extern const char* const XmmNames[9];
+// The 16-byte size: written XMMWORD, also read as OWORD and DQWORD.
+constexpr int kXmmSize = 16;
+extern const char* const XmmSizeNames[3];
+
+// The mandatory prefix (66, F2 or F3) that a row of the XMM sets begins with, else 0.
+inline uint8_t MandatoryPrefix(int row, const CommandEntry& e) {
+    const uint8_t first = uint8_t(e.matchCode);
+    if (row < kFirstXmmRow || (e.matchMask & 0xFF) != 0xFF) return 0;
+    return (first == 0x66 || first == 0xF2 || first == 0xF3) ? first : 0;
+}
 extern const char* const ControlRegNames[9];
 extern const char* const DebugRegNames[9];
 

@@ -52,7 +52,8 @@ const Case kCases[] = {
     {"ADD EAX,1", 0, 0, "81 C0 01 00 00 00", "", "", 0},
     {"MOV EAX,1", 1, 0, "B8 01 00 00 00", "", "", 0},
     {"MOV EAX,1", 2, 0, "", "", "Command does not support given operands", kAtEnd},
-    {"NOP", 1, 0, "", "", "Unrecognized command", 3},
+    // The multi-byte NOP rows stand behind the one-byte NOP, so they are what attempt 1 meets.
+    {"NOP", 1, 0, "", "", "Command does not support given operands", kAtEnd},
     {"ADD EAX,1", 1, 0, "05 01 00 00 00", "", "", 0},
     {"ADD EAX,1", 2, 0, "", "", "Unrecognized command", 4},
     {"RETN", 1, 0, "", "", "Wrong number of operands", kAtEnd},

@@ -191,7 +191,7 @@ const Case kCases[] = {
     {"B8 01 00",                  kConverter, 3, 1, "B8",                  "???",                                            "Command crosses end of memory block",  "errorCode=2"},
     {"FF FF",                     kConverter, 3, 2, "FFFF",                "???",                                            "Unknown command",                      "errorCode=1"},
     {"0F 05 90",                  kConverter, 3, 2, "0F05",                "???",                                            "Unknown command",                      "errorCode=1"},
-    {"F3 0F B8 C0",               kConverter, 3, 3, "F3:0FB8",             "???",                                            "Unknown command",                      "errorCode=1"},
+    {"F3 0F A2 C0",               kConverter, 3, 3, "F3:0FA2",             "???",                                            "Unknown command",                      "errorCode=1"},
     {"67 8B 00",                  kConverter, 3, 3, "67:8B00",             "MOV EAX,DS:[BX+SI]",                             "",                                     "hasZeroConstant=1 addressRegisterScale=1"},
     {"67 8B 06 34 12",            kConverter, 3, 5, "67:8B06 3412",        "MOV EAX,DS:[1234]",                              "",                                     "memoryDisplacement=0x1234 addressRegisterScale=0 fixupBytes=0"},
     {"67 8B 46 08",               kConverter, 3, 4, "67:8B46 08",          "MOV EAX,SS:[BP+8]",                              "",                                     ""},

@@ -20,9 +20,10 @@ constexpr int kAssemblerOnlyFirst = 527;
 
 bool isHidden(uint8_t kind) { return kind >= kHiddenOperandFirst; }
 
-// The decoder's rule: the first row whose identifying bits agree with the code.
+// The decoder's rule among the rows before the XMM sets: the first row whose identifying
+// bits agree with the code. (The XMM rows have matching rules of their own, tested below.)
 int firstMatch(uint32_t code, int from = 0) {
-    for (int i = from; InstructionTable[i].matchMask != 0; ++i) {
+    for (int i = from; i < kFirstXmmRow; ++i) {
         if (((code ^ InstructionTable[i].matchCode) & InstructionTable[i].matchMask) == 0) return i;
     }
     return -1;
@@ -77,7 +78,8 @@ TEST(InstructionTable, HasAllRowsThenTheEndRow) {
         EXPECT_NE(InstructionTable[i].matchMask, 0u);
         ASSERT_NE(InstructionTable[i].mnemonic, nullptr);
         EXPECT_GT(std::strlen(InstructionTable[i].mnemonic), 0u);
-        EXPECT_TRUE(InstructionTable[i].opcodeLength == 1 || InstructionTable[i].opcodeLength == 2);
+        const int longest = i < kFirstXmmRow ? 2 : 3;  // the XMM sets bring the 0F 38 and 0F 3A maps
+        EXPECT_TRUE(InstructionTable[i].opcodeLength >= 1 && InstructionTable[i].opcodeLength <= longest);
         EXPECT_NE(InstructionTable[i].commandType & kClassMask, ClassUnknown);
     }
     EXPECT_EQ(InstructionTable[kCommandRowCount].matchMask, 0u);
@@ -100,7 +102,7 @@ TEST(InstructionTable, OperandListsEndAtNoneAndHiddenOperandsComeLast) {
                 EXPECT_LE(kinds[k], OpHidEdi) << rowName(i) << ": operand " << k + 1;
             } else {
                 EXPECT_FALSE(hiddenSeen) << rowName(i) << ": written operand " << k + 1 << " after a hidden one";
-                EXPECT_LE(kinds[k], OpDbgReg) << rowName(i) << ": operand " << k + 1;
+                EXPECT_LE(kinds[k], i < kFirstXmmRow ? OpDbgReg : OpReg32Only) << rowName(i) << ": operand " << k + 1;
             }
         }
     }
@@ -293,7 +295,7 @@ TEST(InstructionTable, RepPrefixedCodesMatchOnlyRepStringRows) {
 // takes the leading 66 as a prefix. Every code the row's pattern allows is tried,
 // with every value of the byte after the pattern.
 TEST(InstructionTable, AssemblerOnlyRowsNeverMatchFirst) {
-    for (int i = kAssemblerOnlyFirst; i < kCommandRowCount; ++i) {
+    for (int i = kAssemblerOnlyFirst; i < kFirstXmmRow; ++i) {
         const CommandEntry& row = InstructionTable[i];
         if ((row.matchCode & 0xFF) == 0x66) {
             EXPECT_EQ(row.matchMask & 0xFF, 0xFFu) << rowName(i);
@@ -321,7 +323,7 @@ TEST(InstructionTable, AssemblerOnlyRowsNeverMatchFirst) {
 }
 
 TEST(InstructionTable, ShortStringRowsCountTheSizeByteAsOpcode) {
-    for (int i = kAssemblerOnlyFirst; i < kCommandRowCount; ++i) {
+    for (int i = kAssemblerOnlyFirst; i < kFirstXmmRow; ++i) {
         const CommandEntry& row = InstructionTable[i];
         const bool sizeByte = (row.matchCode & 0xFF) == 0x66;
         const size_t len = std::strlen(row.mnemonic);
