@@ -15,7 +15,7 @@ struct CommandEntry {
     uint8_t operandKind2;
     uint8_t operandKind3;
     uint8_t commandType;
-    const char* mnemonic;
+    const char* mnemonic;  // one or more names in the mini-language of mnemonic_syntax.h
 };
 
 enum SizeBits : uint8_t {
@@ -170,6 +170,13 @@ enum MemoryType : uint8_t {
 enum SegmentCode : int { SegNone = -1, SegEs = 0, SegCs = 1, SegSs = 2, SegDs = 3, SegFs = 4, SegGs = 5 };
 
 constexpr int kCommandRowCount = 893;
+
+// Row ranges the order rules fix (checked where the table is defined): the 3DNow! rows, named
+// by the suffix byte, stand together; from kFirstAssemblerOnlyRow on every pattern is met by an
+// earlier row, so only the assembler reaches those rows.
+constexpr int kFirstNowRow = 503;
+constexpr int kLastNowRow = 526;
+constexpr int kFirstAssemblerOnlyRow = 527;
 
 // Rows from here on came with the XMM sets. They only match encodings the rows before them
 // leave unknown, except: a row that begins with 66 matches when an operand-size prefix
