@@ -136,6 +136,13 @@ inline const RmKind& rmKindOf(uint8_t kind) {
     return kind >= OpXmmRm ? kXmmRmKinds[kind - OpXmmRm] : kRmKinds[kind - OpRm];
 }
 
+// Rows the CPU runs only without 66: MMX commands (with 66 they are SSE2 commands on XMM
+// registers, or undefined) and FXSAVE/FXRSTOR. The prefetch hints ignore 66 and stay.
+inline bool refusesOperandSizePrefix(const CommandEntry& row) {
+    const bool prefetch = row.operandKind1 == OpMemQword && row.operandKind2 == OpNone;
+    return ((row.commandType & kClassMask) == ClassMmx && !prefetch) || row.operandKind1 == OpMemFpuExtState;
+}
+
 inline uint32_t read16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 inline uint32_t read32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -320,6 +327,10 @@ int Decoder<Listing>::run() {
     }
     if (first == 0x8E) r->warningFlags |= WarnSegWrite;
     r->commandType = int(type);
+    // Behind 66 the CPU runs the SSE2 form of an MMX command (or none at all): no row here says that.
+    if (operandSize_ == 2 && refusesOperandSizePrefix(row)) error_ = ErrUnknownCommand;
+    // MOV CS,r/m: the CPU loads CS only through far transfers and raises #UD here.
+    if (first == 0x8E && remaining_ >= 2 && ((pos_[1] >> 3) & 7) == SegCs) error_ = ErrUnknownCommand;
 
     // Opcodes of two or three bytes.
     for (int i = 1; i < row.opcodeLength; ++i) {
@@ -573,6 +584,11 @@ void Decoder<Listing>::operand(uint8_t kind) {
         case OpCtrlReg:
         case OpDbgReg:
             if (!needModrm()) return;
+            // CR1 and CR5-CR7 are reserved: moving to or from them raises #UD.
+            if (kind == OpCtrlReg && (1u << ((modrm() >> 3) & 7)) & 0xE2) {
+                error_ = ErrUnknownCommand;
+                return;
+            }
             if constexpr (Listing) {
                 const char* const* names = kind == OpCtrlReg ? &ControlRegNames[0] : &DebugRegNames[0];
                 writeRegister(names[(modrm() >> 3) & 7]);
@@ -841,7 +857,8 @@ template <bool Listing>
 void Decoder<Listing>::jump(uint8_t kind) {
     DisasmRecord* r = r_;
     if (kind == OpJumpFar) {
-        const uint32_t offsetSize = uint32_t(addressSize_);
+        // The offset takes the operand size, as the CPU reads it; 67 does not touch it.
+        const uint32_t offsetSize = uint32_t(operandSize_);
         if (!needs(offsetSize + 3)) return;
         const uint32_t offset = offsetSize == 4 ? read32(pos_ + 1) : read16(pos_ + 1);
         const uint32_t selector = read16(pos_ + 1 + offsetSize);

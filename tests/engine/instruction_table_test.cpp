@@ -74,7 +74,7 @@ TEST(InstructionTable, HasAllRowsThenTheEndRow) {
         EXPECT_NE(InstructionTable[i].matchMask, 0u);
         ASSERT_NE(InstructionTable[i].mnemonic, nullptr);
         EXPECT_GT(std::strlen(InstructionTable[i].mnemonic), 0u);
-        const int longest = i < kFirstXmmRow ? 2 : 3;  // the XMM sets bring the 0F 38 and 0F 3A maps
+        const int longest = 3;  // fixed third bytes (SFENCE) and the 0F 38 and 0F 3A maps
         EXPECT_TRUE(InstructionTable[i].opcodeLength >= 1 && InstructionTable[i].opcodeLength <= longest);
         EXPECT_NE(InstructionTable[i].commandType & kClassMask, ClassUnknown);
     }
