@@ -199,7 +199,6 @@ int testOperand(uint8_t kind, const ParsedOperand& op, const CommandEntry& row, 
             if (cls != ParsedMmxRegister) return MisKind;
             return onlySize(8);
         case OpXmmReg: return cls == ParsedXmmRegister ? 0 : MisKind;
-        case OpXmm0: return (cls == ParsedXmmRegister && numberIs(0)) ? 0 : MisKind;
         case OpXmmRm:
         case OpXmmRm16:
         case OpXmmRm32:

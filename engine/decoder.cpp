@@ -136,6 +136,17 @@ inline const RmKind& rmKindOf(uint8_t kind) {
     return kind >= OpXmmRm ? kXmmRmKinds[kind - OpXmmRm] : kRmKinds[kind - OpRm];
 }
 
+// An XMM-era row without mandatory prefix whose operands do not follow the operand size:
+// behind 66 the CPU runs another command or none (66 0F AE F0 is TPAUSE, 66 0F C3 undefined).
+inline bool xmmEraRowRefusesOperandSize(int rowNumber) {
+    const CommandEntry& row = InstructionTable[rowNumber];
+    if (rowNumber < kFirstXmmRow || MandatoryPrefix(rowNumber, row) != 0) return false;
+    const uint8_t kinds[3] = {row.operandKind1, row.operandKind2, row.operandKind3};
+    for (uint8_t kind : kinds)
+        if (kind == OpReg || kind == OpRm || kind == OpRegLow3 || kind == OpMemSized) return false;
+    return true;
+}
+
 // Rows the CPU runs only without 66: MMX commands (with 66 they are SSE2 commands on XMM
 // registers, or undefined) and FXSAVE/FXRSTOR. The prefetch hints ignore 66 and stay.
 inline bool refusesOperandSizePrefix(const CommandEntry& row) {
@@ -329,6 +340,7 @@ int Decoder<Listing>::run() {
     r->commandType = int(type);
     // Behind 66 the CPU runs the SSE2 form of an MMX command (or none at all): no row here says that.
     if (operandSize_ == 2 && refusesOperandSizePrefix(row)) error_ = ErrUnknownCommand;
+    if (operandSize_ == 2 && xmmEraRowRefusesOperandSize(rowNumber)) error_ = ErrUnknownCommand;
     // MOV CS,r/m: the CPU loads CS only through far transfers and raises #UD here.
     if (first == 0x8E && remaining_ >= 2 && ((pos_[1] >> 3) & 7) == SegCs) error_ = ErrUnknownCommand;
 
@@ -508,9 +520,6 @@ void Decoder<Listing>::operand(uint8_t kind) {
             if (!needModrm()) return;
             if constexpr (Listing) writeIndexed("XMM", (modrm() >> 3) & 7);
             return;
-        case OpXmm0:
-            if constexpr (Listing) writeIndexed("XMM", 0);
-            return;
         case OpStrSource:
         case OpStrDest:
         case OpXlat: {
@@ -602,7 +611,8 @@ void Decoder<Listing>::operand(uint8_t kind) {
         case OpHidSt0:
         case OpHidSt1:
         case OpHidCount:
-        case OpHidEdi: return;
+        case OpHidEdi:
+        case OpHidXmm0: return;
         default:
             if (isRmKind(kind)) {
                 rmOperand(kind);

@@ -124,7 +124,6 @@ enum OperandKind : uint8_t {
     OpCtrlReg = 0x37,
     OpDbgReg = 0x38,
     OpXmmReg = 0x39,     // XMM register in the reg field
-    OpXmm0 = 0x3A,       // XMM0, written (the blend selector)
     OpXmmRm = 0x3B,      // XMM register in r/m or 16-byte memory
     OpXmmRm16 = 0x3C,    // XMM register in r/m or 2-byte memory
     OpXmmRm32 = 0x3D,    // XMM register in r/m or 4-byte memory (integer)
@@ -148,6 +147,7 @@ enum OperandKind : uint8_t {
     OpHidSt1 = 0x86,
     OpHidCount = 0x87,
     OpHidEdi = 0x88,
+    OpHidXmm0 = 0x89,  // the blend selector of PBLENDVB, BLENDVPS, BLENDVPD
 };
 constexpr uint8_t kHiddenOperandFirst = 0x80;
 
@@ -169,7 +169,7 @@ enum MemoryType : uint8_t {
 // Segment codes; -1 means no segment prefix.
 enum SegmentCode : int { SegNone = -1, SegEs = 0, SegCs = 1, SegSs = 2, SegDs = 3, SegFs = 4, SegGs = 5 };
 
-constexpr int kCommandRowCount = 893;
+constexpr int kCommandRowCount = 899;
 
 // Row ranges the order rules fix (checked where the table is defined): the 3DNow! rows, named
 // by the suffix byte, stand together; from kFirstAssemblerOnlyRow on every pattern is met by an

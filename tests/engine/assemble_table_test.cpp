@@ -94,7 +94,6 @@ std::string operandText(const CommandEntry& row, uint8_t kind) {
         case OpCtrlReg: return "CR2";
         case OpDbgReg: return "DR3";
         case OpXmmReg: return "XMM1";
-        case OpXmm0: return "XMM0";
         case OpXmmRm: return "XMMWORD PTR [EBX+8]";
         case OpXmmRm16: return "WORD PTR [EBX+8]";
         case OpXmmRm32:

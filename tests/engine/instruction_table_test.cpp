@@ -95,7 +95,7 @@ TEST(InstructionTable, OperandListsEndAtNoneAndHiddenOperandsComeLast) {
             EXPECT_FALSE(ended) << rowName(i) << ": operand " << k + 1 << " after OpNone";
             if (isHidden(kinds[k])) {
                 hiddenSeen = true;
-                EXPECT_LE(kinds[k], OpHidEdi) << rowName(i) << ": operand " << k + 1;
+                EXPECT_LE(kinds[k], OpHidXmm0) << rowName(i) << ": operand " << k + 1;
             } else {
                 EXPECT_FALSE(hiddenSeen) << rowName(i) << ": written operand " << k + 1 << " after a hidden one";
                 EXPECT_LE(kinds[k], i < kFirstXmmRow ? OpDbgReg : OpReg32Only) << rowName(i) << ": operand " << k + 1;
