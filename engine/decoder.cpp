@@ -344,8 +344,8 @@ int Decoder<Listing>::run() {
     // MOV CS,r/m: the CPU loads CS only through far transfers and raises #UD here.
     if (first == 0x8E && remaining_ >= 2 && ((pos_[1] >> 3) & 7) == SegCs) error_ = ErrUnknownCommand;
 
-    // Opcodes of two or three bytes.
-    for (int i = 1; i < row.opcodeLength; ++i) {
+    // Two- and three-byte opcodes (SFENCE's fixed third byte, the 0F 38 and 0F 3A maps).
+    for (int extra = 1; extra < row.opcodeLength; ++extra) {
         if (!remaining_) {
             error_ = ErrCrossesEnd;
         } else {

@@ -1,89 +1,34 @@
 // Differential test of the listing's text: Disasm (mode 4, default options) against Zydis and
 // Capstone over the MinGW corpus, real i386 Debian libraries and a sweep of the opcode space.
 // Every difference of register, number, operand order, mnemonic or length must fall in one of
-// the kept classes below, each a naming convention of this engine and not a false statement
-// about the CPU.
+// the kept classes of tests/support/text_kept_classes.h.
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
 #include "tests/support/corpus.h"
+#include "tests/support/hex_bytes.h"
 #include "tests/support/text_differences.h"
+#include "tests/support/text_kept_classes.h"
 
 namespace {
 
-using kovrel::testing::KeptClass;
-using kovrel::testing::TextCase;
+using kovrel::testing::keptClasses;
 using kovrel::testing::TextComparer;
 using kovrel::testing::TextFigures;
 
-bool ownWarns(const TextCase& c, unsigned flag) { return (c.record.warningFlags & flag) != 0; }
-
-// The kept classes, in the order they are tried.
-std::vector<KeptClass> keptClasses() {
-    return {
-        {"repeated prefix",
-         "a second prefix of one group ends the prefixes; the first is listed alone as PREFIX xx: with the "
-         "comment Superfluous prefix, so the reader is told the bytes are not run as one command",
-         [](const TextCase& c) { return c.record.commandType == 0x08 && ownWarns(c, WarnExtraPrefix); }},
-        {"LOCK the CPU refuses",
-         "LOCK is listed on any command, with the LOCK prefix warning in the comment; the CPU raises #UD",
-         [](const TextCase& c) { return !c.reference.ok && ownWarns(c, WarnLock); }},
-        {"no-wait x87 names",
-         "the table names the no-wait forms (FNSTSW and kin, no 9B before them) by their plain names",
-         [](const TextCase& c) {
-             const std::string& ours = c.own.mnemonic;
-             const std::string& theirs = c.theirs.mnemonic;
-             if (!c.reference.ok || theirs.size() != ours.size() + 1 || theirs.compare(0, 2, "fn") != 0 ||
-                 "f" + theirs.substr(2) != ours)
-                 return false;
-             kovrel::testing::NormalListing renamed = c.own;
-             renamed.mnemonic = theirs;
-             return c.length == c.reference.length && kovrel::testing::sameListing(renamed, c.theirs);
-         }},
-        {"XCHG with the accumulator",
-         "90+r is listed XCHG EAX,reg; the exchange is symmetric, so the order states nothing",
-         [](const TextCase& c) {
-             return c.reference.ok && c.own.mnemonic == "xchg" && c.own.operands.size() == 2 &&
-                    c.theirs.operands.size() == 2 && c.own.operands[0].text == c.theirs.operands[1].text &&
-                    c.own.operands[1].text == c.theirs.operands[0].text && c.length == c.reference.length;
-         }},
-        {"segment prefix on LEA",
-         "the listing shows the segment prefix the bytes hold; LEA computes the offset alone either way",
-         [](const TextCase& c) {
-             if (!c.reference.ok || c.own.mnemonic != "lea" || c.own.operands.size() != 2) return false;
-             kovrel::testing::NormalListing plain = c.own;
-             std::string& address = plain.operands[1].text;
-             if (const size_t colon = address.find(':'); colon != std::string::npos) address.erase(0, colon + 1);
-             return c.length == c.reference.length && kovrel::testing::sameListing(plain, c.theirs);
-         }},
-        {"16-bit register for a 32-bit destination (left)",
-         "MOV r,Sreg, SLDT, STR and SMSW name AX where the CPU writes EAX (upper half zero on P6 and later, "
-         "undefined before); the low 16 bits shown are right. Mending it needs an r32/m16 operand kind",
-         [](const TextCase& c) {
-             static const std::set<std::string> names = {"mov", "sldt", "str", "smsw"};
-             if (!c.reference.ok || !names.count(c.own.mnemonic) || c.own.operands.empty()) return false;
-             kovrel::testing::NormalListing widened = c.own;
-             std::string& reg = widened.operands[0].text;
-             if (reg != "ax" && reg != "cx" && reg != "dx" && reg != "bx" && reg != "sp" && reg != "bp" &&
-                 reg != "si" && reg != "di")
-                 return false;
-             reg = "e" + reg;
-             return c.length == c.reference.length && kovrel::testing::sameListing(widened, c.theirs);
-         }},
-        {"MMX unpack-low memory width (left)",
-         "PUNPCKLBW/WD/DQ with memory are listed QWORD PTR; the CPU reads only the low DWORD. Address and "
-         "registers are right. Mending it needs a 4-byte MMX memory kind",
-         [](const TextCase& c) {
-             if (!c.reference.ok || c.own.mnemonic.compare(0, 7, "punpckl") != 0) return false;
-             kovrel::testing::NormalListing unsized = c.own;
-             for (auto& o : unsized.operands)
-                 if (o.size == 8) o.size = 4;
-             return c.length == c.reference.length && kovrel::testing::sameListing(unsized, c.theirs);
-         }},
-    };
+// Sanitizer builds compare every Nth command (the walk still decodes them all) so the test
+// stays within a couple of minutes.
+int sampleStride() {
+#if defined(__SANITIZE_ADDRESS__)
+    return 8;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return 8;
+#endif
+#endif
+    return 1;
 }
 
 void expectNoUnexplained(const TextFigures& f) {
@@ -97,13 +42,20 @@ void walkCorpus(const char* title, const std::vector<kovrel::testing::CorpusChun
     TextComparer comparer(keptClasses());
     ASSERT_TRUE(comparer.ready());
     TextFigures f(comparer.classes().size());
+    const int stride = sampleStride();
+    long n = 0;
     for (const auto& chunk : chunks) {
         size_t at = 0;
-        while (at < chunk.size())
-            at += size_t(comparer.compare(chunk.data() + at, chunk.size() - at, unsigned(0x401000 + at), f));
+        while (at < chunk.size()) {
+            const unsigned char* p = chunk.data() + at;
+            const size_t left = chunk.size() - at;
+            DisasmRecord record;
+            at += size_t(n++ % stride == 0 ? comparer.compare(p, left, unsigned(0x401000 + at), f)
+                                           : Disasm(p, unsigned(left), 0, &record, 0));
+        }
     }
     f.print(title, comparer.classes());
-    EXPECT_GT(f.compared, 100000);
+    EXPECT_GT(f.compared, 100000 / stride);
     expectNoUnexplained(f);
 }
 
@@ -131,12 +83,13 @@ TEST(DisasmText, OpcodeSweepListingsAgree) {
         return b == 0x26 || b == 0x2E || b == 0x36 || b == 0x3E || b == 0x64 || b == 0x65 || b == 0x66 || b == 0x67 ||
                b == 0xF0 || b == 0xF2 || b == 0xF3 || b == 0x0F;
     };
+    const int stride = sampleStride();
     std::vector<unsigned char> bytes;
     for (int escape = 0; escape < 2; ++escape)
         for (int op = 0; op < 256; ++op) {
             if (!escape && isPrefix(op)) continue;
             for (int prefix : prefixes)
-                for (int modrm = 0; modrm < 256; ++modrm) {
+                for (int modrm = (op + prefix) % stride; modrm < 256; modrm += stride) {
                     bytes.clear();
                     if (prefix >= 0) bytes.push_back(static_cast<unsigned char>(prefix));
                     if (escape) bytes.push_back(0x0F);
@@ -148,6 +101,105 @@ TEST(DisasmText, OpcodeSweepListingsAgree) {
         }
     f.print("opcode sweep", comparer.classes());
     expectNoUnexplained(f);
+}
+
+// Each kept class is real: an example of it differs from Zydis and lands in that class.
+TEST(DisasmText, KeptClassesHaveExamples) {
+    struct Example {
+        const char* klass;
+        const char* bytes;
+    };
+    const Example examples[] = {
+        // clang-format off
+        {"repeated prefix",                                   "66 66 90"},
+        {"LOCK the CPU refuses",                              "F0 89 44 24 1C"},
+        {"no-wait x87 names",                                 "DF E0"},
+        {"no-wait x87 names",                                 "D9 7C 24 06"},
+        {"XCHG operand order",                         "92"},
+        {"segment prefix on LEA",                             "64 8D 74 26 00"},
+        {"16-bit register for a 32-bit destination (left)",   "8C C4"},
+        {"16-bit register for a 32-bit destination (left)",   "0F 00 C0"},
+        {"MMX unpack-low memory width (left)",                "0F 62 3A"},
+        // clang-format on
+    };
+    TextComparer comparer(keptClasses());
+    ASSERT_TRUE(comparer.ready());
+    for (const Example& e : examples) {
+        const auto bytes = kovrel::testing::parseHex(e.bytes);
+        TextFigures f(comparer.classes().size());
+        comparer.compare(bytes.data(), bytes.size(), 0x401000, f);
+        size_t klass = 0;
+        while (klass < comparer.classes().size() && std::string(comparer.classes()[klass].name) != e.klass) ++klass;
+        ASSERT_LT(klass, comparer.classes().size()) << e.klass;
+        EXPECT_EQ(f.kept[klass], 1) << e.klass << ": " << e.bytes;
+        EXPECT_EQ(f.agreeing, 0) << e.bytes;
+    }
+}
+
+// The normaliser takes away presentation only: each pair below means the same command.
+TEST(DisasmText, NormaliserMergesPresentation) {
+    using kovrel::testing::NumberStyle;
+    struct Case {
+        const char* ours;
+        const char* theirs;
+        int operandBits;
+        int addressBits;
+    };
+    const Case cases[] = {
+        // clang-format off
+        {"MOV EAX,[EBP+8]",                          "mov eax, dword ptr [ebp+0x08]",    32, 32},
+        {"MOV EAX,SS:[EBP-8]",                       "mov eax, [ebp-0x08]",              32, 32},
+        {"PUSH -1",                                  "push 0xFFFFFFFF",                  32, 32},
+        {"PUSH -1",                                  "push 0xFFFF",                      16, 32},
+        {"MOV EAX,[BX+SI+FFFF]",                     "mov eax, [bx+si-0x01]",            32, 16},
+        {"MOV EAX,[EAX*4+401000]",                   "mov eax, [eax*4 + 0x401000]",      32, 32},
+        {"MOV EAX,FS:[0]",                           "mov eax, fs:[0x00000000]",         32, 32},
+        {"JE SHORT 00401007",                        "jz 0x00401007",                    32, 32},
+        {"RETN 8",                                   "ret 8",                            32, 32},
+        {"RETF",                                     "ret far",                          32, 32},
+        {"FADD ST(0),ST(1)",                         "fadd st0, st1",                    32, 32},
+        {"FXCH ST(1)",                               "fxch st0, st1",                    32, 32},
+        {"REP MOVS DWORD PTR [EDI],DWORD PTR [ESI]", "rep movsd",                        32, 32},
+        {"XLAT BYTE PTR [EBX+AL]",                   "xlat",                             8,  32},
+        {"AAM",                                      "aam 0x0A",                         8,  32},
+        {"PUSHAD",                                   "pushal",                           32, 32},
+        {"LOOPD SHORT 00401000",                     "loop 0x00401000",                  32, 32},
+        {"JMP FAR 0010:00401000",                    "ljmp 0x10:0x401000",               32, 32},
+        {"FSTP TBYTE PTR [EAX]",                     "fstp xword ptr [eax]",             32, 32},
+        // clang-format on
+    };
+    for (const Case& c : cases) {
+        const auto a = kovrel::testing::normaliseListing(c.ours, NumberStyle::BareHex, c.operandBits, c.addressBits);
+        const auto b = kovrel::testing::normaliseListing(c.theirs, NumberStyle::Prefixed, c.operandBits, c.addressBits);
+        EXPECT_TRUE(kovrel::testing::sameListing(a, b))
+            << c.ours << " | " << c.theirs << " -> " << a.text() << " | " << b.text();
+    }
+}
+
+// ...and keeps every difference of register, number, operand order, mnemonic or size.
+TEST(DisasmText, NormaliserKeepsMeaning) {
+    using kovrel::testing::NumberStyle;
+    const std::pair<const char*, const char*> cases[] = {
+        // clang-format off
+        {"PEXTRW ECX,MM0,3",          "pextrw eax, mm1, 0x03"},
+        {"MOV EAX,ECX",               "mov ecx, eax"},
+        {"MOV EAX,1",                 "mov eax, 0x10"},
+        {"MOV EAX,[EBP+8]",           "mov eax, [ebp+0x0C]"},
+        {"MOV EAX,[EBP+8]",           "mov eax, [ebx+0x08]"},
+        {"MOV EAX,[EAX*4]",           "mov eax, [eax*2]"},
+        {"MOV EAX,FS:[0]",            "mov eax, gs:[0x00]"},
+        {"ADD EAX,1",                 "adc eax, 1"},
+        {"PUNPCKLBW MM0,QWORD PTR [EAX]", "punpcklbw mm0, dword ptr [eax]"},
+        {"MOVD MM1,EAX",              "movd xmm1, eax"},
+        {"JMP FAR 0010:00401000",     "jmp far 0x0010:0x00001000"},
+        {"FADD ST(0),ST(1)",          "fadd st1, st0"},
+        // clang-format on
+    };
+    for (const auto& [ours, theirs] : cases) {
+        const auto a = kovrel::testing::normaliseListing(ours, NumberStyle::BareHex, 32, 32);
+        const auto b = kovrel::testing::normaliseListing(theirs, NumberStyle::Prefixed, 32, 32);
+        EXPECT_FALSE(kovrel::testing::sameListing(a, b)) << ours << " | " << theirs;
+    }
 }
 
 }  // namespace

@@ -74,8 +74,11 @@ TEST(InstructionTable, HasAllRowsThenTheEndRow) {
         EXPECT_NE(InstructionTable[i].matchMask, 0u);
         ASSERT_NE(InstructionTable[i].mnemonic, nullptr);
         EXPECT_GT(std::strlen(InstructionTable[i].mnemonic), 0u);
-        const int longest = 3;  // fixed third bytes (SFENCE) and the 0F 38 and 0F 3A maps
-        EXPECT_TRUE(InstructionTable[i].opcodeLength >= 1 && InstructionTable[i].opcodeLength <= longest);
+        // Three opcode bytes: a fixed third byte (SFENCE, 0F AE F8), or the 0F 38 and 0F 3A maps.
+        EXPECT_TRUE(InstructionTable[i].opcodeLength >= 1 && InstructionTable[i].opcodeLength <= 3);
+        if (InstructionTable[i].opcodeLength == 3 && i < kFirstXmmRow) {
+            EXPECT_EQ(InstructionTable[i].matchMask & 0xFF0000, 0xFF0000u);
+        }
         EXPECT_NE(InstructionTable[i].commandType & kClassMask, ClassUnknown);
     }
     EXPECT_EQ(InstructionTable[kCommandRowCount].matchMask, 0u);
@@ -251,6 +254,8 @@ const FirstMatchCase kFirstMatchCases[] = {
     {{0xE1, 0x00}, 164, "$LOOP*E"},
     {{0xE0, 0x00}, 165, "$LOOP*NE"},
     {{0x0F, 0xC4, 0xC0}, 489, "PINSRW"},
+    {{0x0F, 0xC4, 0x00}, 579, "PINSRW"},
+    {{0x0F, 0xAE, 0xF8}, 502, "SFENCE"},
     {{0x0F, 0x0F, 0xC1}, kFirstNowRow, "PAVGUSB"},
     {{0x0F, 0x22, 0xC0}, 278, "MOV"},
     {{0x0F, 0x22, 0x00}, -1, "(memory form of MOV CRn)"},
@@ -287,12 +292,16 @@ TEST(InstructionTable, RepPrefixedCodesMatchOnlyRepStringRows) {
     }
 }
 
+// PINSRW's memory form: #489 takes only the register form, which names a 32-bit register.
+constexpr int kPinsrwMemoryRow = 579;
+
 // The decoder never lands on an assembler-only row: it either finds an earlier row or
 // takes the leading 66 as a prefix. Every code the row's pattern allows is tried,
 // with every value of the byte after the pattern.
 TEST(InstructionTable, AssemblerOnlyRowsNeverMatchFirst) {
     for (int i = kFirstAssemblerOnlyRow; i < kFirstXmmRow; ++i) {
         const CommandEntry& row = InstructionTable[i];
+        if (i == kPinsrwMemoryRow) continue;  // the decoder's row for PINSRW's memory form (case table)
         if ((row.matchCode & 0xFF) == 0x66) {
             EXPECT_EQ(row.matchMask & 0xFF, 0xFFu) << rowName(i);
             continue;

@@ -177,6 +177,8 @@ struct TextFigures {
         std::printf(
             "  not compared: %ld Disasm errors where Zydis decodes, %ld Disasm misuse errors, %ld both refuse\n",
             ownRefused, ownMisuse, bothRefuse);
+        std::printf("  Disasm lists, Zydis refuses: %ld (each falls in a kept class or is unexplained)\n",
+                    zydisRefuses);
         std::printf("  Capstone differs from Zydis (Zydis taken): %ld\n", capstoneDisagrees);
         for (size_t i = 0; i < classes.size(); ++i) std::printf("  kept: %-44s %ld\n", classes[i].name, kept[i]);
         std::printf("  unexplained: %ld\n", unexplained);
