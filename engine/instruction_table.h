@@ -169,7 +169,7 @@ enum MemoryType : uint8_t {
 // Segment codes; -1 means no segment prefix.
 enum SegmentCode : int { SegNone = -1, SegEs = 0, SegCs = 1, SegSs = 2, SegDs = 3, SegFs = 4, SegGs = 5 };
 
-constexpr int kCommandRowCount = 899;
+constexpr int kCommandRowCount = 907;
 
 // Row ranges the order rules fix (checked where the table is defined): the 3DNow! rows, named
 // by the suffix byte, stand together; from kFirstAssemblerOnlyRow on every pattern is met by an
