@@ -215,7 +215,8 @@ private:
     int repeatedPrefix(uint8_t first);
     int findRow(uint32_t code);
     void writeMnemonic(const char* name);
-    void operand(uint8_t kind);
+    // Inlined into run(): as a call it costs the hot path a tenth of its speed.
+    [[gnu::always_inline]] inline void operand(uint8_t kind);
     void rmOperand(uint8_t kind);
     bool readMemory(bool switchTarget, MemoryForm& m);
     void writeMemory(int segment, const MemoryForm& m, int textSize);
@@ -311,7 +312,7 @@ int Decoder<Listing>::run() {
     code_ = uint32_t(byteAt(0)) | uint32_t(byteAt(1)) << 8 | uint32_t(byteAt(2)) << 16;
     if (rep_) code_ = code_ << 8 | rep_;
     int rowNumber = -1;
-    if (operandSize_ == 2 && !rep_) {
+    if (operandSize_ == 2 && !rep_ && (code_ & 0xFF) == 0x0F) {  // every such row goes on with 0F
         rowNumber = FindFirstRowFrom(code_ << 8 | 0x66, kFirstXmmRow);
         if (rowNumber >= 0) operandSize_ = 4;
     }
