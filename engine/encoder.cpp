@@ -34,6 +34,17 @@ struct Work {
     int segmentPrefix = SegNone;
     int dataSize = 0;  // may be settled by an immediate operand
 
+    void setDisplacement(int32_t value, int size, bool open) {
+        displacement = uint32_t(value);
+        displacementSize = size;
+        displacementOpen = open;
+    }
+    void setImmediate(int32_t value, int size, bool open) {
+        immediate = uint32_t(value);
+        immediateSize = size;
+        immediateOpen = open;
+    }
+
     uint8_t& modrm() { return code[opIndex + 1]; }
     uint8_t& modrmMask() { return mask[opIndex + 1]; }
     uint8_t& sib() { return code[opIndex + 2]; }
@@ -269,9 +280,7 @@ const char* encodeOperand(const EncodeRequest& request, uint8_t kind, const Pars
             break;
         case OpMemOffset:
             if (op.segment >= 0 && op.segment != SegDs) w.segmentPrefix = op.segment;
-            w.displacement = uint32_t(op.value);
-            w.displacementSize = 4;
-            w.displacementOpen = open;
+            w.setDisplacement(op.value, 4, open);
             break;
         case OpImm:
         case OpImmUnsigned:
@@ -303,11 +312,7 @@ const char* encodeOperand(const EncodeRequest& request, uint8_t kind, const Pars
             ++w.immediateSize;
             w.immediateOpen = w.immediateOpen || open;
             break;
-        case OpImm16:
-            w.immediate = uint32_t(op.value);
-            w.immediateSize = 2;
-            w.immediateOpen = open;
-            break;
+        case OpImm16: w.setImmediate(op.value, 2, open); break;
         case OpJumpShort:
         case OpJumpNear:
             w.jumpDestination = uint32_t(op.value);
@@ -315,12 +320,8 @@ const char* encodeOperand(const EncodeRequest& request, uint8_t kind, const Pars
             w.jumpOpen = open;
             break;
         case OpJumpFar:
-            w.displacement = uint32_t(op.value);
-            w.displacementSize = 4;
-            w.displacementOpen = open;
-            w.immediate = uint32_t(op.segment);
-            w.immediateSize = 2;
-            w.immediateOpen = open;
+            w.setDisplacement(op.value, 4, open);
+            w.setImmediate(op.segment, 2, open);
             break;
         case OpSegReg:
             w.hasModRM = true;

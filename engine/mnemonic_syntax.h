@@ -5,6 +5,12 @@
 
 namespace zandrel {
 
+constexpr char kOperandSizeMark = '&';
+constexpr char kAddressSizeMark = '$';
+constexpr char kPlainSeparator = ',';
+constexpr char kSizedSeparator = ':';
+constexpr char kSizeLetterMark = '*';
+
 enum class NameSizing { Plain, ByOperandSize, ByAddressSize };
 
 // One alternative name of a row: the text [begin, end), and where in it the '*' stands.
@@ -18,10 +24,10 @@ struct NameAlternative {
 class MnemonicReader {
 public:
     explicit MnemonicReader(const char* tableName) : next_(tableName) {
-        if (*next_ == '&') sizing_ = NameSizing::ByOperandSize;
-        if (*next_ == '$') sizing_ = NameSizing::ByAddressSize;
+        if (*next_ == kOperandSizeMark) sizing_ = NameSizing::ByOperandSize;
+        if (*next_ == kAddressSizeMark) sizing_ = NameSizing::ByAddressSize;
         if (sizing_ != NameSizing::Plain) ++next_;
-        separator_ = sizing_ == NameSizing::Plain ? ',' : ':';
+        separator_ = sizing_ == NameSizing::Plain ? kPlainSeparator : kSizedSeparator;
     }
 
     NameSizing sizing() const { return sizing_; }
@@ -32,7 +38,7 @@ public:
         out.begin = next_;
         out.star = nullptr;
         while (*next_ != '\0' && *next_ != separator_) {
-            if (*next_ == '*' && sizing_ != NameSizing::Plain) out.star = next_;
+            if (*next_ == kSizeLetterMark && sizing_ != NameSizing::Plain) out.star = next_;
             ++next_;
         }
         out.end = next_;
@@ -45,7 +51,7 @@ public:
 private:
     const char* next_;
     NameSizing sizing_ = NameSizing::Plain;
-    char separator_ = ',';
+    char separator_ = kPlainSeparator;
     int count_ = 0;
 };
 
@@ -57,10 +63,15 @@ inline NameSizing SizingOf(const char* tableName) { return MnemonicReader(tableN
 template <class Put>
 void ListingName(const char* tableName, int operandSize, int addressSize, Put&& put) {
     MnemonicReader reader(tableName);
+    if (reader.sizing() == NameSizing::Plain) {
+        // Most names: the first alternative as it stands, in one pass.
+        for (const char* c = tableName; *c != '\0' && *c != kPlainSeparator; ++c) put(*c);
+        return;
+    }
     NameAlternative chosen;
     if (!reader.next(chosen)) return;
     const int size = reader.sizing() == NameSizing::ByAddressSize ? addressSize : operandSize;
-    if (reader.sizing() != NameSizing::Plain && size == 4) {
+    if (size == 4) {
         NameAlternative later;
         while (reader.next(later)) chosen = later;
     }
