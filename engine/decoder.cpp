@@ -53,8 +53,9 @@ struct PrefixTable {
 };
 constexpr PrefixTable kPrefixes;
 
-// What a ModRM operand kind (OpRm .. OpMemFpuExtState) means. Sizes of 0 stand for
-// "by operand size" and are worked out per command.
+// What a ModRM operand kind (OpRm .. OpMemFpuExtState, then OpRmSelector and OpMmxRm32;
+// the XMM kinds have a table of their own)
+// means. Sizes of 0 stand for "by operand size" and are worked out per command.
 enum RmFlags : uint16_t {
     RmMemoryOnly = 1,     // register form is ErrRegisterMisuse
     RmRegisterOnly = 2,   // memory form is ErrMemoryNotAllowed
@@ -105,9 +106,19 @@ constexpr RmKind kRmKinds[] = {
     {28,  MemNone,         0, RmMemoryOnly},                                   // OpMemFpuEnv
     {108, MemNone,         0, RmMemoryOnly},                                   // OpMemFpuState
     {512, MemNone,         0, RmMemoryOnly},                                   // OpMemFpuExtState
+    {2,   MemWord,         0, 0},                                              // OpRmSelector
+    {4,   MemDword,        0, RmMmx},                                          // OpMmxRm32
     // clang-format on
 };
-static_assert(sizeof(kRmKinds) / sizeof(kRmKinds[0]) == OpMemFpuExtState - OpRm + 1);
+constexpr int kFirstRmRun = OpMemFpuExtState - OpRm + 1;  // the kinds coded after the others follow it
+static_assert(sizeof(kRmKinds) / sizeof(kRmKinds[0]) == kFirstRmRun + OpMmxRm32 - OpRmSelector + 1);
+
+// Index into kRmKinds, or -1 for a kind that is no ModRM kind.
+constexpr int rmKindIndex(uint8_t kind) {
+    if (kind >= OpRm && kind <= OpMemFpuExtState) return kind - OpRm;
+    if (kind >= OpRmSelector && kind <= OpMmxRm32) return kFirstRmRun + kind - OpRmSelector;
+    return -1;
+}
 
 // The ModRM kinds of the XMM sets, from OpXmmRm on.
 //  textSize sizeCode         registerSize flags                                    kind
@@ -129,11 +140,9 @@ constexpr RmKind kXmmRmKinds[] = {
 };
 static_assert(sizeof(kXmmRmKinds) / sizeof(kXmmRmKinds[0]) == OpR32M16 - OpXmmRm + 1);
 
-inline bool isRmKind(uint8_t kind) {
-    return (kind >= OpRm && kind <= OpMemFpuExtState) || (kind >= OpXmmRm && kind <= OpR32M16);
-}
+inline bool isRmKind(uint8_t kind) { return rmKindIndex(kind) >= 0 || (kind >= OpXmmRm && kind <= OpR32M16); }
 inline const RmKind& rmKindOf(uint8_t kind) {
-    return kind >= OpXmmRm ? kXmmRmKinds[kind - OpXmmRm] : kRmKinds[kind - OpRm];
+    return kind >= OpXmmRm ? kXmmRmKinds[kind - OpXmmRm] : kRmKinds[rmKindIndex(kind)];
 }
 
 // An XMM-era row without mandatory prefix whose operands do not follow the operand size:

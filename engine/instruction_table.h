@@ -123,20 +123,24 @@ enum OperandKind : uint8_t {
     OpSegLow = 0x36,
     OpCtrlReg = 0x37,
     OpDbgReg = 0x38,
-    OpXmmReg = 0x39,     // XMM register in the reg field
-    OpXmmRm = 0x3B,      // XMM register in r/m or 16-byte memory
-    OpXmmRm16 = 0x3C,    // XMM register in r/m or 2-byte memory
-    OpXmmRm32 = 0x3D,    // XMM register in r/m or 4-byte memory (integer)
-    OpXmmRm64 = 0x3E,    // XMM register in r/m or 8-byte memory (integer)
-    OpXmmRmF32 = 0x3F,   // XMM register in r/m or 32-bit float
-    OpXmmRmF64 = 0x40,   // XMM register in r/m or 64-bit float
-    OpXmmRegRm = 0x41,   // XMM register in r/m; a memory form is an error
-    OpMemXmm = 0x42,     // memory only, 16 bytes
-    OpMem8 = 0x43,       // memory only, 1 byte (CLFLUSH)
-    OpMemSized = 0x44,   // memory only, operand size (MOVBE)
-    OpR32M8 = 0x45,      // 32-bit register in r/m or 1-byte memory
-    OpR32M16 = 0x46,     // 32-bit register in r/m or 2-byte memory
-    OpReg32Only = 0x47,  // 32-bit register in the reg field that leaves the operand size to r/m (CRC32)
+    // Stores of a selector or the machine status word: the register form names the operand
+    // size's register (the CPU writes all of it), the memory form is a word.
+    OpRmSelector = 0x39,
+    OpMmxRm32 = 0x3A,    // MMX register in r/m or 4-byte memory: the unpack-low commands read half
+    OpXmmReg = 0x40,     // XMM register in the reg field
+    OpXmmRm = 0x41,      // XMM register in r/m or 16-byte memory
+    OpXmmRm16 = 0x42,    // XMM register in r/m or 2-byte memory
+    OpXmmRm32 = 0x43,    // XMM register in r/m or 4-byte memory (integer)
+    OpXmmRm64 = 0x44,    // XMM register in r/m or 8-byte memory (integer)
+    OpXmmRmF32 = 0x45,   // XMM register in r/m or 32-bit float
+    OpXmmRmF64 = 0x46,   // XMM register in r/m or 64-bit float
+    OpXmmRegRm = 0x47,   // XMM register in r/m; a memory form is an error
+    OpMemXmm = 0x48,     // memory only, 16 bytes
+    OpMem8 = 0x49,       // memory only, 1 byte (CLFLUSH)
+    OpMemSized = 0x4A,   // memory only, operand size (MOVBE)
+    OpR32M8 = 0x4B,      // 32-bit register in r/m or 1-byte memory
+    OpR32M16 = 0x4C,     // 32-bit register in r/m or 2-byte memory
+    OpReg32Only = 0x4D,  // 32-bit register in the reg field that leaves the operand size to r/m (CRC32)
     // Hidden operands: never written in listing text, never typed.
     OpHidNearRet = 0x80,
     OpHidFarRet = 0x81,

@@ -47,6 +47,8 @@ std::string operandText(const CommandEntry& row, uint8_t kind) {
         case OpRm16: return "WORD PTR [ESI]";
         case OpRm32: return "DWORD PTR [ESI]";
         case OpReg32Rm: return "EDI";
+        case OpRmSelector: return "ESI";
+        case OpMmxRm32: return "DWORD PTR [ESI]";
         case OpMmxRm:  // register: the shift-by-constant groups take no memory
         case OpNowRm:
         case OpMmxRegRm:

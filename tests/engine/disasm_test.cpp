@@ -276,6 +276,21 @@ const Case kCases[] = {
     {"0F 01 F8",                  kConverter, 3, 3, "0F01F8",              "INVLPG EAX",                                     "Illegal use of register",              "errorCode=4"},
     {"63 D8",                     kConverter, 3, 2, "63D8",                "ARPL AX,BX",                                     "",                                     ""},
     {"63 00",                     kConverter, 3, 2, "6300",                "ARPL DS:[EAX],AX",                               "",                                     ""},
+    // Selector stores write the whole register of the operand size; memory takes a word.
+    {"8C C4",                     kConverter, 3, 2, "8CC4",                "MOV ESP,ES",                                     "",                                     ""},
+    {"66 8C C4",                  kConverter, 3, 3, "66:8CC4",             "MOV SP,ES",                                      "",                                     ""},
+    {"8C 18",                     kConverter, 3, 2, "8C18",                "MOV DS:[EAX],DS",                                "",                                     "memorySizeCode=2"},
+    {"0F 00 C0",                  kConverter, 3, 3, "0F00C0",              "SLDT EAX",                                       "",                                     ""},
+    {"66 0F 00 C0",               kConverter, 3, 4, "66:0F00C0",           "SLDT AX",                                        "",                                     ""},
+    {"0F 00 08",                  kConverter, 3, 3, "0F0008",              "STR DS:[EAX]",                                   "",                                     "memorySizeCode=2"},
+    {"0F 00 C9",                  kConverter, 3, 3, "0F00C9",              "STR ECX",                                        "",                                     ""},
+    {"0F 01 E2",                  kConverter, 3, 3, "0F01E2",              "SMSW EDX",                                       "",                                     ""},
+    {"66 0F 01 E2",               kConverter, 3, 4, "66:0F01E2",           "SMSW DX",                                        "",                                     ""},
+    // The unpack-low commands read the low half: a DWORD from memory.
+    {"0F 60 00",                  kConverter, 3, 3, "0F6000",              "PUNPCKLBW MM0,DWORD PTR DS:[EAX]",               "",                                     "memorySizeCode=4"},
+    {"0F 61 4B 08",               kConverter, 3, 4, "0F614B 08",           "PUNPCKLWD MM1,DWORD PTR DS:[EBX+8]",             "",                                     "memorySizeCode=4"},
+    {"0F 62 D3",                  kConverter, 3, 3, "0F62D3",              "PUNPCKLDQ MM2,MM3",                              "",                                     ""},
+    {"0F 68 00",                  kConverter, 3, 3, "0F6800",              "PUNPCKHBW MM0,QWORD PTR DS:[EAX]",               "",                                     "memorySizeCode=8"},
     // No meaning for the CPU: 66 on MMX rows (SSE2 forms the table lacks), FXSAVE behind 66,
     // MOV to CS, reserved control registers.
     // Behind 66 these MMX opcodes are the SSE2 commands on XMM registers.
@@ -310,7 +325,7 @@ const Case kCases[] = {
     // Registers, segment registers and the comment that wins.
     {"06",                        kConverter, 3, 1, "06",                  "PUSH ES",                                        "",                                     "warningFlags=0"},
     {"07",                        kConverter, 3, 1, "07",                  "POP ES",                                         "Modification of segment register",     "warningFlags=2"},
-    {"8C F0",                     kConverter, 3, 2, "8CF0",                "MOV AX,SEG?",                                    "Undefined segment register",           "errorCode=3"},
+    {"8C F0",                     kConverter, 3, 2, "8CF0",                "MOV EAX,SEG?",                                    "Undefined segment register",           "errorCode=3"},
     {"0F 21 C0",                  kLower,     3, 3, "0F21C0",              "mov eax,dr0",                                    "Privileged command",                   "warningFlags=4"},
     {"0F 22 C0",                  kConverter, 3, 3, "0F22C0",              "MOV CR0,EAX",                                    "Privileged command",                   "warningFlags=4"},
     {"D9 C9",                     kLower,     3, 2, "D9C9",                "fxch st(1)",                                     "",                                     ""},

@@ -115,11 +115,8 @@ TEST(DisasmText, KeptClassesHaveExamples) {
         {"LOCK the CPU refuses",                              "F0 89 44 24 1C"},
         {"no-wait x87 names",                                 "DF E0"},
         {"no-wait x87 names",                                 "D9 7C 24 06"},
-        {"XCHG operand order",                         "92"},
+        {"XCHG operand order",                                "92"},
         {"segment prefix on LEA",                             "64 8D 74 26 00"},
-        {"16-bit register for a 32-bit destination (left)",   "8C C4"},
-        {"16-bit register for a 32-bit destination (left)",   "0F 00 C0"},
-        {"MMX unpack-low memory width (left)",                "0F 62 3A"},
         // clang-format on
     };
     TextComparer comparer(keptClasses());
@@ -133,6 +130,22 @@ TEST(DisasmText, KeptClassesHaveExamples) {
         ASSERT_LT(klass, comparer.classes().size()) << e.klass;
         EXPECT_EQ(f.kept[klass], 1) << e.klass << ": " << e.bytes;
         EXPECT_EQ(f.agreeing, 0) << e.bytes;
+    }
+}
+
+// Commands the listing once misstated now agree with Zydis outright, in no kept class.
+TEST(DisasmText, MendedCommandsAgree) {
+    const char* const mended[] = {
+        "8C C4",    "66 8C C4", "8C 00",       "0F 00 C0", "66 0F 00 C0", "0F 00 C9",
+        "0F 01 E2", "0F 01 20", "66 0F 01 E2", "0F 60 00", "0F 61 4B 08", "0F 62 3A",
+    };
+    TextComparer comparer(keptClasses());
+    ASSERT_TRUE(comparer.ready());
+    for (const char* text : mended) {
+        const auto bytes = kovrel::testing::parseHex(text);
+        TextFigures f(comparer.classes().size());
+        comparer.compare(bytes.data(), bytes.size(), 0x401000, f);
+        EXPECT_EQ(f.agreeing, 1) << text;
     }
 }
 
@@ -193,6 +206,8 @@ TEST(DisasmText, NormaliserKeepsMeaning) {
         {"MOVD MM1,EAX",              "movd xmm1, eax"},
         {"JMP FAR 0010:00401000",     "jmp far 0x0010:0x00001000"},
         {"FADD ST(0),ST(1)",          "fadd st1, st0"},
+        {"SHL EAX,CL",                "shl eax"},
+        {"IN AL,DX",                  "in eax, dx"},
         // clang-format on
     };
     for (const auto& [ours, theirs] : cases) {

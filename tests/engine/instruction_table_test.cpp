@@ -101,7 +101,7 @@ TEST(InstructionTable, OperandListsEndAtNoneAndHiddenOperandsComeLast) {
                 EXPECT_LE(kinds[k], OpHidXmm0) << rowName(i) << ": operand " << k + 1;
             } else {
                 EXPECT_FALSE(hiddenSeen) << rowName(i) << ": written operand " << k + 1 << " after a hidden one";
-                EXPECT_LE(kinds[k], i < kFirstXmmRow ? OpDbgReg : OpReg32Only) << rowName(i) << ": operand " << k + 1;
+                EXPECT_LE(kinds[k], i < kFirstXmmRow ? OpMmxRm32 : OpReg32Only) << rowName(i) << ": operand " << k + 1;
             }
         }
     }
@@ -159,7 +159,7 @@ const TellingRow kTellingRows[] = {
     {80, "IMUL", "6B", 1, BitsNone, OpReg, OpRm, OpImmByteExt, 0x08},
     {86, "ROL", "D0/FE 00/38", 1, BitsW0, OpRm, OpOne, OpNone, 0x01},
     {115, "$JCXZ:JECXZ", "E3", 1, BitsNone, OpJumpShort, OpNone, OpNone, 0x68},
-    {137, "MOV", "8C", 1, BitsWord, OpRm, OpSegReg, OpNone, 0x08},
+    {137, "MOV", "8C", 1, BitsNone, OpRmSelector, OpSegReg, OpNone, 0x08},
     {139, "CMPS", "A6/FE", 1, BitsW0, OpStrSource, OpStrDest, OpNone, 0x01},
     {144, "REP MOVS", "F3 A4/FE", 1, BitsW0, OpStrDest, OpStrSource, OpHidCount, 0xB1},
     {151, "JMP", "EA", 1, BitsNone, OpJumpFar, OpNone, OpNone, 0x58},
@@ -172,11 +172,13 @@ const TellingRow kTellingRows[] = {
     {200, "LAHF", "9F", 1, BitsNone, OpHidAh, OpHidFlags, OpNone, 0x08},
     {232, "LDS", "C5", 1, BitsNone, OpReg, OpMemFarLoad, OpNone, 0x08},
     {278, "MOV", "0F 22 C0/C0", 2, BitsPrivileged, OpCtrlReg, OpReg32Rm, OpNone, 0x08},
+    {271, "SLDT", "0F 00 00/38", 2, BitsNone, OpRmSelector, OpNone, OpNone, 0x08},
     {304, "FPATAN", "D9 F3", 2, BitsNone, OpHidSt0, OpHidSt1, OpNone, 0x40},
     {319, "FSTSW", "DF E0", 2, BitsWord, OpAx, OpNone, OpNone, 0x40},
     {337, "FADD", "D8 C0/F8", 2, BitsNone, OpSt0, OpStLow3, OpNone, 0x40},
     {363, "FADD", "D8 00/38", 1, BitsNone, OpMemFloat32, OpHidSt0, OpNone, 0x41},
     {432, "PADDB", "0F FC", 2, BitsNone, OpMmxReg, OpMmxRm, OpNone, 0x31},
+    {479, "PUNPCKLDQ", "0F 62", 2, BitsNone, OpMmxReg, OpMmxRm32, OpNone, 0x34},
     {484, "MASKMOVQ", "0F F7", 2, BitsNone, OpMmxReg, OpMmxRegRm, OpHidEdi, 0x31},
     {504, "PFADD", "0F 0F, suffix 9E", 2, BitsNone, OpNowReg, OpNowRm, OpNone, 0xE4},
     {537, "SCASW", "66 AF", 2, BitsNone, OpNone, OpNone, OpNone, 0x00},

@@ -133,7 +133,7 @@ inline bool hasLegacyPrefix(const TextCase& c, unsigned char prefix) {
 
 // Same command after normalising: mnemonic, operands in order, sizes where both give one.
 // An operand that only one side shows and that the other leaves implicit (st0, the
-// accumulator, dx, the count 1) does not count.
+// accumulator, dx) does not count.
 inline bool sameListing(const NormalListing& a, const NormalListing& b) {
     if (!a.parsed || !b.parsed) return false;
     if (a.prefixes != b.prefixes || a.mnemonic != b.mnemonic) return false;
@@ -146,15 +146,23 @@ inline bool sameListing(const NormalListing& a, const NormalListing& b) {
         return true;
     };
     if (a.operands.size() == b.operands.size()) return equal(a.operands, b.operands);
-    auto explicitOnly = [](const std::vector<NormalOperand>& ops) {
-        std::vector<NormalOperand> out;
-        for (const auto& o : ops)
-            if (o.text != "st0" && o.text != "al" && o.text != "ax" && o.text != "eax" && o.text != "dx" &&
-                o.text != "#1" && o.text != "cl")
-                out.push_back(o);
-        return out;
+    // The longer list may name implicit operands the other leaves out: drop them one at a
+    // time (never more than the lengths differ) and compare the rest in order.
+    const auto implicitCandidate = [](const NormalOperand& o) {
+        return o.text == "st0" || o.text == "al" || o.text == "ax" || o.text == "eax" || o.text == "dx";
     };
-    return equal(explicitOnly(a.operands), explicitOnly(b.operands));
+    std::function<bool(const std::vector<NormalOperand>&, const std::vector<NormalOperand>&)> match =
+        [&](const std::vector<NormalOperand>& longer, const std::vector<NormalOperand>& shorter) {
+            if (longer.size() == shorter.size()) return equal(longer, shorter);
+            for (size_t i = 0; i < longer.size(); ++i) {
+                if (!implicitCandidate(longer[i])) continue;
+                std::vector<NormalOperand> fewer = longer;
+                fewer.erase(fewer.begin() + long(i));
+                if (match(fewer, shorter)) return true;
+            }
+            return false;
+        };
+    return a.operands.size() > b.operands.size() ? match(a.operands, b.operands) : match(b.operands, a.operands);
 }
 
 struct TextFigures {
@@ -200,7 +208,8 @@ inline std::string hexOf(const unsigned char* p, size_t n) {
 
 class TextComparer {
 public:
-    explicit TextComparer(std::vector<KeptClass> classes) : classes_(std::move(classes)) {}
+    // Sets the engine's default options (all off), the ones the comparison is made with.
+    explicit TextComparer(std::vector<KeptClass> classes) : classes_(std::move(classes)) { VB_SetOptions(0, 0, 0, 0); }
     const std::vector<KeptClass>& classes() const { return classes_; }
     bool ready() const { return capstone_.ready(); }
 

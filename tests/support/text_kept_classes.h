@@ -1,9 +1,8 @@
 // The differences between Disasm's listing and Zydis's that are kept on purpose, each with
-// the reason it is no false statement about the CPU (or, marked "left", a known fault whose
-// mend needs more than a row). engine_disasm_text_test fails on any difference outside them.
+// the reason it is no false statement about the CPU. engine_disasm_text_test fails on any
+// difference outside them.
 #pragma once
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -50,30 +49,6 @@ inline std::vector<KeptClass> keptClasses() {
              std::string& address = plain.operands[1].text;
              if (const size_t colon = address.find(':'); colon != std::string::npos) address.erase(0, colon + 1);
              return c.length == c.reference.length && sameListing(plain, c.theirs);
-         }},
-        {"16-bit register for a 32-bit destination (left)",
-         "MOV r,Sreg, SLDT, STR and SMSW name AX where the CPU writes EAX (upper half zero on P6 and later, "
-         "undefined before); the low 16 bits shown are right. Mending it needs an r32/m16 operand kind",
-         [](const TextCase& c) {
-             static const std::set<std::string> names = {"mov", "sldt", "str", "smsw"};
-             if (!c.reference.ok || !names.count(c.own.mnemonic) || c.own.operands.empty()) return false;
-             NormalListing widened = c.own;
-             std::string& reg = widened.operands[0].text;
-             if (reg != "ax" && reg != "cx" && reg != "dx" && reg != "bx" && reg != "sp" && reg != "bp" &&
-                 reg != "si" && reg != "di")
-                 return false;
-             reg = "e" + reg;
-             return c.length == c.reference.length && sameListing(widened, c.theirs);
-         }},
-        {"MMX unpack-low memory width (left)",
-         "PUNPCKLBW/WD/DQ with memory are listed QWORD PTR; the CPU reads only the low DWORD. Address and "
-         "registers are right. Mending it needs a 4-byte MMX memory kind",
-         [](const TextCase& c) {
-             if (!c.reference.ok || c.own.mnemonic.compare(0, 7, "punpckl") != 0) return false;
-             NormalListing unsized = c.own;
-             for (auto& o : unsized.operands)
-                 if (o.size == 8) o.size = 4;
-             return c.length == c.reference.length && sameListing(unsized, c.theirs);
          }},
     };
 }
