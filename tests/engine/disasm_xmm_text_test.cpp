@@ -120,6 +120,17 @@ void expectRefusalsListed(const TextFigures& f) {
                 f.commands ? 100.0 * double(refused) / double(f.commands) : 0.0);
 }
 
+bool sanitizerBuild() {
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
+}
+
 void expectAgreement(const char* title, const TextFigures& f, const TextComparer& comparer) {
     f.print(title, comparer.classes());
     EXPECT_EQ(f.unexplained, 0);
@@ -147,6 +158,8 @@ TEST(DisasmXmmText, SseCorpusListingsAgree) {
 // The two real-code corpora of the shared text test, for the share of commands the engine
 // alone refuses.
 TEST(DisasmXmmText, CorpusRefusalsAreListed) {
+    if (sanitizerBuild())
+        GTEST_SKIP() << "the release build walks both corpora; the shared text test samples them here";
     for (const auto& [title, chunks] : {std::pair{"MinGW runtime code", kovrel::testing::loadDefaultCorpus()},
                                         std::pair{"i386 Debian libraries", kovrel::testing::loadLibraryCorpus()}}) {
         ASSERT_FALSE(chunks.empty()) << title;
