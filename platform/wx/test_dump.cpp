@@ -8,7 +8,7 @@
 
 #include <wx/timer.h>
 
-#include "app/main_window_design.h"
+#include "window_design/main_window_design.h"
 #include "platform/encoding.h"
 #include "platform/wx/wx_dialogs.h"
 #include "platform/wx/wx_ui.h"
@@ -55,6 +55,13 @@ public:
         write();
     }
 
+    void onMenu(std::string_view menu, int openLevels, const std::string& highlighted) {
+        // Menu names and captions are UTF-8 already.
+        menu_ = openLevels > 0 ? "menu\t" + std::string(menu) + "\t" + std::to_string(openLevels) + "\t" + highlighted
+                               : std::string();
+        write();
+    }
+
     void onHandled(std::string_view control, UiEvent event, double milliseconds) {
         char took[32];
         std::snprintf(took, sizeof took, "%.1f", milliseconds);
@@ -67,31 +74,31 @@ public:
         std::string out = "dump\t" + std::to_string(++count_) + "\n";
         out += "window\t" + field(ui_.text(kMainWindowName)) + "\t" + std::to_string(ui_.width()) + "\t" +
                std::to_string(ui_.height()) + "\n";
-        for (const app::ControlDesign& c : app::mainWindowControls()) {
+        for (const design::ControlDesign& c : design::mainWindowControls()) {
             const std::string name(c.name);
             switch (c.kind) {
-                case app::ControlKind::RadioButton:
+                case design::ControlKind::RadioButton:
                     out += "checked\t" + name + "\t" + (ui_.checked(name) ? "1" : "0") + "\n";
                     break;
-                case app::ControlKind::ColourPicker: {
+                case design::ControlKind::ColourPicker: {
                     char hex[16];
                     std::snprintf(hex, sizeof hex, "%06X", static_cast<unsigned>(ui_.colour(name)));
                     out += "colour\t" + name + "\t" + hex + "\n";
                     break;
                 }
-                case app::ControlKind::FontChooser: {
+                case design::ControlKind::FontChooser: {
                     const FontChoice font = ui_.font(name);
                     out += "font\t" + name + "\t" + field(font.name) + "\t" + std::to_string(font.pointSize) + "\n";
                     break;
                 }
-                case app::ControlKind::ListView: {
+                case design::ControlKind::ListView: {
                     const int rows = ui_.rowCount(name);
                     out += "rows\t" + name + "\t" + std::to_string(rows) + "\n";
                     for (int row = 0; row < rows; ++row) {
                         if (row >= 50 && row != rows - 1) continue;
                         out += "row\t";
                         out += std::to_string(row);
-                        for (int column = 0; column < static_cast<int>(app::listColumns().size()); ++column) {
+                        for (int column = 0; column < static_cast<int>(design::listColumns().size()); ++column) {
                             out += '\t';
                             out += field(ui_.cell(name, row, column));
                         }
@@ -104,6 +111,8 @@ public:
         }
         for (const std::string& line : messages_) out += line + "\n";
         if (!open_.empty()) out += open_ + "\n";
+        if (!menu_.empty()) out += menu_ + "\n";
+        if (const std::string focus = ui_.focusedControl(); !focus.empty()) out += "focus\t" + focus + "\n";
         for (const std::string& line : handled_) out += line + "\n";
 
         const std::string temp = path_ + ".part";
@@ -121,6 +130,7 @@ private:
     int count_ = 0;
     std::vector<std::string> messages_;
     std::string open_;
+    std::string menu_;
     std::vector<std::string> handled_;
     int handledCount_ = 0;
 };
@@ -134,6 +144,9 @@ void installTestDump(WxUi& ui, WxDialogs& dialogs) {
     static TestDump* dump = new TestDump(ui, path);
     dialogs.observer = [](std::string_view title, std::string_view text, bool open) {
         dump->onMessage(title, text, open);
+    };
+    ui.menuObserver = [](std::string_view menu, int openLevels, const std::string& highlighted) {
+        dump->onMenu(menu, openLevels, highlighted);
     };
     ui.handledObserver = [](std::string_view control, UiEvent event, double milliseconds) {
         dump->onHandled(control, event, milliseconds);
