@@ -17,15 +17,21 @@ inline size_t spaceAt(std::string_view text, size_t i) {
     return 0;
 }
 
+// Length of the blank starting at text[i] in hex text: a space, a tab or a line-break byte.
+inline size_t blankAt(std::string_view text, size_t i) {
+    if (text[i] == '\t' || text[i] == '\r' || text[i] == '\n') return 1;
+    return spaceAt(text, i);
+}
+
 inline bool startsAt(std::string_view text, size_t i, std::string_view part) {
     return text.size() - i >= part.size() && text.compare(i, part.size(), part) == 0;
 }
 
-// Index of `c` in the digit table, or -2 when absent.
-inline int hexDigitValue(char c, bool ignoreCase) {
+// Index of `c` in the digit table, case ignored, or -2 when absent.
+inline int hexDigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (ignoreCase && c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -2;
 }
 
@@ -250,28 +256,43 @@ bool literalInner(std::string_view text, std::string_view& inner) {
     return true;
 }
 
+bool isAllBlanks(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = blankAt(text, i);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+std::string_view trimBlanks(std::string_view text) {
+    size_t start = 0;
+    while (start < text.size() && blankAt(text, start) != 0) start += blankAt(text, start);
+    text.remove_prefix(start);
+    size_t end = 0;
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = blankAt(text, i);
+        if (n != 0) {
+            i += n;
+        } else {
+            i += characterLength(text, i);
+            end = i;
+        }
+    }
+    return text.substr(0, end);
+}
+
 }  // namespace
 
 Bytes parseByteSetLiteral(std::string_view text, const PendingEvents& pendingEvents) {
     Bytes bytes;
     std::string_view inner;
-    if (!literalInner(text, inner)) return bytes;
+    if (!literalInner(text, inner) || isAllBlanks(inner)) return bytes;
     forEachSegment(inner, ",", [&](std::string_view segment) {
         bytes.push_back(textToByte(segment));
         if (pendingEvents) pendingEvents();
     });
     return bytes;
-}
-
-size_t countByteSetLiteral(std::string_view text, const PendingEvents& pendingEvents) {
-    size_t count = 0;
-    std::string_view inner;
-    if (!literalInner(text, inner)) return count;
-    forEachSegment(inner, ",", [&](std::string_view) {
-        ++count;
-        if (pendingEvents) pendingEvents();
-    });
-    return count;
 }
 
 Bytes readByteList(std::string_view text) {
@@ -289,38 +310,42 @@ Bytes readByteList(std::string_view text) {
 }
 
 Bytes parseHexByteText(std::string_view text) {
-    const std::string digits = removeSpaces(text);
     Bytes bytes;
-    bytes.reserve(digits.size() / 2);
-    for (size_t i = 0; i + 1 < digits.size(); i += 2) {
-        const int high = hexDigitValue(digits[i], false);
-        const int low = hexDigitValue(digits[i + 1], false);
-        bytes.push_back(wrapToByte(high * 16 + low));
+    bytes.reserve(text.size() / 2);
+    int high = 0;
+    bool haveHigh = false;
+    const auto digit = [&](char c) {
+        if (haveHigh) bytes.push_back(wrapToByte(high * 16 + hexDigitValue(c)));
+        else high = hexDigitValue(c);
+        haveHigh = !haveHigh;
+    };
+    for (size_t i = 0; i < text.size();) {
+        const size_t blank = blankAt(text, i);
+        if (blank != 0) {
+            i += blank;
+            continue;
+        }
+        // Each byte of a double-byte character is one (bad) digit.
+        const size_t len = characterLength(text, i);
+        for (size_t k = 0; k < len; ++k) digit(text[i + k]);
+        i += len;
     }
     return bytes;
 }
 
-size_t countHexByteText(std::string_view text) { return removeSpaces(text).size() / 2; }
-
 std::string hexPairValue(std::string_view group) {
     // Groups are one or two digits; longer ones wrap rather than overflow.
     uint64_t value = 0;
-    for (char c : group) value = value * 16 + static_cast<uint64_t>(static_cast<int64_t>(hexDigitValue(c, true)));
+    for (char c : group) value = value * 16 + static_cast<uint64_t>(static_cast<int64_t>(hexDigitValue(c)));
     return std::to_string(static_cast<int64_t>(value));
 }
 
-std::string hexTextToByteSetLiteral(std::string_view text) {
-    const std::string digits = removeSpaces(text);
-    const size_t n = digits.size();
-    std::string out;
-    out.reserve(n * 2 + 2);
-    out.push_back('{');
-    for (size_t i = 1; i <= n; i += 2) {
-        out += hexPairValue(std::string_view(digits).substr(i - 1, 2));
-        if (i + 1 != n) out.push_back(',');
-    }
-    out.push_back('}');
-    return out;
+Bytes readMachineCode(std::string_view text, const PendingEvents& pendingEvents) {
+    const std::string_view code = trimBlanks(text);
+    std::string_view inner;
+    if (literalInner(code, inner)) return parseByteSetLiteral(code, pendingEvents);
+    if (contains(code, ",")) return readByteList(code);
+    return parseHexByteText(code);
 }
 
 std::string withCrLf(std::string_view text) {
