@@ -23,6 +23,30 @@ inline size_t blankAt(std::string_view text, size_t i) {
     return spaceAt(text, i);
 }
 
+// Length of the run of blanks (as `blankAt` tells them) at the start of the text.
+template <typename BlankAt>
+size_t leadingRun(std::string_view text, BlankAt blankAt) {
+    size_t i = 0;
+    for (size_t n; i < text.size() && (n = blankAt(text, i)) != 0;) i += n;
+    return i;
+}
+
+// End of the last character that is no blank; blanks are matched at character starts only.
+template <typename BlankAt>
+size_t contentEnd(std::string_view text, BlankAt blankAt) {
+    size_t end = 0;
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = blankAt(text, i);
+        if (n != 0) {
+            i += n;
+        } else {
+            i += characterLength(text, i);
+            end = i;
+        }
+    }
+    return end;
+}
+
 inline bool startsAt(std::string_view text, size_t i, std::string_view part) {
     return text.size() - i >= part.size() && text.compare(i, part.size(), part) == 0;
 }
@@ -96,29 +120,11 @@ long long findLast(std::string_view text, std::string_view part) {
 
 bool contains(std::string_view text, std::string_view part) { return find(text, part) != -1; }
 
-std::string_view trimStart(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size()) {
-        const size_t n = spaceAt(text, i);
-        if (n == 0) break;
-        i += n;
-    }
-    return text.substr(i);
-}
+std::string_view trimStart(std::string_view text) { return text.substr(leadingRun(text, spaceAt)); }
 
 std::string_view trimBothEnds(std::string_view text) {
     text = trimStart(text);
-    size_t end = 0;
-    for (size_t i = 0; i < text.size();) {
-        const size_t n = spaceAt(text, i);
-        if (n != 0) {
-            i += n;
-        } else {
-            i += characterLength(text, i);
-            end = i;
-        }
-    }
-    return text.substr(0, end);
+    return text.substr(0, contentEnd(text, spaceAt));
 }
 
 std::string removeSpaces(std::string_view text) {
@@ -256,30 +262,11 @@ bool literalInner(std::string_view text, std::string_view& inner) {
     return true;
 }
 
-bool isAllBlanks(std::string_view text) {
-    for (size_t i = 0; i < text.size();) {
-        const size_t n = blankAt(text, i);
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
-}
+bool isAllBlanks(std::string_view text) { return leadingRun(text, blankAt) == text.size(); }
 
 std::string_view trimBlanks(std::string_view text) {
-    size_t start = 0;
-    while (start < text.size() && blankAt(text, start) != 0) start += blankAt(text, start);
-    text.remove_prefix(start);
-    size_t end = 0;
-    for (size_t i = 0; i < text.size();) {
-        const size_t n = blankAt(text, i);
-        if (n != 0) {
-            i += n;
-        } else {
-            i += characterLength(text, i);
-            end = i;
-        }
-    }
-    return text.substr(0, end);
+    text.remove_prefix(leadingRun(text, blankAt));
+    return text.substr(0, contentEnd(text, blankAt));
 }
 
 }  // namespace
