@@ -252,8 +252,16 @@ void scanIdentifier(ScanState& s, bool namesAllowed) {
                 setError(s, kMsgIntegerExpected);
                 return;
             }
-            unsigned number = 0;
-            while (isDigit(*q)) number = number * 10u + static_cast<unsigned>(*q++ - '0');
+            const char* digits = q;
+            unsigned long long number = 0;
+            while (isDigit(*q)) {
+                number = number * 10u + static_cast<unsigned>(*q++ - '0');
+                if (number > 0xFFFFFFFFull) {
+                    s.cursor = digits;
+                    setError(s, kMsgTooBig);
+                    return;
+                }
+            }
             s.cursor = q;
             setToken(s, k.kind, static_cast<int>(number));
             return;

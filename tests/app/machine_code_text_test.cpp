@@ -324,6 +324,15 @@ TEST(BadInput, LargeAndMalformedTexts) {
 
     string hex;
     while (hex.size() < tenMegabytes) hex += "9A ";
+    // A mebibyte as a debugger prints it: 32 lower-case bytes a line.
+    string lines;
+    for (size_t line = 0; line < (1u << 20) / 32; ++line) {
+        for (int b = 0; b < 32; ++b) {
+            if (b != 0) lines.push_back(' ');
+            lines += toLowerCase(hexDigitPair(static_cast<uint8_t>(line + b)));
+        }
+        lines += "\r\n";
+    }
     string leads(tenMegabytes, '\x81');  // lone lead bytes pair with each other
     string digits(tenMegabytes, '9');
     string nuls(tenMegabytes, '\0');
@@ -332,6 +341,9 @@ TEST(BadInput, LargeAndMalformedTexts) {
     EXPECT_EQ(readByteList(literal).size(), literalBytes);
     EXPECT_EQ(parseHexByteText(hex).size(), hex.size() / 3);
     EXPECT_EQ(readMachineCode(hex).size(), hex.size() / 3);
+    const Bytes fromLines = readMachineCode(lines);
+    ASSERT_EQ(fromLines.size(), 1u << 20);
+    EXPECT_EQ(formatHexByteText(Bytes(fromLines.begin() + 32, fromLines.begin() + 34)), "01 02");
     EXPECT_EQ(textToByte(digits), 255) << "10^n - 1 wraps to 255";
     EXPECT_EQ(parseByteSetLiteral("{" + digits + "}"), Bytes{255});
     EXPECT_EQ(parseHexByteText(nuls).size(), nuls.size() / 2);

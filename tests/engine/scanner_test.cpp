@@ -94,6 +94,7 @@ const SequenceCase kSequences[] = {
     {"BYTE PTR[EAX]",            false, {{TokSize, 1}, {TokPunct, '['}, {TokReg32, 0}, {TokPunct, ']'}}},
     {"LOCAL.1",                  false, {{TokLocal, 1}}},
     {"LOCAL . 12",               false, {{TokLocal, 12}}},
+    {"ARG.4294967295",           false, {{TokArg, -1}}},
     {"arg.10+",                  false, {{TokArg, 10}, {TokPunct, '+'}}},
     {"LOCAL",                    true,  {{TokName, 5}}},
     {"LOCAL 1",                  true,  {{TokName, 5}, {TokInteger, 1}}},
@@ -190,6 +191,8 @@ const ErrorCase kErrors[] = {
     {"4294967296.",     false, "Constant does not fit into operand",        0},
     {"99999999999.",    false, "Constant does not fit into operand",        0},
     {"ST(100000000)",   false, "FPU registers have indexes 0 to 7",         3},
+    {"LOCAL.4294967296", false, "Constant does not fit into operand",       6},
+    {"ARG. 99999999999", false, "Constant does not fit into operand",       5},
     {"LOCAL.",          false, "Integer number expected",                   6},
     {"ARG. x",          false, "Integer number expected",                   5},
     // clang-format on
