@@ -47,6 +47,20 @@ size_t contentEnd(std::string_view text, BlankAt blankAt) {
     return end;
 }
 
+// Visits every character that is no blank, in order.
+template <typename BlankAt, typename Visit>
+void forEachNonBlank(std::string_view text, BlankAt blankAt, Visit&& visit) {
+    for (size_t i = 0; i < text.size();) {
+        if (const size_t n = blankAt(text, i); n != 0) {
+            i += n;
+            continue;
+        }
+        const size_t len = characterLength(text, i);
+        visit(text.substr(i, len));
+        i += len;
+    }
+}
+
 inline bool startsAt(std::string_view text, size_t i, std::string_view part) {
     return text.size() - i >= part.size() && text.compare(i, part.size(), part) == 0;
 }
@@ -130,16 +144,7 @@ std::string_view trimBothEnds(std::string_view text) {
 std::string removeSpaces(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        const size_t n = spaceAt(text, i);
-        if (n != 0) {
-            i += n;
-            continue;
-        }
-        const size_t len = characterLength(text, i);
-        out.append(text.substr(i, len));
-        i += len;
-    }
+    forEachNonBlank(text, spaceAt, [&](std::string_view character) { out.append(character); });
     return out;
 }
 
@@ -306,17 +311,10 @@ Bytes parseHexByteText(std::string_view text) {
         else high = hexDigitValue(c);
         haveHigh = !haveHigh;
     };
-    for (size_t i = 0; i < text.size();) {
-        const size_t blank = blankAt(text, i);
-        if (blank != 0) {
-            i += blank;
-            continue;
-        }
-        // Each byte of a double-byte character is one (bad) digit.
-        const size_t len = characterLength(text, i);
-        for (size_t k = 0; k < len; ++k) digit(text[i + k]);
-        i += len;
-    }
+    // Each byte of a double-byte character is one (bad) digit.
+    forEachNonBlank(text, blankAt, [&](std::string_view character) {
+        for (char c : character) digit(c);
+    });
     return bytes;
 }
 

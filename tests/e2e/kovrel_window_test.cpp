@@ -46,6 +46,16 @@ protected:
         return process;
     }
 
+    // Right-clicks a control `dx`, `dy` pixels from its corner and gives its popup menu time
+    // to open.
+    static void rightClick(KovrelProcess& kovrel, unsigned long window, std::string_view control, int dx, int dy) {
+        const app::Point at = app::windowPosition(*app::findControl(control));
+        kovrel.focus(window);
+        run("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(at.x + dx) + " " +
+            std::to_string(at.y + dy) + " click 3");
+        std::this_thread::sleep_for(500ms);
+    }
+
     static Display* display_;
     fs::path root_;
 };
@@ -54,19 +64,26 @@ Display* KovrelWindowTest::display_ = nullptr;
 
 std::string versionCaption() { return "Kovrel" + std::string(50, ' ') + "版本号：3.2"; }
 
-// The engine's own text for one command, as the program lists it (lower case).
-std::string engineText(const std::vector<unsigned char>& bytes) {
+// The engine's listing of bytes walked command by command, each at its offset, lower-cased.
+std::string engineWalk(const std::vector<unsigned char>& bytes) {
     void* library = ::dlopen(KOVREL_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     if (!library) return "<no engine>";
     auto setOptions = reinterpret_cast<VB_SetOptionsFn>(::dlsym(library, "VB_SetOptions"));
     auto disasm = reinterpret_cast<DisasmFn>(::dlsym(library, "Disasm"));
     if (!setOptions || !disasm) return "<no Disasm>";
-    setOptions(0, 0, 0, 1);
-    DisasmRecord record{};
-    disasm(bytes.data(), static_cast<unsigned>(bytes.size()), 0, &record, app::kListingMode);
-    std::string text(record.commandText);
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
+    std::string listing;
+    for (size_t offset = 0; offset < bytes.size();) {
+        setOptions(0, 0, 0, 1);
+        DisasmRecord record{};
+        const int n = disasm(bytes.data() + offset, static_cast<unsigned>(bytes.size() - offset),
+                             static_cast<unsigned>(offset), &record, app::kListingMode);
+        if (n <= 0) return listing + "<engine returned " + std::to_string(n) + ">";
+        if (!listing.empty()) listing += "\r\n";
+        for (const char* c = record.commandText; *c; ++c)
+            listing.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(*c))));
+        offset += static_cast<size_t>(n);
+    }
+    return listing;
 }
 
 // ndisasm's command column for bytes that form one command.
@@ -158,7 +175,7 @@ TEST_F(KovrelWindowTest, DisassemblesHexTextIntoListEditorAndAssemblyBox) {
     const std::vector<std::string> expectedRow = {"1", "00000000", "184 1 0 0 0", "B8 01 00 00 00", tool};
     EXPECT_EQ(s.rows[0], expectedRow);
     EXPECT_EQ(s.texts.at("代码编辑框"), tool + "\r\n");
-    EXPECT_EQ(s.texts.at("编辑框1汇编"), engineText(bytes));
+    EXPECT_EQ(s.texts.at("编辑框1汇编"), engineWalk(bytes));
     EXPECT_TRUE(s.messages.empty());
     // The tool's input file is gone after the run.
     EXPECT_TRUE(fs::is_empty(root_ / "tmp"));
@@ -167,28 +184,6 @@ TEST_F(KovrelWindowTest, DisassemblesHexTextIntoListEditorAndAssemblyBox) {
     kovrel->click(window, "单选框1十进制");
     EXPECT_TRUE(kovrel->waitState([](const WindowState& s) { return s.texts.at("编辑框2机器码") == "{184,1,0,0,0}"; }))
         << "machine code box holds: " << kovrel->state().texts.at("编辑框2机器码");
-}
-
-// The engine's listing of bytes walked command by command, each at its offset, lower-cased.
-std::string engineWalk(const std::vector<unsigned char>& bytes) {
-    void* library = ::dlopen(KOVREL_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (!library) return "<no engine>";
-    auto setOptions = reinterpret_cast<VB_SetOptionsFn>(::dlsym(library, "VB_SetOptions"));
-    auto disasm = reinterpret_cast<DisasmFn>(::dlsym(library, "Disasm"));
-    if (!setOptions || !disasm) return "<no Disasm>";
-    std::string listing;
-    for (size_t offset = 0; offset < bytes.size();) {
-        setOptions(0, 0, 0, 1);
-        DisasmRecord record{};
-        const int n = disasm(bytes.data() + offset, static_cast<unsigned>(bytes.size() - offset),
-                             static_cast<unsigned>(offset), &record, app::kListingMode);
-        if (n <= 0) return listing + "<engine returned " + std::to_string(n) + ">";
-        if (!listing.empty()) listing += "\r\n";
-        for (const char* c = record.commandText; *c; ++c)
-            listing.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(*c))));
-        offset += static_cast<size_t>(n);
-    }
-    return listing;
 }
 
 // Hex copied from a debugger: lower case, one command a line. The count label, the tool's
@@ -231,12 +226,7 @@ TEST_F(KovrelWindowTest, AboutShowsTheCreditInTheCaption) {
     unsigned long window = 0;
     auto kovrel = start(window);
     ASSERT_NE(window, 0u);
-    const app::ControlDesign* box = app::findControl("编辑框1汇编");
-    const app::Point at = app::windowPosition(*box);
-    kovrel->focus(window);
-    run("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(at.x + 40) + " " +
-        std::to_string(at.y + 40) + " click 3");
-    std::this_thread::sleep_for(500ms);
+    rightClick(*kovrel, window, "编辑框1汇编", 40, 40);
     // "关于" is the sixth item of the menu.
     run("xdotool key Down Down Down Down Down Down Return");
     const auto name = [&] {
@@ -253,11 +243,7 @@ TEST_F(KovrelWindowTest, RightClickOnTheAssemblyBoxOpensItsMenu) {
     auto kovrel = start(window);
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(kovrel->enter(window, "编辑框1汇编", "mov eax,1 ; 注释"));
-    const app::ControlDesign* box = app::findControl("编辑框1汇编");
-    const app::Point at = app::windowPosition(*box);
-    run("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(at.x + 40) + " " +
-        std::to_string(at.y + 40) + " click 3");
-    std::this_thread::sleep_for(500ms);
+    rightClick(*kovrel, window, "编辑框1汇编", 40, 40);
     // "转换大小写" is the first item; its submenu starts with "到大写".
     run("xdotool key Down Right Return");
     EXPECT_TRUE(kovrel->waitState([](const WindowState& s) { return s.texts.at("编辑框1汇编") == "MOV EAX,1 ; 注释"; }))
@@ -273,12 +259,7 @@ TEST_F(KovrelWindowTest, RightClickOnAListRowCopiesItsCommandThroughTheListMenu)
     ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.rowCount == 2; }));
     const WindowState s = kovrel->state();
     // The second row: below the header and the first row, each about 25 pixels high.
-    const app::ControlDesign* list = app::findControl("超级列表框");
-    const app::Point at = app::windowPosition(*list);
-    kovrel->focus(window);
-    run("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(at.x + 300) + " " +
-        std::to_string(at.y + 62) + " click 3");
-    std::this_thread::sleep_for(500ms);
+    rightClick(*kovrel, window, "超级列表框", 300, 62);
     // "清空", then "复制" with its submenu "机器码十进制", "机器码十六进制", "汇编代码".
     run("xdotool key Down Down Right Down Down Return");
     std::string clipboard;
