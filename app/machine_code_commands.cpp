@@ -53,13 +53,17 @@ void switchToDecimal(AppContext& context) {
     const Bytes bytes = readMachineCode(text, pendingEventsPump(context));
     // Hex text with capitals is rewritten, other texts only get their braces completed;
     // whenever that would change the bytes the text stands for, the literal is written.
-    std::string completed = text;
-    if (!contains(completed, "{") && hasCapitalLetter(completed)) completed = formatByteSetLiteral(bytes);
-    if (!contains(completed, "A")) {
-        if (completed.empty() || completed.front() != '{') completed = "{" + completed;
-        if (!contains(completed, "}")) completed.push_back('}');
+    std::string completed;
+    if (!contains(text, "{") && hasCapitalLetter(text)) {
+        completed = formatByteSetLiteral(bytes);
+    } else {
+        completed = text;
+        if (!contains(completed, "A")) {
+            if (completed.empty() || completed.front() != '{') completed = "{" + completed;
+            if (!contains(completed, "}")) completed.push_back('}');
+        }
+        if (readMachineCode(completed) != bytes) completed = formatByteSetLiteral(bytes);
     }
-    if (readMachineCode(completed) != bytes) completed = formatByteSetLiteral(bytes);
     if (completed != text) context.platform.ui.setText(kMachineCodeBox, completed);
 }
 

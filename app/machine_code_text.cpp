@@ -31,23 +31,7 @@ size_t leadingRun(std::string_view text, BlankAt blankAt) {
     return i;
 }
 
-// End of the last character that is no blank; blanks are matched at character starts only.
-template <typename BlankAt>
-size_t contentEnd(std::string_view text, BlankAt blankAt) {
-    size_t end = 0;
-    for (size_t i = 0; i < text.size();) {
-        const size_t n = blankAt(text, i);
-        if (n != 0) {
-            i += n;
-        } else {
-            i += characterLength(text, i);
-            end = i;
-        }
-    }
-    return end;
-}
-
-// Visits every character that is no blank, in order.
+// Visits every character that is no blank, in order; blanks count at character starts only.
 template <typename BlankAt, typename Visit>
 void forEachNonBlank(std::string_view text, BlankAt blankAt, Visit&& visit) {
     for (size_t i = 0; i < text.size();) {
@@ -61,8 +45,18 @@ void forEachNonBlank(std::string_view text, BlankAt blankAt, Visit&& visit) {
     }
 }
 
+// End of the last character that is no blank.
+template <typename BlankAt>
+size_t contentEnd(std::string_view text, BlankAt blankAt) {
+    size_t end = 0;
+    forEachNonBlank(text, blankAt, [&](std::string_view c) { end = static_cast<size_t>(c.end() - text.begin()); });
+    return end;
+}
+
 inline bool startsAt(std::string_view text, size_t i, std::string_view part) {
-    return text.size() - i >= part.size() && text.compare(i, part.size(), part) == 0;
+    // The first byte decides most of the time, without a call.
+    return text.size() - i >= part.size() && (part.empty() || text[i] == part[0]) &&
+           text.compare(i, part.size(), part) == 0;
 }
 
 // Index of `c` in the digit table, case ignored, or -2 when absent.
@@ -269,9 +263,23 @@ bool literalInner(std::string_view text, std::string_view& inner) {
 
 bool isAllBlanks(std::string_view text) { return leadingRun(text, blankAt) == text.size(); }
 
-std::string_view trimBlanks(std::string_view text) {
+// A machine-code text without the blanks around it, and whether it holds a "," (at a
+// character start), found in one pass.
+struct Outline {
+    std::string_view code;
+    bool hasComma = false;
+};
+
+Outline outline(std::string_view text) {
+    Outline o;
     text.remove_prefix(leadingRun(text, blankAt));
-    return text.substr(0, contentEnd(text, blankAt));
+    size_t end = 0;
+    forEachNonBlank(text, blankAt, [&](std::string_view c) {
+        o.hasComma = o.hasComma || c[0] == ',';
+        end = static_cast<size_t>(c.end() - text.begin());
+    });
+    o.code = text.substr(0, end);
+    return o;
 }
 
 }  // namespace
@@ -293,7 +301,12 @@ Bytes readByteList(std::string_view text) {
     for (size_t i = 0; i < text.size();) {
         // A brace that is the trail byte of a double-byte character is part of that character.
         const size_t len = characterLength(text, i);
-        if (len == 2 || (text[i] != '{' && text[i] != '}')) plain.append(text.substr(i, len));
+        if (len == 2) {
+            plain.push_back(text[i]);
+            plain.push_back(text[i + 1]);
+        } else if (text[i] != '{' && text[i] != '}') {
+            plain.push_back(text[i]);
+        }
         i += len;
     }
     Bytes bytes;
@@ -326,11 +339,11 @@ std::string hexPairValue(std::string_view group) {
 }
 
 Bytes readMachineCode(std::string_view text, const PendingEvents& pendingEvents) {
-    const std::string_view code = trimBlanks(text);
+    const Outline o = outline(text);
     std::string_view inner;
-    if (literalInner(code, inner)) return parseByteSetLiteral(code, pendingEvents);
-    if (contains(code, ",")) return readByteList(code);
-    return parseHexByteText(code);
+    if (literalInner(o.code, inner)) return parseByteSetLiteral(o.code, pendingEvents);
+    if (o.hasComma) return readByteList(o.code);
+    return parseHexByteText(o.code);
 }
 
 std::string withCrLf(std::string_view text) {
