@@ -15,7 +15,7 @@ struct CommandEntry {
     uint8_t operandKind2;
     uint8_t operandKind3;
     uint8_t commandType;
-    const char* mnemonic;
+    const char* mnemonic;  // one or more names in the mini-language of mnemonic_syntax.h
 };
 
 enum SizeBits : uint8_t {
@@ -123,6 +123,10 @@ enum OperandKind : uint8_t {
     OpSegLow = 0x36,
     OpCtrlReg = 0x37,
     OpDbgReg = 0x38,
+    // Stores of a selector or the machine status word: the register form names the operand
+    // size's register (the CPU writes all of it), the memory form is a word.
+    OpRmSelector = 0x39,
+    OpMmxRm32 = 0x3A,  // MMX register in r/m or 4-byte memory: the unpack-low commands read half
     // Hidden operands: never written in listing text, never typed.
     OpHidNearRet = 0x80,
     OpHidFarRet = 0x81,
@@ -154,6 +158,13 @@ enum MemoryType : uint8_t {
 enum SegmentCode : int { SegNone = -1, SegEs = 0, SegCs = 1, SegSs = 2, SegDs = 3, SegFs = 4, SegGs = 5 };
 
 constexpr int kCommandRowCount = 585;
+
+// Row ranges the order rules fix (checked where the table is defined): the 3DNow! rows, named
+// by the suffix byte, stand together; from kFirstAssemblerOnlyRow on every pattern is met by an
+// earlier row, so only the assembler reaches those rows.
+constexpr int kFirstNowRow = 503;
+constexpr int kLastNowRow = 526;
+constexpr int kFirstAssemblerOnlyRow = 527;
 
 // 585 rows in their fixed order, then the end row whose matchMask is 0.
 extern const CommandEntry InstructionTable[kCommandRowCount + 1];

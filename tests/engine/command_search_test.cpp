@@ -8,6 +8,7 @@
 #include "engine/command_search.h"
 #include "engine/engine_api.h"
 #include "engine/instruction_table.h"
+#include "engine/mnemonic_syntax.h"
 
 namespace {
 
@@ -64,30 +65,16 @@ TEST(CommandSearch, NameTest) {
     }
 }
 
-// Every spelling a row allows: its alternatives with "*" as no letter, W and D.
+// Every spelling a row allows, upper case.
 std::set<std::string> spellings() {
     std::set<std::string> names;
     for (int r = 0; r < kCommandRowCount; ++r) {
-        std::string name = InstructionTable[r].mnemonic;
-        if (name[0] == '&' || name[0] == '$') name.erase(0, 1);
-        std::string alternative;
-        for (size_t i = 0; i <= name.size(); ++i) {
-            if (i == name.size() || name[i] == ',' || name[i] == ':') {
-                std::string upper;
-                for (char c : alternative) upper += char(c >= 'a' && c <= 'z' ? c - 32 : c);
-                const size_t star = upper.find('*');
-                if (star == std::string::npos) {
-                    names.insert(upper);
-                } else {
-                    for (const char* letter : {"", "W", "D"}) {
-                        names.insert(upper.substr(0, star) + letter + upper.substr(star + 1));
-                    }
-                }
-                alternative.clear();
-            } else {
-                alternative += name[i];
-            }
-        }
+        ForEachSpelling(InstructionTable[r].mnemonic, [&](const char* text, int, int, int) {
+            std::string upper;
+            for (; *text; ++text) upper += char(*text >= 'a' && *text <= 'z' ? *text - 32 : *text);
+            names.insert(upper);
+            return false;
+        });
     }
     return names;
 }
@@ -245,10 +232,24 @@ const OperandCase kOperandCases[] = {
     {151, "FAR 1234:5678",                     0,  false, 0,     0,  false},
     {151, "NEAR 1234:5678",                    0,  false, M,     0,  false},
     {151, "FAR 5",                             0,  false, K,     0,  false},
-    {137, "AX,DS",                             2,  false, 0,     2,  false},  // MOV Rm,SegReg (BitsWord)
-    {137, "[EAX],DS",                          2,  false, 0,     2,  false},
+    {137, "AX,DS",                             0,  false, 0,     2,  false},  // MOV RmSelector,SegReg
+    {137, "EAX,DS",                            0,  false, 0,     4,  false},
     {137, "EAX,DS",                            2,  false, X,     2,  false},
-    {137, "EAX,DS",                            0,  false, X,     4,  false},
+    {137, "AL,DS",                             0,  false, Z,     0,  false},
+    {137, "[EAX],DS",                          0,  false, 0,     0,  false},
+    {137, "WORD PTR [EAX],DS",                 0,  false, 0,     0,  false},
+    {137, "DWORD PTR [EAX],DS",                0,  false, Z,     0,  false},
+    {138, "DS,AX",                             2,  false, 0,     2,  false},  // MOV SegReg,Rm (BitsWord)
+    {138, "DS,EAX",                            2,  false, X,     2,  false},
+    {271, "EAX",                               0,  false, 0,     4,  false},  // SLDT RmSelector
+    {271, "WORD PTR [EAX]",                    0,  false, 0,     0,  false},
+    {271, "MM0",                               0,  false, K,     0,  false},
+    {477, "MM0,[EAX]",                         0,  false, 0,     0,  false},  // PUNPCKLBW MmxRm32
+    {477, "MM0,DWORD PTR [EAX]",               0,  false, 0,     0,  false},
+    {477, "MM0,QWORD PTR [EAX]",               0,  false, 0,     0,  false},
+    {477, "MM0,WORD PTR [EAX]",                0,  false, Z,     0,  false},
+    {477, "MM0,MM7",                           0,  false, 0,     0,  false},
+    {477, "MM0,EAX",                           0,  false, K,     0,  false},
     {184, "FS",                                0,  false, 0,     0,  false},  // PUSH SegLow
     {184, "EAX",                               0,  false, K,     0,  false},
     // clang-format on
