@@ -24,7 +24,14 @@ bool hasCapitalLetter(std::string_view text) {
 
 }  // namespace
 
-std::string boxText(AppContext& context, std::string_view box) { return withCrLf(context.platform.ui.text(box)); }
+std::string boxText(AppContext& context, std::string_view box) {
+    std::string text = context.platform.ui.text(box);
+    // Nearly always every LF has its CR already; a listing is not copied for nothing then.
+    for (size_t i = text.find('\n'); i != std::string::npos; i = text.find('\n', i + 1)) {
+        if (i == 0 || text[i - 1] != '\r') return withCrLf(text);
+    }
+    return text;
+}
 
 PendingEvents pendingEventsPump(AppContext& context) {
     platform::Platform* p = &context.platform;

@@ -6,6 +6,7 @@ find_package(wxWidgets REQUIRED COMPONENTS stc adv core base)
 add_library(platform_wx STATIC
     ${CMAKE_CURRENT_LIST_DIR}/wx_text.cpp
     ${CMAKE_CURRENT_LIST_DIR}/wx_ui.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/plain_text_box.cpp
     ${CMAKE_CURRENT_LIST_DIR}/wx_dialogs.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_dump.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../posix/posix_system.cpp)
