@@ -2,6 +2,8 @@
 
 #include <wx/settings.h>
 
+#include <algorithm>
+
 #include "platform/encoding.h"
 #include "platform/wx/wx_text.h"
 
@@ -16,6 +18,11 @@ enum : int {
     kSciGetSelText = 2161,
     kSciAppendText = 2282,
 };
+
+// Words whose widths Scintilla keeps.
+constexpr int kMeasuredWords = 4096;
+constexpr char kWordStyle = 0;
+constexpr char kSpaceStyle = 1;
 
 // Only text changes are told; styling and markers have nothing to say here.
 constexpr int kTextChanges = wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT;
@@ -32,7 +39,19 @@ std::string withCrLfBreaks(std::string text) {
 
 PlainTextBox::PlainTextBox(wxWindow* parent, const wxPoint& at, const wxSize& size, const wxFont& font)
     : wxStyledTextCtrl(parent, wxID_ANY, at, size, wxBORDER_SUNKEN) {
-    SetLexer(wxSTC_LEX_NULL);
+    // Scintilla measures text in runs of one style, and remembers the widths of short runs
+    // only. Spaces get a second style that looks the same, so a text is measured word by word,
+    // and most words (hex pairs, mnemonics, registers) are measured once, not once per line.
+    SetLexer(wxSTC_LEX_CONTAINER);
+    SetPositionCacheSize(kMeasuredWords);
+    // Text is styled as soon as it arrives: Scintilla lays a pasted line out before it asks
+    // for styles.
+    Bind(wxEVT_STC_STYLENEEDED, [this](wxStyledTextEvent& event) { styleWords(GetEndStyled(), event.GetPosition()); });
+    Bind(wxEVT_STC_MODIFIED, [this](wxStyledTextEvent& event) {
+        event.Skip();
+        if (event.GetModificationType() & wxSTC_MOD_INSERTTEXT)
+            styleWords(event.GetPosition(), event.GetPosition() + event.GetLength());
+    });
     StyleSetFont(wxSTC_STYLE_DEFAULT, font);
     StyleSetForeground(wxSTC_STYLE_DEFAULT, wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
     StyleSetBackground(wxSTC_STYLE_DEFAULT, *wxWHITE);
@@ -73,6 +92,22 @@ std::string PlainTextBox::gbkSelection() const {
     return withCrLfBreaks(utf8ToGbk(utf8));
 }
 
+void PlainTextBox::styleWords(int start, int end) {
+    // A character's style depends on it alone; in pieces, a long text is never copied whole.
+    constexpr int kPiece = 1 << 20;
+    std::string styles;
+    for (int from = start; from < end; from += kPiece) {
+        const int to = std::min(end, from + kPiece);
+        const wxCharBuffer text = GetTextRangeRaw(from, to);
+        styles.assign(text.length(), kWordStyle);
+        for (size_t i = 0; i < styles.size(); ++i) {
+            if (text.data()[i] == ' ') styles[i] = kSpaceStyle;
+        }
+        StartStyling(from);
+        SetStyleBytes(static_cast<int>(styles.size()), styles.data());
+    }
+}
+
 void PlainTextBox::setGbkText(std::string_view gbk) {
     std::string converted;
     const std::string_view utf8 = isAscii(gbk) ? gbk : std::string_view(converted = gbkToUtf8(gbk));
@@ -83,6 +118,7 @@ void PlainTextBox::setGbkText(std::string_view gbk) {
     SetUndoCollection(false);
     ClearAll();
     SendMsg(kSciAppendText, static_cast<wxUIntPtr>(utf8.size()), reinterpret_cast<wxIntPtr>(utf8.data()));
+    styleWords(0, GetLength());
     GotoPos(0);
     EmptyUndoBuffer();
     SetUndoCollection(true);

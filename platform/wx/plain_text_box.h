@@ -26,6 +26,9 @@ public:
     std::function<void()> changed;
 
 private:
+    // Gives spaces and the other characters of [start, end) their styles.
+    void styleWords(int start, int end);
+
     bool replacing_ = false;
 };
 
