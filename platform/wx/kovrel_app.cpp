@@ -2,6 +2,8 @@
 // runs the window.
 #include <wx/app.h>
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <memory>
 #include <string_view>
@@ -26,6 +28,8 @@ extern const char kovrel_updater_image_begin[], kovrel_updater_image_end[];
 namespace kovrel {
 namespace {
 
+constexpr int kOwnMappingBytes = 256 << 10;
+
 std::string_view image(const char* begin, const char* end) {
     return std::string_view(begin, static_cast<size_t>(end - begin));
 }
@@ -34,7 +38,13 @@ class KovrelApp final : public wxApp {
 public:
     // Runs before the toolkit starts. The window draws nothing with OpenGL; without this the
     // toolkit loads the GL drivers at start-up only to choose a visual.
-    KovrelApp() { ::setenv("GDK_GL", "disable", 0); }
+    KovrelApp() {
+        ::setenv("GDK_GL", "disable", 0);
+        // Large texts (listings of megabytes) come and go; a fixed threshold keeps each one in
+        // its own mapping, given back whole when freed, instead of in the heap, where freed
+        // megabytes stay with the process.
+        ::mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
+    }
 
     bool OnInit() override {
         platform::initialiseCurl();
