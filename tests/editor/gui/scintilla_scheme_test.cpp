@@ -24,6 +24,7 @@
 #include "editor/colour_slots.h"
 #include "platform/memory/memory_platform.h"
 #include "platform/posix/posix_system.h"
+#include "platform/wx/plain_text_box.h"
 #include "platform/wx/wx_ui.h"
 
 namespace kovrel::editor {
@@ -324,8 +325,10 @@ TEST_F(Window, NoScrollBarsWhateverTheText) {
     EXPECT_EQ(ask(SCI_GETMARGINWIDTHN, 0), 32) << "the line-number margin keeps its width";
 }
 
+// The code editor; the window's edit boxes are Scintilla controls too.
 wxStyledTextCtrl* findEditor(wxWindow* window) {
-    if (auto* editor = dynamic_cast<wxStyledTextCtrl*>(window)) return editor;
+    auto* editor = dynamic_cast<wxStyledTextCtrl*>(window);
+    if (editor && !dynamic_cast<kovrel::platform::PlainTextBox*>(window)) return editor;
     for (wxWindow* child : window->GetChildren())
         if (wxStyledTextCtrl* editor = findEditor(child)) return editor;
     return nullptr;
