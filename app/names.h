@@ -1,44 +1,15 @@
-// Names of the controls and menu items the commands reach, and the texts they show.
-// Names stay UTF-8 (they are never shown); texts go through platform::gbk() when used.
+// The texts the commands show and the numbers they use. The names of the controls and menus
+// they reach come from the window design (window_design/control_names.h).
 #pragma once
 
 #include <string_view>
 
+#include "window_design/control_names.h"
+
 namespace kovrel::app {
 
-// ---- controls
-inline constexpr std::string_view kAssemblyBox = "编辑框1汇编";
-inline constexpr std::string_view kMachineCodeBox = "编辑框2机器码";
-inline constexpr std::string_view kLineCountLabel = "标签13";
-inline constexpr std::string_view kByteCountLabel = "标签14";
-inline constexpr std::string_view kAssembleButton = "按钮1汇编";
-inline constexpr std::string_view kDisassembleButton = "按钮2反汇编";
-inline constexpr std::string_view kShowTextButton = "按钮1转换汉字";
-inline constexpr std::string_view kDecimalRadio = "单选框1十进制";
-inline constexpr std::string_view kHexRadio = "单选框2十六进制";
-inline constexpr std::string_view kHiddenDisassembleButton = "按钮8";
-inline constexpr std::string_view kListView = "超级列表框";
-inline constexpr std::string_view kCodeEditor = "代码编辑框";
-inline constexpr std::string_view kRegisterPicker = "寄存器";
-inline constexpr std::string_view kFontButton = "按钮1字体";
-inline constexpr std::string_view kSaveSchemeButton = "按钮3保存色";
-inline constexpr std::string_view kDefaultSchemeButton = "按钮4默认";
-inline constexpr std::string_view kUndoSchemeButton = "按钮5撤销";
-
-// ---- popup menus and their items (items are named by caption)
-inline constexpr std::string_view kAssemblyMenuName = "菜单";
-inline constexpr std::string_view kListMenuName = "菜单2";
-inline constexpr std::string_view kItemUpperCase = "到大写";
-inline constexpr std::string_view kItemLowerCase = "到小写";
-inline constexpr std::string_view kItemPaste = "粘贴";
-inline constexpr std::string_view kItemCopySelection = "复制被选择文本";
-inline constexpr std::string_view kItemDeleteAll = "全部删除";
-inline constexpr std::string_view kItemCheckUpdate = "检测升级";
-inline constexpr std::string_view kItemAbout = "关于";
-inline constexpr std::string_view kItemClearList = "清空";
-inline constexpr std::string_view kItemCopyDecimal = "机器码十进制";
-inline constexpr std::string_view kItemCopyHex = "机器码十六进制";
-inline constexpr std::string_view kItemCopyCommand = "汇编代码";
+// Control and menu names live with the window design; the commands use them unqualified.
+using namespace kovrel::design;
 
 // ---- list columns
 inline constexpr int kColumnLine = 0;

@@ -100,7 +100,7 @@ constexpr int kSelectionForegroundSlot = 10;
 constexpr int kSelectionBackgroundSlot = 11;
 
 intptr_t send(platform::Platform& platform, unsigned message, uintptr_t wParam, intptr_t lParam) {
-    return platform.ui.sendEditor(kCodeEditorName, message, wParam, lParam);
+    return platform.ui.sendEditor(design::kCodeEditor, message, wParam, lParam);
 }
 
 // Scintilla reads text arguments up to their zero byte.
@@ -135,7 +135,7 @@ void setUpCodeEditor(platform::Platform& platform) {
 void setEditorStyle(platform::Platform& platform, int style, uint32_t foreground, std::optional<uint32_t> background,
                     std::optional<std::string_view> fontName, std::optional<int> fontSize) {
     const uint32_t back = background ? *background : slotColour(platform, kBackgroundSlot);
-    const platform::FontChoice font = platform.ui.font(kFontChooserName);
+    const platform::FontChoice font = platform.ui.font(design::kFontChooser);
     const std::string_view name = fontName ? *fontName : std::string_view(font.name);
     const int size = fontSize ? *fontSize : font.pointSize;
 
@@ -163,7 +163,7 @@ void applyColourScheme(platform::Platform& platform) {
 }
 
 void chooseFont(platform::Platform& platform) {
-    if (platform.ui.chooseFont(kFontChooserName)) applyColourScheme(platform);
+    if (platform.ui.chooseFont(design::kFontChooser)) applyColourScheme(platform);
 }
 
 void setEditorText(platform::Platform& platform, std::string_view text) { sendText(platform, SCI_SETTEXT, 0, text); }

@@ -9,45 +9,12 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "platform/scintilla_messages.h"
+#include "window_design/control_names.h"
 
 namespace kovrel::editor {
 
-inline constexpr std::string_view kCodeEditorName = "代码编辑框";
-inline constexpr std::string_view kFontChooserName = "通用对话框1";
-inline constexpr std::string_view kFontButtonName = "按钮1字体";
-
-// Scintilla message numbers, as the public Scintilla.h names them.
-enum SciMessage : unsigned {
-    SCI_ADDTEXT = 2001,
-    SCI_SETVIEWWS = 2021,
-    SCI_SETEOLMODE = 2031,
-    SCI_SETCODEPAGE = 2037,
-    SCI_STYLESETFORE = 2051,
-    SCI_STYLESETBACK = 2052,
-    SCI_STYLESETSIZE = 2055,
-    SCI_STYLESETFONT = 2056,
-    SCI_SETSELFORE = 2067,
-    SCI_SETSELBACK = 2068,
-    SCI_SETCARETFORE = 2069,
-    SCI_SETCARETPERIOD = 2076,
-    SCI_SETWHITESPACEFORE = 2084,
-    SCI_SETWHITESPACEBACK = 2085,
-    SCI_SETCARETLINEVISIBLE = 2096,
-    SCI_SETCARETLINEBACK = 2098,
-    SCI_SETHSCROLLBAR = 2130,
-    SCI_SETINDENTATIONGUIDES = 2132,
-    SCI_SETREADONLY = 2171,
-    SCI_SETTEXT = 2181,
-    SCI_SETCARETWIDTH = 2188,
-    SCI_SETMARGINTYPEN = 2240,
-    SCI_SETMARGINWIDTHN = 2242,
-    SCI_SETWRAPMODE = 2268,
-    SCI_SETVSCROLLBAR = 2280,
-    SCI_SETVIEWEOL = 2356,
-    SCI_SETCURSOR = 2386,
-    SCI_SETLEXER = 4001,
-    SCI_SETKEYWORDS = 4005,
-};
+using namespace platform::scintilla;
 
 inline constexpr int kAsmLexer = 34;  // Scintilla's "asm" lexer
 

@@ -120,11 +120,11 @@ bool loadColourScheme(platform::Platform& platform, std::string_view bytes) {
     for (size_t i = 0; i < scheme->colours.size(); ++i)
         platform.ui.setColour(slotPicker(static_cast<int>(i) + 1), scheme->colours[i]);
     // The chooser takes the size first, then the name.
-    platform::FontChoice font = platform.ui.font(kFontChooserName);
+    platform::FontChoice font = platform.ui.font(design::kFontChooser);
     font.pointSize = scheme->font.pointSize;
-    platform.ui.setFont(kFontChooserName, font);
+    platform.ui.setFont(design::kFontChooser, font);
     font.name = scheme->font.name;
-    platform.ui.setFont(kFontChooserName, font);
+    platform.ui.setFont(design::kFontChooser, font);
     return true;
 }
 
@@ -134,7 +134,7 @@ std::string currentSchemeText(platform::Platform& platform) {
         if (slot > 1) text += kFieldSeparator;
         text += decimal(static_cast<int32_t>(platform.ui.colour(slotPicker(slot))));
     }
-    const platform::FontChoice font = platform.ui.font(kFontChooserName);
+    const platform::FontChoice font = platform.ui.font(design::kFontChooser);
     text += kLineBreak;
     text += font.name;
     text += kFieldSeparator;
@@ -162,7 +162,8 @@ void undoSchemeChanges(platform::Platform& platform) {
 void loadSchemeAtStartup(platform::Platform& platform) {
     const std::optional<std::string> bytes = platform.files.read(std::string(kSchemeFileName));
     if (!loadColourScheme(platform, bytes.value_or(std::string())))
-        platform.ui.setFont(kFontChooserName, platform::FontChoice{std::string(kFallbackFontName), kFallbackFontSize});
+        platform.ui.setFont(design::kFontChooser,
+                            platform::FontChoice{std::string(kFallbackFontName), kFallbackFontSize});
 }
 
 }  // namespace kovrel::editor

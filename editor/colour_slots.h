@@ -1,5 +1,6 @@
-// The twelve colour slots of the code editor's scheme: which picker holds each colour,
-// the label beside it, the colour the picker is created with, and what it colours.
+// The twelve colour slots of the code editor's scheme: which picker holds each colour, the
+// label beside it, the colour the picker is created with (all three from the window design),
+// and what it colours.
 #pragma once
 
 #include <array>

@@ -1,5 +1,5 @@
-// Engine-wide switches. Four are set through VB_SetOptions; the rest stay 0 for the
-// life of the library and the code is written for that value.
+// Engine-wide switches, set through VB_SetOptions, and one that stays 0 for the life of the
+// library (the code is written for that value).
 #pragma once
 
 namespace zandrel {
@@ -14,21 +14,7 @@ struct EngineOptions {
 // Read by every call and shared by all threads: VB_SetOptions must not overlap the other exports.
 extern EngineOptions gOptions;
 
-// Fixed options, kept as named constants so the code that depends on them reads plainly.
-constexpr int kSpaceAfterComma = 0;
+// A fixed option, kept as a named constant so the code that depends on it reads plainly.
 constexpr int kAlwaysShowMemorySize = 0;
-constexpr int kShowNearKeyword = 0;
-constexpr int kPreferShortStringForms = 0;
-constexpr int kSizeSuffixMode = 0;
-constexpr int kSymbolicAddresses = 0;
-constexpr int kDecodeVxdCalls = 0;
-constexpr int kAcceptFarTransfers = 0;
-constexpr int kAcceptPrivileged = 0;
-constexpr int kAcceptIoCommands = 0;
-constexpr int kAcceptBadShift = 0;
-constexpr int kAcceptExtraPrefix = 0;
-constexpr int kAcceptLockPrefix = 0;
-constexpr int kAcceptUnalignedStack = 0;
-constexpr int kAssumeNtKernel = 0;
 
 }  // namespace zandrel

@@ -8,6 +8,7 @@ namespace kovrel::platform {
 
 enum MessageStyle : int {
     kStyleOk = 0,
+    kStyleErrorOk = 16,
     kStyleOkCancelQuestion = 33,
     kStyleInformation = 64,
     kStyleOkCancelInformation = 65,

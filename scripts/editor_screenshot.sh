@@ -5,16 +5,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 cmake --build "$build" --target editor_screenshot
-display=:$((150 + RANDOM % 50))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-(cd "$(mktemp -d)" && exec "$OLDPWD/$build/tests/editor_screenshot") &
+pids=()
+trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
+source scripts/lib/private_display.sh
+start_private_display 1280x1024x24
+# The program says "ready" once its window is painted.
+exec 4< <(cd "$(mktemp -d)" && exec "$OLDPWD/$build/tests/editor_screenshot")
 app_pid=$!
+read -r -t 30 ready <&4
+[ "$ready" = ready ] || { echo "the editor window did not come up" >&2; exit 1; }
 window=$(xdotool search --sync --onlyvisible --name '^Kovrel' | head -n 1)
-sleep 2
 # The editor (8,20 253x348) and the colour pickers' group box (267,12 165x264) with the 设置 buttons.
 import -window "$window" -crop 440x376+0+0 +repage docs/editor.png
 kill "$app_pid" 2>/dev/null || true

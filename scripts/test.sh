@@ -8,12 +8,10 @@ bash scripts/deps.sh
 
 # The window tests need a display; CI has none.
 if [ -z "${DISPLAY:-}" ]; then
-    display=:$((90 + RANDOM % 100))
-    Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
-    export DISPLAY=$display
-    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    pids=()
+    trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
+    source scripts/lib/private_display.sh
+    start_private_display 1280x1024x24
 fi
 
 echo "== release build"

@@ -8,14 +8,15 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/net/background_download.h"
+#include "platform/dialogs.h"
+#include "platform/network.h"
 
 namespace kovrel::updater {
 
-// Message-box style numbers used here.
-inline constexpr int kStyleErrorOk = 16;
-inline constexpr int kStyleOkCancelInformation = 65;
-inline constexpr int kMessageOk = 0;
+// Message-box style numbers and answers are the platform's.
+using platform::kMessageOk;
+using platform::kStyleErrorOk;
+using platform::kStyleOkCancelInformation;
 // The title of a box shown without one (UTF-8, like every text here).
 inline constexpr std::string_view kDefaultMessageTitle = "信息：";
 

@@ -15,8 +15,12 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/scintilla_messages.h"
 
 namespace kovrel::platform {
+
+// The editor model reads Scintilla messages by their names.
+using namespace scintilla;
 
 // ---------------------------------------------------------------- window
 
@@ -26,21 +30,6 @@ struct EditorMessage {
     uintptr_t wParam = 0;
     intptr_t lParam = 0;
     std::string text;  // the text argument of the messages that carry one, else ""
-};
-
-// Scintilla message numbers the text model understands.
-enum : unsigned {
-    kSciAddText = 2001,
-    kSciClearAll = 2004,
-    kSciGetLength = 2006,
-    kSciGetCurrentPos = 2008,
-    kSciStyleSetFont = 2056,
-    kSciSetText = 2181,
-    kSciGetText = 2182,
-    kSciGetTextLength = 2183,
-    kSciAppendText = 2282,
-    kSciSetKeywords = 4005,
-    kSciSetLexerLanguage = 4006,
 };
 
 class MemoryUi final : public Ui {

@@ -14,12 +14,12 @@ std::string textArgument(unsigned message, uintptr_t wParam, intptr_t lParam) {
     const char* text = reinterpret_cast<const char*>(lParam);
     if (text == nullptr) return {};
     switch (message) {
-        case kSciAddText:
-        case kSciAppendText: return std::string(text, wParam);
-        case kSciSetText:
-        case kSciSetKeywords:
-        case kSciStyleSetFont:
-        case kSciSetLexerLanguage: return std::string(text);
+        case SCI_ADDTEXT:
+        case SCI_APPENDTEXT: return std::string(text, wParam);
+        case SCI_SETTEXT:
+        case SCI_SETKEYWORDS:
+        case SCI_STYLESETFONT:
+        case SCI_SETLEXERLANGUAGE: return std::string(text);
         default: return {};
     }
 }
@@ -149,26 +149,26 @@ intptr_t MemoryUi::sendEditor(std::string_view editor, unsigned message, uintptr
     editorMessages_.push_back({std::string(editor), message, wParam, lParam, textArgument(message, wParam, lParam)});
     Control& c = at(editor);
     switch (message) {
-        case kSciSetText:
+        case SCI_SETTEXT:
             c.text = editorMessages_.back().text;
             c.caret = 0;
             return 0;
-        case kSciAddText: {
+        case SCI_ADDTEXT: {
             const std::string& added = editorMessages_.back().text;
             c.caret = std::min(c.caret, c.text.size());
             c.text.insert(c.caret, added);
             c.caret += added.size();
             return 0;
         }
-        case kSciAppendText: c.text += editorMessages_.back().text; return 0;
-        case kSciClearAll:
+        case SCI_APPENDTEXT: c.text += editorMessages_.back().text; return 0;
+        case SCI_CLEARALL:
             c.text.clear();
             c.caret = 0;
             return 0;
-        case kSciGetLength:
-        case kSciGetTextLength: return static_cast<intptr_t>(c.text.size());
-        case kSciGetCurrentPos: return static_cast<intptr_t>(c.caret);
-        case kSciGetText: {
+        case SCI_GETLENGTH:
+        case SCI_GETTEXTLENGTH: return static_cast<intptr_t>(c.text.size());
+        case SCI_GETCURRENTPOS: return static_cast<intptr_t>(c.caret);
+        case SCI_GETTEXT: {
             // wParam is the buffer's size, the terminating zero included.
             char* buffer = reinterpret_cast<char*>(lParam);
             if (buffer == nullptr) return static_cast<intptr_t>(c.text.size());

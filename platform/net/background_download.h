@@ -2,30 +2,13 @@
 #pragma once
 
 #include <atomic>
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
 
+#include "platform/network.h"
+
 namespace kovrel::platform {
-
-// Event codes of the download facility, as its listener receives them.
-enum class DownloadEvent : int {
-    TransferStarted = 1,
-    DataReceived = 2,
-    TransferFinished = 3,
-    ThreadContinues = 4,
-    ThreadEndedNormally = 5,
-    ThreadEndedAbnormally = 6,
-    SameNameFileExists = 7,
-    DownloadRange = 8,
-};
-
-struct DownloadProgress {
-    int64_t received = 0;
-    int64_t total = -1;           // -1 while the size is unknown
-    double bytesPerSecond = 0.0;  // over the last report interval
-};
 
 class BackgroundDownload {
 public:

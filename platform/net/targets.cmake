@@ -12,7 +12,7 @@ add_library(platform_net STATIC
     ${CMAKE_CURRENT_LIST_DIR}/feed_document.cpp
     ${CMAKE_CURRENT_LIST_DIR}/zip_reader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/background_download.cpp)
-target_include_directories(platform_net PUBLIC ${CMAKE_SOURCE_DIR})
+kovrel_expose(platform_net platform/net)
 target_link_libraries(platform_net
     PUBLIC platform_core
     PRIVATE PkgConfig::KOVREL_CURL PkgConfig::KOVREL_PUGIXML PkgConfig::KOVREL_LIBZIP Threads::Threads)

@@ -7,10 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <wx/defs.h>
-#include <wx/snglinst.h>
-#include <wx/string.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -230,6 +226,11 @@ bool PosixProcesses::startProgram(const std::string& commandLine) {
     return spawn(program, words, setup) >= 0;
 }
 
+bool PosixProcesses::startExecutable(const std::string& path) {
+    SpawnSetup setup;
+    return spawn(path, {path}, setup) >= 0;
+}
+
 // ---- Libraries
 
 void* PosixLibraries::load(const std::string& name) {
@@ -246,7 +247,7 @@ void* PosixLibraries::symbol(void* library, const char* name) { return library ?
 
 // ---- System
 
-PosixSystem::PosixSystem() = default;
+PosixSystem::PosixSystem(InstanceGuard guard) : instanceGuard_(std::move(guard)) {}
 PosixSystem::~PosixSystem() = default;
 
 std::string PosixSystem::executablePath() {
@@ -291,16 +292,7 @@ void PosixSystem::sleep(int milliseconds) {
     if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-bool PosixSystem::acquireSingleInstance(const std::string& name) {
-    // The lock lives in the session's runtime folder when there is one, else in the home folder.
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const wxString folder = runtime && *runtime ? wxString::FromUTF8(runtime) : wxString();
-    auto checker = std::make_unique<wxSingleInstanceChecker>();
-    if (!checker->Create(wxString::FromUTF8("." + name + ".instance"), folder)) return true;
-    if (checker->IsAnotherRunning()) return false;
-    instance_ = std::move(checker);
-    return true;
-}
+bool PosixSystem::acquireSingleInstance(const std::string& name) { return !instanceGuard_ || instanceGuard_(name); }
 
 void PosixSystem::addExitCleanup(std::function<void()> cleanup) { cleanups_.push_back(std::move(cleanup)); }
 
@@ -310,7 +302,6 @@ void PosixSystem::runExitCleanup() {
         cleanups_.pop_back();
         cleanup();
     }
-    instance_.reset();
 }
 
 void PosixSystem::endProgram(int exitCode) {

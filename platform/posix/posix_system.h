@@ -2,13 +2,10 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/system.h"
-
-class wxSingleInstanceChecker;
 
 namespace kovrel::platform {
 
@@ -35,6 +32,8 @@ public:
     explicit PosixProcesses(PosixSystem& system) : system_(system) {}
     ToolRun runConsoleTool(const std::string& commandLine, bool capture) override;
     bool startProgram(const std::string& commandLine) override;
+    // Starts the program at `path` without arguments; the path is not cut at spaces.
+    bool startExecutable(const std::string& path);
 
     // The command line cut at spaces, as the original system cuts it: runs of spaces separate
     // words, nothing is quoted. Exposed for the tests.
@@ -58,7 +57,10 @@ private:
 
 class PosixSystem final : public System {
 public:
-    PosixSystem();
+    // Keeps the program to one instance per name; true when this one may run. Without a
+    // guard every program may run.
+    using InstanceGuard = std::function<bool(const std::string& name)>;
+    explicit PosixSystem(InstanceGuard guard = {});
     ~PosixSystem() override;
     std::string executablePath() override;
     std::string executableDirectory() override;
@@ -75,7 +77,7 @@ public:
     void runExitCleanup();
 
 private:
-    std::unique_ptr<wxSingleInstanceChecker> instance_;
+    InstanceGuard instanceGuard_;
     std::vector<std::function<void()>> cleanups_;
 };
 

@@ -10,7 +10,7 @@
 
 #include <wx/timer.h>
 
-#include "app/main_window_design.h"
+#include "window_design/main_window_design.h"
 #include "platform/encoding.h"
 #include "platform/wx/wx_dialogs.h"
 #include "platform/wx/wx_ui.h"
@@ -84,6 +84,13 @@ public:
         write();
     }
 
+    void onMenu(std::string_view menu, int openLevels, const std::string& highlighted) {
+        // Menu names and captions are UTF-8 already.
+        menu_ = openLevels > 0 ? "menu\t" + std::string(menu) + "\t" + std::to_string(openLevels) + "\t" + highlighted
+                               : std::string();
+        write();
+    }
+
     void onHandled(std::string_view control, UiEvent event, double milliseconds) {
         char took[32];
         std::snprintf(took, sizeof took, "%.1f", milliseconds);
@@ -99,30 +106,30 @@ public:
         writeLine(file, {"dump", std::to_string(++count_)});
         writeLine(file, {"window", field(ui_.text(kMainWindowName)), std::to_string(ui_.width()),
                          std::to_string(ui_.height())});
-        for (const app::ControlDesign& c : app::mainWindowControls()) {
+        for (const design::ControlDesign& c : design::mainWindowControls()) {
             const std::string name(c.name);
             switch (c.kind) {
-                case app::ControlKind::RadioButton:
+                case design::ControlKind::RadioButton:
                     writeLine(file, {"checked", name, ui_.checked(name) ? "1" : "0"});
                     break;
-                case app::ControlKind::ColourPicker: {
+                case design::ControlKind::ColourPicker: {
                     char hex[16];
                     std::snprintf(hex, sizeof hex, "%06X", static_cast<unsigned>(ui_.colour(name)));
                     writeLine(file, {"colour", name, hex});
                     break;
                 }
-                case app::ControlKind::FontChooser: {
+                case design::ControlKind::FontChooser: {
                     const FontChoice font = ui_.font(name);
                     writeLine(file, {"font", name, field(font.name), std::to_string(font.pointSize)});
                     break;
                 }
-                case app::ControlKind::ListView: {
+                case design::ControlKind::ListView: {
                     const int rows = ui_.rowCount(name);
                     writeLine(file, {"rows", name, std::to_string(rows)});
                     for (int row = 0; row < rows; ++row) {
                         if (row >= 50 && row != rows - 1) continue;
                         std::string line = "row\t" + std::to_string(row);
-                        for (int column = 0; column < static_cast<int>(app::listColumns().size()); ++column) {
+                        for (int column = 0; column < static_cast<int>(design::listColumns().size()); ++column) {
                             line += '\t';
                             line += field(ui_.cell(name, row, column));
                         }
@@ -150,6 +157,7 @@ private:
     int count_ = 0;
     std::vector<std::string> messages_;
     std::string open_;
+    std::string menu_;
     std::vector<std::string> handled_;
     int handledCount_ = 0;
 };
@@ -163,6 +171,9 @@ void installTestDump(WxUi& ui, WxDialogs& dialogs) {
     static TestDump* dump = new TestDump(ui, path);
     dialogs.observer = [](std::string_view title, std::string_view text, bool open) {
         dump->onMessage(title, text, open);
+    };
+    ui.menuObserver = [](std::string_view menu, int openLevels, const std::string& highlighted) {
+        dump->onMenu(menu, openLevels, highlighted);
     };
     ui.handledObserver = [](std::string_view control, UiEvent event, double milliseconds) {
         dump->onHandled(control, event, milliseconds);

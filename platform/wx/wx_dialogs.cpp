@@ -25,6 +25,7 @@ struct BoxStyle {
 constexpr BoxStyle kBoxStyles[] = {
     // clang-format off
     {kStyleOk,                  wxOK,                                     false},
+    {kStyleErrorOk,             wxOK | wxICON_ERROR,                      false},
     {kStyleOkCancelQuestion,    wxOK | wxCANCEL | wxICON_QUESTION,        true},
     {kStyleInformation,         wxOK | wxICON_INFORMATION,                false},
     {kStyleOkCancelInformation, wxOK | wxCANCEL | wxICON_INFORMATION,     true},
@@ -49,6 +50,10 @@ private:
 
 }  // namespace
 
+wxString WxDialogs::toWx(std::string_view text) const {
+    return utf8_ ? wxString::FromUTF8(text.data(), text.size()) : gbkToWx(text);
+}
+
 int WxDialogs::messageBox(std::string_view text, int style, std::string_view title) {
     BoxStyle box = kBoxStyles[0];
     for (const BoxStyle& candidate : kBoxStyles) {
@@ -56,7 +61,7 @@ int WxDialogs::messageBox(std::string_view text, int style, std::string_view tit
     }
     Observed observed(*this, title, text);
     // No owner: the box belongs to the task, not to the main window.
-    wxMessageDialog dialog(nullptr, gbkToWx(toLf(text)), gbkToWx(title), box.wxStyle | wxCENTRE);
+    wxMessageDialog dialog(nullptr, toWx(toLf(text)), toWx(title), box.wxStyle | wxCENTRE);
     const int answer = dialog.ShowModal();
     // A box with OK alone answers OK however it is closed.
     return box.hasCancel && answer != wxID_OK ? kMessageCancel : kMessageOk;
@@ -64,10 +69,10 @@ int WxDialogs::messageBox(std::string_view text, int style, std::string_view tit
 
 void WxDialogs::timedMessageBox(std::string_view text, std::string_view title, int milliseconds) {
     Observed observed(*this, title, text);
-    wxDialog dialog(nullptr, wxID_ANY, gbkToWx(title), wxDefaultPosition, wxDefaultSize,
+    wxDialog dialog(nullptr, wxID_ANY, toWx(title), wxDefaultPosition, wxDefaultSize,
                     wxDEFAULT_DIALOG_STYLE | wxDIALOG_NO_PARENT);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxStaticText(&dialog, wxID_ANY, gbkToWx(toLf(text))), 0, wxALL, 16);
+    sizer->Add(new wxStaticText(&dialog, wxID_ANY, toWx(toLf(text))), 0, wxALL, 16);
     sizer->Add(dialog.CreateButtonSizer(wxOK), 0, wxALIGN_CENTRE | wxBOTTOM, 12);
     dialog.SetSizerAndFit(sizer);
     dialog.Centre();

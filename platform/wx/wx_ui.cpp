@@ -17,30 +17,22 @@
 #include <wx/evtloop.h>
 
 #include <algorithm>
+#include <ranges>
 
 #include "platform/cell_table.h"
 #include "platform/encoding.h"
 #include "platform/wx/plain_text_box.h"
+#include "platform/scintilla_messages.h"
 #include "platform/wx/wx_text.h"
 
 namespace kovrel::platform {
 
-using app::ControlDesign;
-using app::ControlKind;
+using design::ControlDesign;
+using design::ControlKind;
 
 namespace {
 
-// Scintilla messages the window sends or looks at itself.
-enum : unsigned {
-    kSciAddText = 2001,
-    kSciGetLength = 2006,
-    kSciSetUndoCollection = 2012,
-    kSciEmptyUndoBuffer = 2175,
-    kSciStyleSetFont = 2056,
-    kSciSetText = 2181,
-    kSciGetText = 2182,
-    kSciSetModEventMask = 2359,
-};
+using namespace scintilla;
 
 // Pending events are dispatched at most this often (the byte reader asks after every byte),
 // and for at most this long.
@@ -97,13 +89,13 @@ uint32_t fromWxColour(const wxColour& colour) { return colour.GetRGB() & 0xFFFFF
 // cells live in one table of offsets into a few large blocks.
 class RowStoreList final : public wxListCtrl {
 public:
-    static constexpr size_t kColumns = std::size(app::kListColumns);
+    static constexpr size_t kColumns = std::size(design::kListColumns);
 
     RowStoreList(wxWindow* parent, const wxPoint& at, const wxSize& size)
         : wxListCtrl(parent, wxID_ANY, at, size,
                      wxLC_REPORT | wxLC_VIRTUAL | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES | wxBORDER_SUNKEN) {
         int index = 0;
-        for (const app::ColumnDesign& column : app::listColumns()) {
+        for (const design::ColumnDesign& column : design::listColumns()) {
             InsertColumn(index++, wxString::FromUTF8(column.title.data(), column.title.size()), wxLIST_FORMAT_LEFT,
                          column.width);
         }
@@ -127,7 +119,7 @@ WxUi::WxUi() { build(); }
 WxUi::~WxUi() = default;
 
 void WxUi::build() {
-    const app::WindowDesign& design = app::kMainWindowDesign;
+    const design::WindowDesign& design = design::kMainWindowDesign;
     windowCaption_ = utf8ToGbk(design.caption);
     frame_ = new wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(design.caption.data(), design.caption.size()),
                          wxPoint(design.left, design.top), wxSize(design.width, design.height),
@@ -143,8 +135,8 @@ void WxUi::build() {
     });
 
     bool firstRadio = true;
-    for (const ControlDesign& c : app::mainWindowControls()) {
-        const app::Point at = app::windowPosition(c);
+    for (const ControlDesign& c : design::mainWindowControls()) {
+        const design::Point at = design::windowPosition(c);
         const wxPoint pos(at.x, at.y);
         const wxSize size(c.width, c.height);
         const wxString caption = wxString::FromUTF8(c.caption.data(), c.caption.size());
@@ -186,7 +178,7 @@ void WxUi::build() {
             case ControlKind::CodeEditor:
                 editor_ = new wxStyledTextCtrl(panel, wxID_ANY, pos, size, wxBORDER_SUNKEN);
                 // Nothing listens to the editor's change notifications.
-                editor_->SendMsg(kSciSetModEventMask, 0, 0);
+                editor_->SendMsg(SCI_SETMODEVENTMASK, 0, 0);
                 control.window = editor_;
                 break;
             case ControlKind::ColourPicker:
@@ -198,13 +190,13 @@ void WxUi::build() {
             if (!c.fontName.empty() && c.kind != ControlKind::EditBox) {
                 control.window->SetFont(wxFont(wxFontInfo(c.fontPointSize).FaceName(installedFace(c.fontName))));
             }
-            if (c.flags & app::kFlagHidden) control.window->Hide();
+            if (c.flags & design::kFlagHidden) control.window->Hide();
         }
         auto [it, inserted] = controls_.emplace(std::string(c.name), std::move(control));
         if (inserted) wireEvents(it->first, it->second);
     }
-    for (const ControlDesign& c : app::mainWindowControls()) {
-        if (c.kind == ControlKind::RadioButton && (c.flags & app::kFlagChecked)) setChecked(c.name, true);
+    for (const ControlDesign& c : design::mainWindowControls()) {
+        if (c.kind == ControlKind::RadioButton && (c.flags & design::kFlagChecked)) setChecked(c.name, true);
     }
 }
 
@@ -259,8 +251,18 @@ WxUi::Control* WxUi::find(std::string_view name) {
 
 std::vector<std::string> WxUi::controlNames() const {
     std::vector<std::string> names;
-    for (const ControlDesign& c : app::mainWindowControls()) names.emplace_back(c.name);
+    for (const ControlDesign& c : design::mainWindowControls()) names.emplace_back(c.name);
     return names;
+}
+
+std::string WxUi::focusedControl() const {
+    const wxWindow* focus = wxWindow::FindFocus();
+    for (const wxWindow* at = focus; at; at = at->GetParent()) {
+        for (const auto& [name, control] : controls_) {
+            if (control.window == at) return name;
+        }
+    }
+    return {};
 }
 
 bool WxUi::fire(std::string_view control, UiEvent event) {
@@ -285,9 +287,9 @@ std::string WxUi::text(std::string_view name) const {
         case ControlKind::EditBox: return static_cast<PlainTextBox*>(control->window)->gbkText();
         case ControlKind::CodeEditor: {
             flushEditorText();
-            const intptr_t length = editor_->SendMsg(kSciGetLength, 0, 0);
+            const intptr_t length = editor_->SendMsg(SCI_GETLENGTH, 0, 0);
             std::string bytes(static_cast<size_t>(length) + 1, '\0');
-            editor_->SendMsg(kSciGetText, static_cast<wxUIntPtr>(length + 1), reinterpret_cast<wxIntPtr>(bytes.data()));
+            editor_->SendMsg(SCI_GETTEXT, static_cast<wxUIntPtr>(length + 1), reinterpret_cast<wxIntPtr>(bytes.data()));
             bytes.resize(static_cast<size_t>(length));
             return bytes;
         }
@@ -312,7 +314,7 @@ void WxUi::setText(std::string_view name, std::string_view text) {
         case ControlKind::CodeEditor: {
             pendingEditorText_.clear();
             const std::string terminated(text);
-            fillEditor(kSciSetText, 0, reinterpret_cast<wxIntPtr>(terminated.c_str()));
+            fillEditor(SCI_SETTEXT, 0, reinterpret_cast<wxIntPtr>(terminated.c_str()));
             break;
         }
         case ControlKind::Label:
@@ -367,20 +369,20 @@ void WxUi::setSize(int width, int height) {
 }
 
 void WxUi::clearRows(std::string_view name) {
-    if (!list_ || name != app::kListName) return;
+    if (!list_ || name != design::kListView) return;
     list_->cells.clear();
     list_->syncCount();
     list_->Refresh();
 }
 
 int WxUi::appendRow(std::string_view name) {
-    if (!list_ || name != app::kListName) return -1;
+    if (!list_ || name != design::kListView) return -1;
     // The list learns its new length when the window next draws or dispatches.
     return static_cast<int>(list_->cells.appendRow());
 }
 
 void WxUi::setCell(std::string_view name, int row, int column, std::string_view text) {
-    if (!list_ || name != app::kListName || row < 0 || column < 0) return;
+    if (!list_ || name != design::kListView || row < 0 || column < 0) return;
     if (!list_->cells.set(static_cast<size_t>(row), static_cast<size_t>(column), text)) return;
     // Rows the list does not know yet are drawn when it learns of them.
     if (row >= list_->GetItemCount()) return;
@@ -389,17 +391,17 @@ void WxUi::setCell(std::string_view name, int row, int column, std::string_view 
 }
 
 std::string WxUi::cell(std::string_view name, int row, int column) const {
-    if (!list_ || name != app::kListName || row < 0 || column < 0) return {};
+    if (!list_ || name != design::kListView || row < 0 || column < 0) return {};
     return std::string(list_->cells.get(static_cast<size_t>(row), static_cast<size_t>(column)));
 }
 
 int WxUi::rowCount(std::string_view name) const {
-    if (!list_ || name != app::kListName) return 0;
+    if (!list_ || name != design::kListView) return 0;
     return static_cast<int>(list_->cells.rowCount());
 }
 
 int WxUi::selectedRow(std::string_view name) const {
-    if (!list_ || name != app::kListName) return -1;
+    if (!list_ || name != design::kListView) return -1;
     const long row = list_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
     return row < 0 || static_cast<size_t>(row) >= list_->cells.rowCount() ? -1 : static_cast<int>(row);
 }
@@ -445,18 +447,18 @@ bool WxUi::chooseFont(std::string_view chooser) {
 intptr_t WxUi::sendEditor(std::string_view name, unsigned message, uintptr_t wParam, intptr_t lParam) {
     const Control* control = find(name);
     if (!editor_ || !control || control->window != editor_) return 0;
-    if (message == kSciStyleSetFont && lParam != 0) {
+    if (message == SCI_STYLESETFONT && lParam != 0) {
         // The editor's drawing layer reads face names as UTF-8 and knows no Windows fonts.
         const std::string wanted = gbkToWx(reinterpret_cast<const char*>(lParam)).utf8_string();
         const std::string face = installedFace(wanted).utf8_string();
         flushEditorText();
         return editor_->SendMsg(static_cast<int>(message), wParam, reinterpret_cast<wxIntPtr>(face.c_str()));
     }
-    if (message == kSciSetText) {
+    if (message == SCI_SETTEXT) {
         pendingEditorText_.clear();
         return fillEditor(message, wParam, lParam);
     }
-    if (message == kSciAddText) {
+    if (message == SCI_ADDTEXT) {
         // Consecutive insertions at the caret are one insertion of their joined text; sent
         // one by one, each would cost a redraw check and a round of notifications.
         if (lParam != 0) pendingEditorText_.append(reinterpret_cast<const char*>(lParam), wParam);
@@ -469,10 +471,11 @@ intptr_t WxUi::sendEditor(std::string_view name, unsigned message, uintptr_t wPa
 
 void WxUi::popupMenu(std::string_view menuName) {
     wxMenu menu;
-    std::map<int, std::string> captions;
+    std::map<int, std::string> captions;  // chosen items by id
+    std::map<int, std::string> shown;     // every item by id, submenu openers too
     std::map<std::string, wxMenu*> submenus;
     int nextId = wxID_HIGHEST + 1;
-    for (const app::MenuItemDesign& item : app::menuItems()) {
+    for (const design::MenuItemDesign& item : design::menuItems()) {
         if (item.menu != menuName) continue;
         const wxString caption = wxString::FromUTF8(item.caption.data(), item.caption.size());
         wxMenu* into = &menu;
@@ -481,16 +484,44 @@ void WxUi::popupMenu(std::string_view menuName) {
             if (sub == submenus.end()) continue;
             into = sub->second;
         }
-        if (app::opensSubmenu(menuName, item.caption)) {
+        if (design::opensSubmenu(menuName, item.caption)) {
             auto* sub = new wxMenu;
             submenus[std::string(item.caption)] = sub;
-            into->AppendSubMenu(sub, caption);
+            shown[into->AppendSubMenu(sub, caption)->GetId()] = std::string(item.caption);
         } else {
             captions[nextId] = std::string(item.caption);
+            shown[nextId] = std::string(item.caption);
             into->Append(nextId++, caption);
         }
     }
+    // Open levels and the highlighted item, for whoever observes the menu.
+    int openLevels = 0;
+    std::string highlighted;
+    const auto report = [&] {
+        if (menuObserver) menuObserver(menuName, openLevels, highlighted);
+    };
+    const auto bindLevel = [&](wxMenu& level) {
+        level.Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent&) {
+            ++openLevels;
+            report();
+        });
+        level.Bind(wxEVT_MENU_CLOSE, [&](wxMenuEvent&) {
+            --openLevels;
+            report();
+        });
+        level.Bind(wxEVT_MENU_HIGHLIGHT, [&](wxMenuEvent& event) {
+            const auto at = shown.find(event.GetMenuId());
+            highlighted = at == shown.end() ? std::string() : at->second;
+            report();
+        });
+    };
+    bindLevel(menu);
+    for (wxMenu* level : submenus | std::views::values) bindLevel(*level);
     const int chosen = frame_->GetPopupMenuSelectionFromUser(menu);
+    if (openLevels != 0) {
+        openLevels = 0;
+        report();
+    }
     const auto it = captions.find(chosen);
     if (it != captions.end()) fire(it->second, UiEvent::Clicked);
 }
@@ -513,7 +544,7 @@ void WxUi::processPendingEvents() {
 
 void WxUi::flushEditorText() const {
     if (pendingEditorText_.empty() || !editor_) return;
-    fillEditor(kSciAddText, static_cast<wxUIntPtr>(pendingEditorText_.size()),
+    fillEditor(SCI_ADDTEXT, static_cast<wxUIntPtr>(pendingEditorText_.size()),
                reinterpret_cast<wxIntPtr>(pendingEditorText_.data()));
     pendingEditorText_.clear();
 }
@@ -521,10 +552,10 @@ void WxUi::flushEditorText() const {
 intptr_t WxUi::fillEditor(unsigned message, uintptr_t wParam, intptr_t lParam) const {
     // A listing the program writes is no edit of the user's: kept for undo it would be held
     // twice, and undoing it would only empty the editor.
-    editor_->SendMsg(kSciSetUndoCollection, 0, 0);
+    editor_->SendMsg(SCI_SETUNDOCOLLECTION, 0, 0);
     const intptr_t result = editor_->SendMsg(static_cast<int>(message), wParam, lParam);
-    editor_->SendMsg(kSciEmptyUndoBuffer, 0, 0);
-    editor_->SendMsg(kSciSetUndoCollection, 1, 0);
+    editor_->SendMsg(SCI_EMPTYUNDOBUFFER, 0, 0);
+    editor_->SendMsg(SCI_SETUNDOCOLLECTION, 1, 0);
     return result;
 }
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/main_window_design.h"
+#include "window_design/main_window_design.h"
 #include "platform/ui.h"
 
 class wxFrame;
@@ -60,12 +60,18 @@ public:
     bool fire(std::string_view control, UiEvent event);
     // Told after each handler ran, with its duration; the test dump listens here.
     std::function<void(std::string_view control, UiEvent event, double milliseconds)> handledObserver;
+    // Told when a popup menu's level opens or closes or another item is highlighted: the
+    // menu's name, how many of its levels (the menu, its submenus) are open now and the
+    // highlighted item's caption. The test dump listens here.
+    std::function<void(std::string_view menu, int openLevels, const std::string& highlighted)> menuObserver;
+    // The control holding the keyboard focus, "" for none; for the test dump.
+    std::string focusedControl() const;
     // Every control by design name, for the test dump.
     std::vector<std::string> controlNames() const;
 
 private:
     struct Control {
-        const app::ControlDesign* design = nullptr;
+        const design::ControlDesign* design = nullptr;
         wxWindow* window = nullptr;
         std::string caption;  // GBK, exactly as last set
     };

@@ -12,7 +12,7 @@
 
 #include "app/app_context.h"
 #include "app/companion_files.h"
-#include "app/main_window_design.h"
+#include "window_design/main_window_design.h"
 #include "app/names.h"
 #include "engine/engine_api.h"
 #include "platform/encoding.h"

@@ -8,9 +8,6 @@ namespace {
 using platform::UiEvent;
 using std::string;
 
-constexpr unsigned kSciSetLexer = 4001;
-constexpr unsigned kSciStyleSetFore = 2051;
-
 const string kVersionCaption = "Kovrel" + string(50, ' ') +
                                "\xB0\xE6\xB1\xBE\xBA\xC5\xA3\xBA"
                                "3.2";
@@ -51,7 +48,7 @@ TEST_F(MainWindow, StartUp) {
     const platform::FontChoice font = memory.ui.font("通用对话框1");
     EXPECT_EQ(font.name, "Fixedsys") << "no data.dsn: the font falls back";
     EXPECT_EQ(font.pointSize, 12);
-    EXPECT_TRUE(sent(kSciSetLexer)) << "the code editor is set up";
+    EXPECT_TRUE(sent(platform::scintilla::SCI_SETLEXER)) << "the code editor is set up";
     EXPECT_TRUE(memory.ui.checked(kDecimalRadio));
     EXPECT_EQ(text(kLineCountLabel), "");
     EXPECT_EQ(text(kByteCountLabel), "");
@@ -153,7 +150,7 @@ TEST_F(MainWindow, SchemeButtonsReachTheEditor) {
     onWindowCreated(context);
     memory.ui.clearEditorMessages();
     memory.ui.chooseColour("寄存器", 0x123456);
-    EXPECT_TRUE(sent(kSciStyleSetFore)) << "a colour choice reapplies the scheme";
+    EXPECT_TRUE(sent(platform::scintilla::SCI_STYLESETFORE)) << "a colour choice reapplies the scheme";
 
     memory.ui.scriptFontDialog(std::nullopt);
     memory.ui.click("按钮1字体");
@@ -165,7 +162,7 @@ TEST_F(MainWindow, SchemeButtonsReachTheEditor) {
     memory.ui.clearEditorMessages();
     memory.ui.click("按钮4默认");
     EXPECT_EQ(memory.ui.colour("寄存器"), 65535u);
-    EXPECT_TRUE(sent(kSciStyleSetFore));
+    EXPECT_TRUE(sent(platform::scintilla::SCI_STYLESETFORE));
 
     memory.ui.clearEditorMessages();
     memory.ui.click("按钮5撤销");

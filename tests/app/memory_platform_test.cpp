@@ -30,27 +30,27 @@ TEST(MemoryUi, EditorTextModel) {
     } steps[] = {
         // clang-format off
         // message         text argument    editor text after
-        {kSciSetText,      "abc",           "abc"},
-        {kSciAddText,      "12",            "12abc"},   // at the caret, which SETTEXT put at 0
-        {kSciAddText,      "3",             "123abc"},
-        {kSciAppendText,   "!",             "123abc!"},
-        {kSciAddText,      "4",             "1234abc!"},
-        {kSciClearAll,     "",              ""},
-        {kSciAddText,      "x",             "x"},
+        {SCI_SETTEXT,      "abc",           "abc"},
+        {SCI_ADDTEXT,      "12",            "12abc"},   // at the caret, which SETTEXT put at 0
+        {SCI_ADDTEXT,      "3",             "123abc"},
+        {SCI_APPENDTEXT,   "!",             "123abc!"},
+        {SCI_ADDTEXT,      "4",             "1234abc!"},
+        {SCI_CLEARALL,     "",              ""},
+        {SCI_ADDTEXT,      "x",             "x"},
         // clang-format on
     };
     MemoryUi ui;
     for (Step& s : steps) {
-        const bool counted = s.message == kSciAddText || s.message == kSciAppendText;
+        const bool counted = s.message == SCI_ADDTEXT || s.message == SCI_APPENDTEXT;
         ui.sendEditor("ed", s.message, counted ? s.text.size() : 0, reinterpret_cast<intptr_t>(s.text.c_str()));
         EXPECT_EQ(ui.text("ed"), s.after) << s.message << " " << s.text;
-        EXPECT_EQ(ui.editorMessages().back().text, counted || s.message == kSciSetText ? s.text : "") << s.message;
+        EXPECT_EQ(ui.editorMessages().back().text, counted || s.message == SCI_SETTEXT ? s.text : "") << s.message;
     }
-    ui.sendEditor("ed", kSciAddText, 3, reinterpret_cast<intptr_t>("x\0y"));
+    ui.sendEditor("ed", SCI_ADDTEXT, 3, reinterpret_cast<intptr_t>("x\0y"));
     EXPECT_EQ(ui.text("ed"), string("xx\0y", 4));
-    EXPECT_EQ(ui.sendEditor("ed", kSciGetLength, 0, 0), 4);
+    EXPECT_EQ(ui.sendEditor("ed", SCI_GETLENGTH, 0, 0), 4);
     char buffer[3];
-    EXPECT_EQ(ui.sendEditor("ed", kSciGetText, sizeof buffer, reinterpret_cast<intptr_t>(buffer)), 2);
+    EXPECT_EQ(ui.sendEditor("ed", SCI_GETTEXT, sizeof buffer, reinterpret_cast<intptr_t>(buffer)), 2);
     EXPECT_EQ(string(buffer), "xx");
 }
 

@@ -18,12 +18,8 @@ constexpr char kMainTitle[] = "^Kovrel";
 
 class KovrelWindowTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { display_ = new Display; }
-    static void TearDownTestSuite() {
-        delete display_;
-        display_ = nullptr;
-    }
     void SetUp() override {
+        ASSERT_TRUE(testing::ensureDisplay()) << "no display";
         char pattern[] = "/tmp/kovrel-e2e-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         root_ = pattern;
@@ -33,23 +29,13 @@ protected:
     // Starts the program and waits for its window.
     std::unique_ptr<KovrelProcess> start(unsigned long& window, const std::string& dump = "dump",
                                          const std::map<std::string, std::string>& environment = {}) {
-        auto process = std::make_unique<KovrelProcess>(root_, kProgram, dump, environment);
-        window = process->findWindow(kMainTitle, 20s);
-        // Now and then the X server refuses a new connection right after a client was killed
-        // ("Unable to initialize GTK+"); that is the test display, not the program.
-        for (int retry = 0; window == 0 && retry < 3 && !process->running() && process->exitCode() == 255; ++retry) {
-            process = std::make_unique<KovrelProcess>(root_, kProgram, dump, environment);
-            window = process->findWindow(kMainTitle, 20s);
-        }
+        auto process = startKovrel(root_, kProgram, window, dump, environment);
         if (window == 0) ADD_FAILURE() << "no main window; " << process->describe();
         return process;
     }
 
-    static Display* display_;
     fs::path root_;
 };
-
-Display* KovrelWindowTest::display_ = nullptr;
 
 std::string versionCaption() { return "Kovrel" + std::string(50, ' ') + "版本号：3.2"; }
 
@@ -173,13 +159,9 @@ TEST_F(KovrelWindowTest, RightClickOnTheAssemblyBoxOpensItsMenu) {
     auto kovrel = start(window);
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(kovrel->enter(window, "编辑框1汇编", "mov eax,1 ; 注释"));
-    const app::ControlDesign* box = app::findControl("编辑框1汇编");
-    const app::Point at = app::windowPosition(*box);
-    run("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(at.x + 40) + " " +
-        std::to_string(at.y + 40) + " click 3");
-    std::this_thread::sleep_for(500ms);
-    // "转换大小写" is the first item; its submenu starts with "到大写".
-    run("xdotool key Down Right Return");
+    const design::ControlDesign* box = design::findControl(design::kAssemblyBox);
+    const design::Point at = design::windowPosition(*box);
+    ASSERT_TRUE(kovrel->chooseMenuItem(window, at.x + 40, at.y + 40, {"转换大小写", "到大写"})) << kovrel->describe();
     EXPECT_TRUE(kovrel->waitState([](const WindowState& s) { return s.texts.at("编辑框1汇编") == "MOV EAX,1 ; 注释"; }))
         << kovrel->state().texts.at("编辑框1汇编");
 }
@@ -193,14 +175,9 @@ TEST_F(KovrelWindowTest, RightClickOnAListRowCopiesItsCommandThroughTheListMenu)
     ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.rowCount == 2; }));
     const WindowState s = kovrel->state();
     // The second row: below the header and the first row, each about 25 pixels high.
-    const app::ControlDesign* list = app::findControl("超级列表框");
-    const app::Point at = app::windowPosition(*list);
-    kovrel->focus(window);
-    run("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(at.x + 300) + " " +
-        std::to_string(at.y + 62) + " click 3");
-    std::this_thread::sleep_for(500ms);
-    // "清空", then "复制" with its submenu "机器码十进制", "机器码十六进制", "汇编代码".
-    run("xdotool key Down Down Right Down Down Return");
+    const design::ControlDesign* list = design::findControl(design::kListView);
+    const design::Point at = design::windowPosition(*list);
+    ASSERT_TRUE(kovrel->chooseMenuItem(window, at.x + 300, at.y + 62, {"复制", "汇编代码"})) << kovrel->describe();
     std::string clipboard;
     waitFor([&] {
         clipboard = run("timeout 5 xclip -selection clipboard -o 2>/dev/null");

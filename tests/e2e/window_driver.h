@@ -19,12 +19,15 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "app/main_window_design.h"
+#include "tests/support/test_display.h"
+#include "tests/support/wait_for.h"
+#include "window_design/main_window_design.h"
 
 namespace kovrel::e2e {
 
@@ -52,56 +55,7 @@ inline std::string run(const std::string& command) {
     return out;
 }
 
-inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return done();
-}
-
-// The display the program runs on: $DISPLAY when set, else a private Xvfb.
-class Display {
-public:
-    Display() {
-        const char* current = std::getenv("DISPLAY");
-        if (current && *current) {
-            name_ = current;
-            return;
-        }
-        for (int number = 140; number < 200 && name_.empty(); ++number) {
-            std::string candidate(1, ':');
-            candidate += std::to_string(number);
-            if (fs::exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
-                fs::exists("/tmp/.X" + std::to_string(number) + "-lock"))
-                continue;
-            xvfb_ = ::fork();
-            if (xvfb_ == 0) {
-                const int null = ::open("/dev/null", O_RDWR);
-                ::dup2(null, 1);
-                ::dup2(null, 2);
-                ::execlp("Xvfb", "Xvfb", candidate.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                         static_cast<char*>(nullptr));
-                ::_exit(127);
-            }
-            name_ = candidate;
-        }
-        ::setenv("DISPLAY", name_.c_str(), 1);
-        waitFor([] { return std::system("xdpyinfo >/dev/null 2>&1") == 0; });
-    }
-    ~Display() {
-        if (xvfb_ > 0) {
-            ::kill(xvfb_, SIGTERM);
-            ::waitpid(xvfb_, nullptr, 0);
-        }
-    }
-    const std::string& name() const { return name_; }
-
-private:
-    std::string name_;
-    pid_t xvfb_ = -1;
-};
+using testing::waitFor;
 
 // One reading of the program's dump file.
 struct WindowState {
@@ -115,6 +69,10 @@ struct WindowState {
     std::vector<std::vector<std::string>> rows;
     std::vector<std::pair<std::string, std::string>> messages;  // title, text
     std::pair<std::string, std::string> openBox;                // empty when none is open
+    std::string menu;                                           // the open popup menu, if any
+    int menuLevels = 0;                                         // its open levels: 1, 2 with a submenu
+    std::string menuItem;                                       // its highlighted item
+    std::string focus;                                          // the control with the keyboard focus
 };
 
 inline std::string unescape(const std::string& field) {
@@ -156,6 +114,12 @@ inline WindowState parseDump(const std::string& content) {
         else if (kind == "row" && f.size() > 1) state.rows.emplace_back(f.begin() + 2, f.end());
         else if (kind == "message" && f.size() > 2) state.messages.emplace_back(f[1], f[2]);
         else if (kind == "open" && f.size() > 2) state.openBox = {f[1], f[2]};
+        else if (kind == "focus" && f.size() > 1) state.focus = f[1];
+        else if (kind == "menu" && f.size() > 2) {
+            state.menu = f[1];
+            state.menuLevels = std::atoi(f[2].c_str());
+            if (f.size() > 3) state.menuItem = f[3];
+        }
     }
     return state;
 }
@@ -280,9 +244,9 @@ public:
 
     // Moves the pointer to the centre of a control of the design and clicks it.
     void click(unsigned long window, std::string_view control) {
-        const app::ControlDesign* c = app::findControl(control);
+        const design::ControlDesign* c = design::findControl(control);
         if (!c) return;
-        const app::Point at = app::windowPosition(*c);
+        const design::Point at = design::windowPosition(*c);
         focus(window);
         run("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(at.x + c->width / 2) + " " +
             std::to_string(at.y + c->height / 2) + " click 1");
@@ -291,7 +255,7 @@ public:
     // by GTK, so the keys go to the focused window.
     void type(unsigned long window, std::string_view control, const std::string& text) {
         click(window, control);
-        std::this_thread::sleep_for(100ms);
+        waitState([&](const WindowState& s) { return s.focus == control; }, 3s);
         run("xdotool type --delay 15 " + shellQuote(text));
     }
     // Types the text into an edit box until the box holds exactly it: under load the first
@@ -308,6 +272,30 @@ public:
         return false;
     }
     void focus(unsigned long window) { run("xdotool windowfocus --sync " + std::to_string(window) + " 2>/dev/null"); }
+    // Right-clicks at a point of the window, then walks the popup menu with the keyboard: Down
+    // until each caption of `path` is highlighted, Right into a submenu, Return on the last.
+    // Every key waits for the dump to show the previous one's effect.
+    bool chooseMenuItem(unsigned long window, int x, int y, const std::vector<std::string>& path) {
+        focus(window);
+        run("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " + std::to_string(y) +
+            " click 3");
+        if (!waitState([](const WindowState& s) { return s.menuLevels == 1; }, 5s)) return false;
+        for (size_t level = 0; level < path.size(); ++level) {
+            const int open = static_cast<int>(level) + 1;
+            const auto there = [&](const WindowState& s) { return s.menuLevels == open && s.menuItem == path[level]; };
+            for (int presses = 0; presses < 8 && !there(state()); ++presses) {
+                const std::string before = last_.menuItem;
+                run("xdotool key Down");
+                waitState([&](const WindowState& s) { return s.menuItem != before; }, 3s);
+            }
+            if (!there(last_)) return false;
+            const bool chosen = level + 1 == path.size();
+            run(chosen ? "xdotool key Return" : "xdotool key Right");
+            if (!waitState([&](const WindowState& s) { return s.menuLevels == (chosen ? 0 : open + 1); }, 5s))
+                return false;
+        }
+        return true;
+    }
     void key(unsigned long window, const std::string& keys) {
         focus(window);
         run("xdotool key " + keys);
@@ -327,5 +315,37 @@ private:
     int exitCode_ = -1;
     WindowState last_;
 };
+
+// Starts Kovrel and waits for its main window. Now and then the toolkit fails to start under
+// the test display (GTK reports it on standard error and the process ends before any window);
+// that start alone is repeated, at most twice, saying so on standard error with the failed
+// run's output, which also stays beside the dump as <dump>.stderr.failed<n>.
+inline std::unique_ptr<KovrelProcess> startKovrel(const fs::path& root, const fs::path& executable,
+                                                  unsigned long& window, const std::string& dumpName = "dump",
+                                                  const std::map<std::string, std::string>& environment = {}) {
+    static constexpr const char* kToolkitStartFailures[] = {"Unable to initialize GTK+", "cannot open display",
+                                                            "Gdk-ERROR", "Gtk-CRITICAL"};
+    for (int attempt = 1;; ++attempt) {
+        auto process = std::make_unique<KovrelProcess>(root, executable, dumpName, environment);
+        window = process->findWindow("^Kovrel", 20s);
+        if (window != 0 || process->running() || attempt == 3) return process;
+        const fs::path errors = root / (dumpName + ".stderr");
+        std::ifstream in(errors);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string output = text.str();
+        const char* failure = nullptr;
+        for (const char* known : kToolkitStartFailures) {
+            if (output.find(known) != std::string::npos) failure = known;
+        }
+        if (!failure) return process;
+        const fs::path kept = root / (dumpName + ".stderr.failed" + std::to_string(attempt));
+        fs::copy_file(errors, kept, fs::copy_options::overwrite_existing);
+        std::fprintf(
+            stderr,
+            "startKovrel: start %d ended with %d before its window (\"%s\"); starting again. Its output (%s):\n%s\n",
+            attempt, process->exitCode(), failure, kept.c_str(), output.c_str());
+    }
+}
 
 }  // namespace kovrel::e2e

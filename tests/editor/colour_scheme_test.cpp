@@ -51,7 +51,7 @@ struct SchemeFixture : ::testing::Test {
     // The scheme was pushed into the editor: its last message sets style 32's background.
     bool applied() {
         const auto& log = memory.ui.editorMessages();
-        return !log.empty() && log.back().message == 2052 && log.back().wParam == 32 &&
+        return !log.empty() && log.back().message == SCI_STYLESETBACK && log.back().wParam == 32 &&
                log.back().lParam == static_cast<intptr_t>(memory.ui.colour("背景颜色"));
     }
 };

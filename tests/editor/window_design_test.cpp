@@ -3,30 +3,26 @@
 
 #include <string_view>
 
-#include "app/main_window_design.h"
+#include "window_design/main_window_design.h"
 #include "editor/code_editor.h"
 #include "editor/colour_slots.h"
 
 namespace kovrel::editor {
 namespace {
 
-const app::ControlDesign* findControl(std::string_view name) {
-    for (const app::ControlDesign& c : app::kMainWindowControls)
-        if (c.name == name) return &c;
-    return nullptr;
-}
+using design::findControl;
 
 TEST(WindowDesign, EverySlotHasItsPickerAndLabel) {
     for (const ColourSlot& slot : kColourSlots) {
-        const app::ControlDesign* picker = findControl(slot.picker);
+        const design::ControlDesign* picker = findControl(slot.picker);
         ASSERT_NE(picker, nullptr) << "slot " << slot.slot << " picker " << slot.picker;
-        EXPECT_EQ(picker->kind, app::ControlKind::ColourPicker) << slot.picker;
+        EXPECT_EQ(picker->kind, design::ControlKind::ColourPicker) << slot.picker;
         EXPECT_EQ(picker->colour, slot.defaultColour) << slot.picker << ": created with another colour";
         EXPECT_EQ(picker->parent, "分组框1") << slot.picker;
 
-        const app::ControlDesign* label = findControl(slot.label);
+        const design::ControlDesign* label = findControl(slot.label);
         ASSERT_NE(label, nullptr) << "slot " << slot.slot << " label " << slot.label;
-        EXPECT_EQ(label->kind, app::ControlKind::Label) << slot.label;
+        EXPECT_EQ(label->kind, design::ControlKind::Label) << slot.label;
         EXPECT_EQ(label->caption, slot.labelCaption) << slot.label;
         // A label sits right above its picker.
         EXPECT_EQ(label->left, picker->left) << slot.label;
@@ -38,18 +34,18 @@ TEST(WindowDesign, EverySlotHasItsPickerAndLabel) {
 TEST(WindowDesign, EditorChooserAndFontButton) {
     struct Case {
         std::string_view name;
-        app::ControlKind kind;
+        design::ControlKind kind;
     };
     const Case cases[] = {
         // clang-format off
         // name              kind
-        {kCodeEditorName,    app::ControlKind::CodeEditor },
-        {kFontChooserName,   app::ControlKind::FontChooser},
-        {kFontButtonName,    app::ControlKind::Button     },
+        {design::kCodeEditor,    design::ControlKind::CodeEditor },
+        {design::kFontChooser,   design::ControlKind::FontChooser},
+        {design::kFontButton,    design::ControlKind::Button     },
         // clang-format on
     };
     for (const Case& c : cases) {
-        const app::ControlDesign* control = findControl(c.name);
+        const design::ControlDesign* control = findControl(c.name);
         ASSERT_NE(control, nullptr) << c.name;
         EXPECT_EQ(control->kind, c.kind) << c.name;
     }

@@ -1,12 +1,10 @@
-// Files, console tool runs, library loading and the single-instance guard on POSIX.
+// Files, console tool runs and library loading on POSIX.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <wx/init.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -182,32 +180,6 @@ TEST_F(PosixServicesTest, LoadsLibrariesByBareNameFromTheSystemFolder) {
     EXPECT_NE(libraries_.symbol(library, "Disasm"), nullptr);
     EXPECT_EQ(libraries_.symbol(library, "NoSuchExport"), nullptr);
     EXPECT_EQ(libraries_.symbol(nullptr, "Disasm"), nullptr);
-}
-
-TEST_F(PosixServicesTest, SingleInstanceGuardIsHeldPerName) {
-    wxInitializer toolkit;
-    ::setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t holder = ::fork();
-    if (holder == 0) {
-        PosixSystem other;
-        const char held = other.acquireSingleInstance("Kovrel") ? '1' : '0';
-        (void)::write(ready[1], &held, 1);
-        ::pause();
-        ::_exit(0);
-    }
-    char held = 0;
-    ASSERT_EQ(::read(ready[0], &held, 1), 1);
-    EXPECT_EQ(held, '1');
-    EXPECT_FALSE(system_.acquireSingleInstance("Kovrel")) << "the other process holds it";
-    EXPECT_TRUE(system_.acquireSingleInstance("Kovrel-copy")) << "another file name is another guard";
-    ::kill(holder, SIGKILL);
-    ::waitpid(holder, nullptr, 0);
-    PosixSystem later;
-    EXPECT_TRUE(later.acquireSingleInstance("Kovrel")) << "a guard left by a dead process is free again";
-    later.runExitCleanup();
-    system_.runExitCleanup();
 }
 
 }  // namespace

@@ -59,6 +59,13 @@ inline std::string readFile(const std::string& path) {
     return out.str();
 }
 
+// True once the file holds at least one whole line: a started script may have created it
+// without having written to it yet.
+inline bool holdsWholeLine(const std::string& path) {
+    const std::string text = readFile(path);
+    return !text.empty() && text.back() == '\n';
+}
+
 // In a forked child: becomes `python3 -c script args...`, or exits with 127.
 [[noreturn]] inline void execPython(const std::string& script, const std::vector<std::string>& args) {
     std::vector<char*> argv{const_cast<char*>("python3"), const_cast<char*>("-c"), const_cast<char*>(script.c_str())};

@@ -21,7 +21,7 @@ constexpr char kNewConverter[] = "#!/bin/sh\necho new >> \"$(dirname \"$0\")/ran
 class UpdateFlow : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+        ASSERT_TRUE(kovrel::testing::ensureDisplay()) << "no display";
         fs::create_directory(scratch_ / "server");
         server_ = std::make_unique<kovrel::testing::HttpServer>(scratch_ / "server");
         ASSERT_GT(server_->port(), 0);
@@ -35,33 +35,18 @@ protected:
                                        version + "\" 升级说明=\"修复错误\" 下载地址=\"" + server_->url("/p.zip") +
                                        "\" 文件标题=\"升级包\" 文件名=\"p.zip\"/></最新版本>\n");
     }
-    // Chooses "检测升级" until the "版本升级" box is open (a popup menu can miss keys that
-    // arrive while it is still opening); false when it never opened.
+    // Chooses "检测升级"; false when the "版本升级" box never opened.
     bool openUpdateBox(KovrelProcess& kovrel, unsigned long window) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            chooseCheckForUpdate(kovrel, window);
-            if (kovrel.waitState([](const WindowState& s) { return s.openBox.first == "版本升级"; },
-                                 std::chrono::seconds(8)))
-                return true;
-            kovrel::e2e::run("xdotool key Escape Escape Escape");
-        }
-        return false;
+        chooseCheckForUpdate(kovrel, window);
+        return kovrel.waitState([](const WindowState& s) { return s.openBox.first == "版本升级"; },
+                                std::chrono::seconds(8));
     }
     // Right-click in the assembly box, then "升级" > "检测升级" with the keyboard.
     void chooseCheckForUpdate(KovrelProcess& kovrel, unsigned long window) {
-        const kovrel::app::ControlDesign* box = kovrel::app::findControl("编辑框1汇编");
+        const kovrel::design::ControlDesign* box = kovrel::design::findControl(kovrel::design::kAssemblyBox);
         ASSERT_NE(box, nullptr);
-        const kovrel::app::Point at = kovrel::app::windowPosition(*box);
-        kovrel.focus(window);
-        kovrel::e2e::run("xdotool mousemove --window " + std::to_string(window) + " " +
-                         std::to_string(at.x + box->width / 2) + " " + std::to_string(at.y + box->height / 2) +
-                         " click 3");
-        usleep(500 * 1000);  // the popup menu opens
-        kovrel::e2e::run("xdotool key Down Down Down Down Down");
-        usleep(200 * 1000);
-        kovrel::e2e::run("xdotool key Right");
-        usleep(300 * 1000);
-        kovrel::e2e::run("xdotool key Return");
+        const kovrel::design::Point at = kovrel::design::windowPosition(*box);
+        kovrel.chooseMenuItem(window, at.x + box->width / 2, at.y + box->height / 2, {"升级", "检测升级"});
     }
 
     kovrel::testing::ScratchFolder scratch_;
@@ -74,9 +59,10 @@ TEST_F(UpdateFlow, AcceptedUpdateReplacesAndRestartsKovrel) {
                                          {{"exec", "Kovrel", kNewConverter}, {"file", "docs/说明.txt", "notes"}}));
     fs::path root = scratch_ / "kovrel";
     fs::path app = root / "app";
-    KovrelProcess kovrel(root, KOVREL_PROGRAM);
-    unsigned long window = kovrel.findWindow("^Kovrel");
-    ASSERT_NE(window, 0u);
+    unsigned long window = 0;
+    const auto started = kovrel::e2e::startKovrel(root, KOVREL_PROGRAM, window);
+    KovrelProcess& kovrel = *started;
+    ASSERT_NE(window, 0u) << kovrel.describe();
 
     ASSERT_TRUE(openUpdateBox(kovrel, window));
     EXPECT_EQ(kovrel.state().openBox.second, "发现有新版本可以更新！\r\n\r\n版本号：3.3\r\n下载说明：修复错误");
@@ -86,7 +72,8 @@ TEST_F(UpdateFlow, AcceptedUpdateReplacesAndRestartsKovrel) {
 
     ASSERT_TRUE(kovrel.waitExit(std::chrono::seconds(30)));
     EXPECT_EQ(kovrel.exitCode(), 0);
-    ASSERT_TRUE(kovrel::e2e::waitFor([&] { return fs::exists(app / "ran.txt"); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(kovrel::e2e::waitFor([&] { return kovrel::testing::holdsWholeLine(app / "ran.txt"); },
+                                     std::chrono::seconds(60)));
     EXPECT_EQ(kovrel::testing::readFile(app / "ran.txt"), "new\n");
     EXPECT_EQ(kovrel::testing::readFile(app / "docs/说明.txt"), "notes");
     EXPECT_FALSE(fs::exists(app / "升级文件/升级文件/temp1.zip"));
@@ -96,9 +83,10 @@ TEST_F(UpdateFlow, AcceptedUpdateReplacesAndRestartsKovrel) {
 TEST_F(UpdateFlow, CancelKeepsKovrelRunningUnchanged) {
     serveFeed("3.3");
     fs::path root = scratch_ / "kovrel";
-    KovrelProcess kovrel(root, KOVREL_PROGRAM);
-    unsigned long window = kovrel.findWindow("^Kovrel");
-    ASSERT_NE(window, 0u);
+    unsigned long window = 0;
+    const auto started = kovrel::e2e::startKovrel(root, KOVREL_PROGRAM, window);
+    KovrelProcess& kovrel = *started;
+    ASSERT_NE(window, 0u) << kovrel.describe();
     ASSERT_TRUE(openUpdateBox(kovrel, window));
     kovrel.key(window, "Escape");
     ASSERT_TRUE(kovrel.waitState([](const WindowState& s) {

@@ -22,6 +22,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// How long the updater may take to reach a state on a loaded machine.
+constexpr std::chrono::seconds kPatience{60};
 using kovrel::testing::ScratchFolder;
 using kovrel::testing::ZipEntry;
 
@@ -46,14 +49,6 @@ bool requestClose(pid_t pid) {
 #else
 bool requestClose(pid_t) { return false; }
 #endif
-
-bool waitUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 1200; ++i) {  // 60 s at most
-        if (done()) return true;
-        usleep(50 * 1000);
-    }
-    return done();
-}
 
 // The updater started from the converter's folder, as the converter starts it.
 class UpdaterRun {
@@ -86,15 +81,17 @@ public:
         fs::remove(stderrPath_, error);
     }
     bool waitForExit() {
-        return waitUntil([&] {
-            if (!exited_ && waitpid(pid_, nullptr, WNOHANG) == pid_) exited_ = true;
-            return exited_;
-        });
+        return kovrel::testing::waitFor(
+            [&] {
+                if (!exited_ && waitpid(pid_, nullptr, WNOHANG) == pid_) exited_ = true;
+                return exited_;
+            },
+            kPatience);
     }
     pid_t pid() const { return pid_; }
     std::string errors() const { return kovrel::testing::readFile(stderrPath_); }
     bool waitForError(const std::string& text) {
-        return waitUntil([&] { return errors().find(text) != std::string::npos; });
+        return kovrel::testing::waitFor([&] { return errors().find(text) != std::string::npos; }, kPatience);
     }
 
 private:
@@ -106,7 +103,7 @@ private:
 class UpdaterProgram : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+        ASSERT_TRUE(kovrel::testing::ensureDisplay()) << "no display";
         if (!*kUpdaterProgram) GTEST_SKIP() << "the updater program is not built (KOVREL_GUI=OFF)";
         converter_ = scratch_ / "kovrel";
         fs::create_directories(converter_ + "/升级文件");
@@ -176,7 +173,9 @@ TEST_F(UpdaterProgram, InstallsThePackageAndRestartsTheConverter) {
         std::set<std::string> before = outside();
         UpdaterRun run(converter_, arguments(c.ftp ? ftp_->url("/p.zip") : http_->url("/p.zip")));
         ASSERT_TRUE(run.waitForExit()) << run.errors();
-        ASSERT_TRUE(waitUntil([&] { return fs::exists(converter_ + "/ran.txt"); })) << run.errors();
+        ASSERT_TRUE(kovrel::testing::waitFor([&] { return kovrel::testing::holdsWholeLine(converter_ + "/ran.txt"); },
+                                             kPatience))
+            << run.errors();
 
         EXPECT_EQ(kovrel::testing::readFile(converter_ + "/ran.txt"), "new\n");
         EXPECT_EQ(kovrel::testing::readFile(converter_ + "/readme.txt"), "new readme");
@@ -234,7 +233,8 @@ TEST_F(UpdaterProgram, AHostilePackageWritesNothingOutside) {
     std::set<std::string> before = outside();
     UpdaterRun run(converter_, arguments(http_->url("/evil.zip")));
     ASSERT_TRUE(run.waitForExit()) << run.errors();
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(converter_ + "/ran.txt"); }));
+    ASSERT_TRUE(
+        kovrel::testing::waitFor([&] { return kovrel::testing::holdsWholeLine(converter_ + "/ran.txt"); }, kPatience));
     EXPECT_EQ(outside(), before);
     EXPECT_EQ(kovrel::testing::readFile(scratch_ / "victim.txt"), "untouched");
     EXPECT_FALSE(fs::exists("/tmp/kovrel-e2e-absolute.txt"));
@@ -251,16 +251,18 @@ TEST_F(UpdaterProgram, CloseWhileDownloadingAsksFirst) {
         // OK: the window stays and the download goes on.
         UpdaterRun run(converter_, arguments(http_->url("/slow.zip")), "1");
         ASSERT_TRUE(run.waitForError(data)) << run.errors();
-        ASSERT_TRUE(waitUntil([&] { return requestClose(run.pid()); }));
+        ASSERT_TRUE(kovrel::testing::waitFor([&] { return requestClose(run.pid()); }, kPatience));
         ASSERT_TRUE(run.waitForError(question)) << run.errors();
         size_t asked = run.errors().find(question);
-        EXPECT_TRUE(waitUntil([&] { return run.errors().find(data, asked) != std::string::npos; })) << run.errors();
+        EXPECT_TRUE(
+            kovrel::testing::waitFor([&] { return run.errors().find(data, asked) != std::string::npos; }, kPatience))
+            << run.errors();
     }
     {
         // Cancel: the download stops, the window closes, nothing is installed.
         UpdaterRun run(converter_, arguments(http_->url("/slow.zip")), "cancel");
         ASSERT_TRUE(run.waitForError(data)) << run.errors();
-        ASSERT_TRUE(waitUntil([&] { return requestClose(run.pid()); }));
+        ASSERT_TRUE(kovrel::testing::waitFor([&] { return requestClose(run.pid()); }, kPatience));
         ASSERT_TRUE(run.waitForExit()) << run.errors();
         EXPECT_NE(run.errors().find(question), std::string::npos) << run.errors();
         EXPECT_FALSE(fs::exists(converter_ + "/升级文件/升级文件/temp1.zip"));

@@ -5,9 +5,9 @@
 #include <set>
 #include <string>
 
-#include "app/main_window_design.h"
+#include "window_design/main_window_design.h"
 
-namespace kovrel::app {
+namespace kovrel::design {
 namespace {
 
 TEST(MainWindowDesignTest, NamesAreUniqueAndParentsAreEarlierGroupBoxes) {
@@ -72,7 +72,7 @@ TEST(MainWindowDesignTest, MenuItemsHangUnderEarlierItemsOfTheSameMenu) {
     std::set<std::pair<std::string_view, std::string_view>> seen;
     std::set<std::string_view> captions;
     for (const MenuItemDesign& item : menuItems()) {
-        EXPECT_TRUE(item.menu == kAssemblyMenu || item.menu == kListMenu) << item.caption;
+        EXPECT_TRUE(item.menu == kAssemblyMenuName || item.menu == kListMenuName) << item.caption;
         if (!item.parent.empty()) {
             EXPECT_TRUE(seen.count({item.menu, item.parent})) << item.caption << " under a later or missing item";
             EXPECT_TRUE(opensSubmenu(item.menu, item.parent)) << item.parent;
@@ -81,12 +81,12 @@ TEST(MainWindowDesignTest, MenuItemsHangUnderEarlierItemsOfTheSameMenu) {
         // Items are named by caption, so no two may share one.
         EXPECT_TRUE(captions.insert(item.caption).second) << "caption twice: " << item.caption;
     }
-    EXPECT_FALSE(opensSubmenu(kAssemblyMenu, "粘贴"));
-    EXPECT_FALSE(opensSubmenu(kListMenu, "转换大小写")) << "a submenu belongs to its own menu";
+    EXPECT_FALSE(opensSubmenu(kAssemblyMenuName, "粘贴"));
+    EXPECT_FALSE(opensSubmenu(kListMenuName, "转换大小写")) << "a submenu belongs to its own menu";
 }
 
 TEST(MainWindowDesignTest, ListColumnsFitTheList) {
-    const ControlDesign* list = findControl(kListName);
+    const ControlDesign* list = findControl(kListView);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->kind, ControlKind::ListView);
     int width = 0;
@@ -96,4 +96,4 @@ TEST(MainWindowDesignTest, ListColumnsFitTheList) {
 }
 
 }  // namespace
-}  // namespace kovrel::app
+}  // namespace kovrel::design

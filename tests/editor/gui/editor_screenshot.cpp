@@ -4,6 +4,7 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
+#include <cstdio>
 #include <memory>
 #include <string_view>
 
@@ -64,6 +65,12 @@ public:
             editor::appendEditorText(*platform_, "\r\n");
         }
         ui_->show();
+        // Once the first paint is done the window is ready to photograph; the script waits for this line.
+        CallAfter([this] {
+            ui_->frame()->Update();
+            std::puts("ready");
+            std::fflush(stdout);
+        });
         timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ui_->frame()->Destroy(); });
         timer_.StartOnce(8000);
         return true;

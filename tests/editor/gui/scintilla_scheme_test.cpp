@@ -1,6 +1,6 @@
 // The colour scheme as a real wxStyledTextCtrl sees it: styles, margins and caret read back
 // from the editor of the real window, words as the assembler lexer styles them, and the
-// scheme file round trip in a temporary working directory. Skips without a display.
+// scheme file round trip in a temporary working directory. Starts a private display when there is none.
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <wx/app.h>
@@ -24,41 +24,17 @@
 #include "editor/colour_slots.h"
 #include "platform/memory/memory_platform.h"
 #include "platform/posix/posix_system.h"
+#include "platform/scintilla_messages.h"
 #include "platform/wx/plain_text_box.h"
 #include "platform/wx/wx_ui.h"
+#include "tests/support/test_display.h"
 
 namespace kovrel::editor {
 namespace {
 
 using platform::FontChoice;
 
-// Scintilla's read-back messages.
-enum : unsigned {
-    SCI_GETSTYLEAT = 2010,
-    SCI_SELECTALL = 2013,
-    SCI_GETVIEWWS = 2020,
-    SCI_GETEOLMODE = 2030,
-    SCI_GETCARETPERIOD = 2075,
-    SCI_GETCARETLINEVISIBLE = 2095,
-    SCI_GETCARETLINEBACK = 2097,
-    SCI_GETHSCROLLBAR = 2131,
-    SCI_GETINDENTATIONGUIDES = 2133,
-    SCI_GETCODEPAGE = 2137,
-    SCI_GETCARETFORE = 2138,
-    SCI_GETREADONLY = 2140,
-    SCI_GETCARETWIDTH = 2189,
-    SCI_GETMARGINTYPEN = 2241,
-    SCI_GETMARGINWIDTHN = 2243,
-    SCI_GETWRAPMODE = 2269,
-    SCI_GETVSCROLLBAR = 2281,
-    SCI_GETVIEWEOL = 2355,
-    SCI_GETCURSOR = 2387,
-    SCI_STYLEGETFORE = 2481,
-    SCI_STYLEGETBACK = 2482,
-    SCI_STYLEGETSIZE = 2485,
-    SCI_COLOURISE = 4003,
-    SCI_GETLEXER = 4002,
-};
+using namespace platform::scintilla;
 
 const char* const kEditor = "代码编辑框";
 const char* const kChooser = "通用对话框1";
@@ -69,7 +45,7 @@ uint32_t C(int slot) { return 0x030201u * static_cast<uint32_t>(slot) + 0x204000
 class Window : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (!std::getenv("DISPLAY")) return;
+        if (!testing::ensureDisplay()) return;
         static int argc = 1;
         static char name[] = "scintilla_scheme_test";
         static char* argv[] = {name, nullptr};
@@ -82,7 +58,7 @@ protected:
     }
 
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+        ASSERT_TRUE(testing::ensureDisplay()) << "no display";
         ASSERT_TRUE(started_) << "the window system did not start";
         ui_ = std::make_unique<platform::WxUi>();
         platform_ = std::make_unique<platform::Platform>(

@@ -1,11 +1,8 @@
 // Kovrel: the converter program. Builds the real platform, hands it to the commands and
 // runs the window.
-#include <wx/app.h>
-
-#include <malloc.h>
-
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "app/app_context.h"
@@ -16,6 +13,8 @@
 #include "platform/posix/posix_system.h"
 #include "platform/wx/test_dump.h"
 #include "platform/wx/wx_dialogs.h"
+#include "platform/wx/wx_program.h"
+#include "platform/wx/wx_single_instance.h"
 #include "platform/wx/wx_ui.h"
 
 // The companion files, stored in the program by companion_images.S.
@@ -28,29 +27,19 @@ extern const char kovrel_updater_image_begin[], kovrel_updater_image_end[];
 namespace kovrel {
 namespace {
 
-constexpr int kOwnMappingBytes = 256 << 10;
-
 std::string_view image(const char* begin, const char* end) {
     return std::string_view(begin, static_cast<size_t>(end - begin));
 }
 
-class KovrelApp final : public wxApp {
+class KovrelProgram final {
 public:
-    // Runs before the toolkit starts. The window draws nothing with OpenGL; without this the
-    // toolkit loads the GL drivers at start-up only to choose a visual.
-    KovrelApp() {
-        ::setenv("GDK_GL", "disable", 0);
-        // Large texts (listings of megabytes) come and go; a fixed threshold keeps each one in
-        // its own mapping, given back whole when freed, instead of in the heap, where freed
-        // megabytes stay with the process.
-        ::mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
-    }
-
-    bool OnInit() override {
+    bool start() {
         platform::initialiseCurl();
         // The feed document exists before the window, and the exit clean-up is registered
         // before anything can end the program.
         feedDocument_ = std::make_unique<platform::PugiXmlDocument>();
+        // Registered first, so the guard is let go last.
+        system_.addExitCleanup([this] { instance_.release(); });
         system_.addExitCleanup([this] {
             if (context_) app::exitCleanUp(*context_);
             feedDocument_.reset();
@@ -73,16 +62,14 @@ public:
         return true;
     }
 
-    int OnExit() override {
-        system_.runExitCleanup();
-        return wxApp::OnExit();
-    }
+    void finish() { system_.runExitCleanup(); }
 
 private:
     platform::WxDialogs dialogs_;
     platform::WxClipboard clipboard_;
     platform::PosixFiles files_;
-    platform::PosixSystem system_;
+    platform::WxSingleInstance instance_;
+    platform::PosixSystem system_{[this](const std::string& name) { return instance_.acquire(name); }};
     platform::PosixProcesses processes_{system_};
     platform::PosixLibraries libraries_{system_};
     platform::CurlHttpClient http_;
@@ -95,4 +82,11 @@ private:
 }  // namespace
 }  // namespace kovrel
 
-wxIMPLEMENT_APP(kovrel::KovrelApp);
+int main(int argc, char** argv) {
+    // Before the toolkit starts: the window draws nothing with OpenGL, and without this the
+    // toolkit loads the GL drivers at start-up only to choose a visual.
+    ::setenv("GDK_GL", "disable", 0);
+    kovrel::KovrelProgram program;
+    return kovrel::platform::runWxProgram(
+        argc, argv, [&program] { return program.start(); }, [&program] { program.finish(); });
+}

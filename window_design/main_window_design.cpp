@@ -1,6 +1,6 @@
-#include "app/main_window_design.h"
+#include "window_design/main_window_design.h"
 
-namespace kovrel::app {
+namespace kovrel::design {
 
 const ControlDesign* findControl(std::string_view name) {
     for (const ControlDesign& control : kMainWindowControls) {
@@ -27,4 +27,4 @@ bool opensSubmenu(std::string_view menu, std::string_view caption) {
     return false;
 }
 
-}  // namespace kovrel::app
+}  // namespace kovrel::design
