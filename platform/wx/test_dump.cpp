@@ -145,6 +145,8 @@ public:
         }
         for (const std::string& line : messages_) writeLine(file, {line});
         if (!open_.empty()) writeLine(file, {open_});
+        if (!menu_.empty()) writeLine(file, {menu_});
+        if (const std::string focus = ui_.focusedControl(); !focus.empty()) writeLine(file, {"focus", focus});
         for (const std::string& line : handled_) writeLine(file, {line});
         std::fclose(file);
         std::rename(temp.c_str(), path_.c_str());
