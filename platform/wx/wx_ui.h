@@ -75,8 +75,7 @@ private:
     struct Control {
         const design::ControlDesign* design = nullptr;
         wxWindow* window = nullptr;
-        std::string caption;                            // GBK, exactly as last set
-        mutable std::optional<std::string> cachedText;  // an edit box's text as last read, until it changes
+        std::string caption;  // GBK, exactly as last set
     };
 
     void build();
@@ -86,6 +85,8 @@ private:
     void onCharHook(wxKeyEvent& event);
     // Sends the text gathered from SCI_ADDTEXT calls; every other editor access flushes first.
     void flushEditorText() const;
+    // Sends a text the program puts into the code editor, leaving nothing to undo.
+    intptr_t fillEditor(unsigned message, uintptr_t wParam, intptr_t lParam) const;
     const Control* find(std::string_view name) const;
     Control* find(std::string_view name);
 
