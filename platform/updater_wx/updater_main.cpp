@@ -13,6 +13,7 @@
 
 #include "platform/net/background_download.h"
 #include "platform/net/zip_reader.h"
+#include "platform/posix/program_folders.h"
 #include "updater/updater.h"
 
 extern char** environ;
@@ -111,6 +112,12 @@ public:
         std::vector<char*> argv{const_cast<char*>(path.c_str()), nullptr};
         pid_t child = 0;
         return posix_spawn(&child, path.c_str(), nullptr, nullptr, argv.data(), environ) == 0;
+    }
+    bool canInstallInto(const std::string& folder, const std::string& program) override {
+        if (!platform::isWritableProgramFolder(folder)) return false;
+        // The converter writes the updater into the user's folder only when its own is read-only.
+        return !platform::isSameFolder(folder, platform::userDataFolder()) ||
+               access((folder + program).c_str(), X_OK) == 0;
     }
     void endProgram() override {
         download_.stop();

@@ -14,7 +14,7 @@ target_include_directories(platform_wx SYSTEM PUBLIC ${wxWidgets_INCLUDE_DIRS})
 target_compile_definitions(platform_wx PUBLIC ${wxWidgets_DEFINITIONS})
 target_compile_options(platform_wx PUBLIC ${wxWidgets_CXX_FLAGS})
 # The window is built from app/main_window_design (in app_core, configured later; linked by name).
-target_link_libraries(platform_wx PUBLIC app_core platform_core ${wxWidgets_LIBRARIES} ${CMAKE_DL_LIBS})
+target_link_libraries(platform_wx PUBLIC app_core platform_core platform_posix_folders ${wxWidgets_LIBRARIES} ${CMAKE_DL_LIBS})
 
 find_program(KOVREL_NDISASM ndisasm PATHS /usr/bin NO_DEFAULT_PATH)
 find_program(KOVREL_NDISASM ndisasm)
