@@ -9,7 +9,7 @@ packages=(
     g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
     xvfb xdotool x11-utils xclip imagemagick fonts-noto-cjk
     python3 python3-pyftpdlib
-    librsvg2-bin lintian desktop-file-utils appstream
+    librsvg2-bin lintian desktop-file-utils appstream jgmenu
 )
 missing=()
 for p in "${packages[@]}"; do
