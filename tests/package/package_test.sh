@@ -67,8 +67,10 @@ while read -r path; do
     [ -e "$path" ] || [ -L "$path" ] && left+=("$path")
 done <"$scratch/files"
 [ -e /usr/lib/kovrel ] && left+=(/usr/lib/kovrel)
-# Whatever the user's Kovrel wrote lies in the user's home (or the test's own scratch folder).
-while read -r path; do left+=("$path"); done < <(find / -xdev \( -path /proc -o -path "$home" -o -path "$scratch" \) -prune -o -user "$user" -print)
+# Whatever the user's Kovrel wrote lies in the user's home (or the test's own scratch folder);
+# a mail spool belongs to the account, not to Kovrel.
+while read -r path; do left+=("$path"); done < <(find / -xdev \( -path /proc -o -path "$home" -o -path "$scratch" \
+    -o -path "/var/mail/$user" -o -path "/var/spool/mail/$user" \) -prune -o -user "$user" -print)
 if ((${#left[@]})); then
     printf 'FAIL: left after apt-get remove: %s\n' "${left[@]}"
     exit 1
