@@ -59,6 +59,16 @@ noServerShown || fail "检测升级 did not run"
 [ -x "$data/升级文件/update" ] || fail "the updater is not in $data/升级文件"
 echo "companion files in $data: $(cd "$data" && find . -type f | sort | tr '\n' ' ')"
 
+# That updater, started as the update check starts it, installs nothing: the program's
+# folder is read-only. Its log lines are echoed to standard error for the test.
+KOVREL_MESSAGES_TO_STDERR=1 "$data/升级文件/update" 甲乙丙丁 "http://127.0.0.1:$port/p.zip" 升级包 运行 Kovrel \
+    p.zip 说明 >/dev/null 2>"$scratch/updater.log" &
+pids+=($!)
+refused() { grep -q '程序所在的文件夹不可写入' "$scratch/updater.log"; }
+waitFor 100 refused || fail "the updater did not refuse: $(cat "$scratch/updater.log")"
+! grep -q '执行下载任务' "$scratch/updater.log" || fail "the updater started a download"
+echo "updater: $(head -1 "$scratch/updater.log")"
+
 [ -z "$(ls -A "$scratch/start")" ] || fail "files written into the start folder: $(ls -A "$scratch/start")"
 
 if command -v kovrel-cli >/dev/null; then
