@@ -5,8 +5,8 @@
 
 namespace kovrel::platform {
 
-// False for folders under /usr, which belong to the package manager even for root, and for
-// folders this user cannot write.
+// False for folders this user cannot write, and for folders under /usr (also /usr/local):
+// installed software there is changed only by its installer, even when root runs it.
 bool isWritableProgramFolder(const std::string& folder);
 
 // $XDG_DATA_HOME/kovrel (an absolute XDG_DATA_HOME only), else ~/.local/share/kovrel.
