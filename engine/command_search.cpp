@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine_options.h"
+#include "mnemonic_syntax.h"
 
 namespace zandrel {
 namespace {
@@ -99,53 +100,11 @@ private:
     }
 
     void expandRow(int row) {
-        const char* name = InstructionTable[row].mnemonic;
-        const char mark = name[0];
-        const bool bySize = mark == '&' || mark == '$';
-        if (bySize) ++name;
-        const char separator = bySize ? ':' : ',';
-        int alternative = 0;
-        while (*name) {
-            const char* end = name;
-            while (*end && *end != separator) ++end;
-            const int length = int(end - name);
-            if (!bySize) {
-                add(name, length, row, 0, 4);
-            } else {
-                // First alternative is the 16-bit form; "*" takes W, D or no letter.
-                const int size = alternative == 0 ? 2 : 4;
-                const char* star = static_cast<const char*>(std::memchr(name, '*', size_t(length)));
-                if (star == nullptr) {
-                    addSized(mark, name, length, row, size);
-                } else {
-                    static constexpr struct {
-                        const char* letter;
-                        int size;
-                    } kChoices[3] = {{"", 2}, {"W", 2}, {"D", 4}};
-                    for (const auto& choice : kChoices) {
-                        char text[kSearchNameSize + 2];
-                        const int head = int(star - name);
-                        const int tail = length - head - 1;
-                        const int letters = int(std::strlen(choice.letter));
-                        if (head + letters + tail >= kSearchNameSize) continue;
-                        std::memcpy(text, name, size_t(head));
-                        std::memcpy(text + head, choice.letter, size_t(letters));
-                        std::memcpy(text + head + letters, star + 1, size_t(tail));
-                        addSized(mark, text, head + letters + tail, row, choice.size);
-                    }
-                }
-            }
-            ++alternative;
-            name = *end ? end + 1 : end;
-        }
-    }
-
-    void addSized(char mark, const char* text, int length, int row, int size) {
-        if (mark == '&') {
-            add(text, length, row, size, 4);
-        } else {
-            add(text, length, row, 0, size);
-        }
+        ForEachSpelling(InstructionTable[row].mnemonic,
+                        [&](const char* text, int length, int dataSize, int addressSize) {
+                            add(text, length, row, dataSize, addressSize);
+                            return false;
+                        });
     }
 
     Spelling spellings_[kMaxSpellings] = {};
@@ -361,54 +320,25 @@ void setMessage(char (&message)[kMaxAsmMessage + 1], const char* text) {
     message[n] = '\0';
 }
 
-SearchState gSearch;
-int gLastEncodedRow = -1;
+// Everything one AssembleLine call works on; it lives on the caller's stack, so calls may overlap.
+struct LineCall {
+    ScanState scan;
+    SearchState search;
+    int encodedRow = -1;
+};
 
 }  // namespace
 
 bool NameFits(const char* tableName, const char* searchName, int* dataSize, int* addressSize) {
-    const char mark = tableName[0];
-    const bool bySize = mark == '&' || mark == '$';
-    const char separator = bySize ? ':' : ',';
-    const char* alt = bySize ? tableName + 1 : tableName;
-    for (int alternative = 0; *alt; ++alternative) {
-        int size = alternative == 0 ? 2 : 4;
-        const char* a = alt;
+    return ForEachSpelling(tableName, [&](const char* text, int, int data, int address) {
         const char* s = searchName;
-        bool fits = true;
-        while (*a && *a != separator) {
-            if (bySize && *a == '*') {
-                if (*s == 'W') {
-                    size = 2;
-                    ++s;
-                } else if (*s == 'D') {
-                    size = 4;
-                    ++s;
-                } else {
-                    size = 2;
-                }
-                ++a;
-                continue;
-            }
-            if (upper(*a) != upper(*s)) {
-                fits = false;
-                break;
-            }
-            ++a;
-            ++s;
-        }
-        if (fits && (*a == '\0' || *a == separator) && *s == '\0') {
-            *dataSize = mark == '&' ? size : 0;
-            *addressSize = mark == '$' ? size : 4;
-            return true;
-        }
-        while (*a && *a != separator) ++a;
-        alt = *a ? a + 1 : a;
-    }
-    return false;
+        for (; *text != '\0' && upper(*text) == upper(*s); ++text, ++s) {}
+        if (*text != '\0' || *s != '\0') return false;
+        *dataSize = data;
+        *addressSize = address;
+        return true;
+    });
 }
-
-int LastEncodedRow() { return gLastEncodedRow; }
 
 int LookUpName(const char* searchName, const NameEntry** entries) { return nameIndex().lookUp(searchName, entries); }
 
@@ -428,8 +358,9 @@ int TestOperands(const CommandEntry& row, SearchState& s) {
 namespace {
 
 // One pass over the rows of this name; ends in the encoder or with a message.
-PassResult searchPass(SearchState& s, unsigned address, int constSize, AsmModel* model, int* length,
+PassResult searchPass(LineCall& call, unsigned address, int constSize, AsmModel* model, int* length,
                       char (&message)[kMaxAsmMessage + 1], bool* wantLongForm) {
+    SearchState& s = call.search;
     *wantLongForm = false;
     s.nameMatches = 0;
     s.fewestOperands = 3;
@@ -470,7 +401,7 @@ PassResult searchPass(SearchState& s, unsigned address, int constSize, AsmModel*
         request.longFormPass = s.longFormPass;
         const EncodeStatus status = EncodeRow(request, model, length, message);
         if (status == EncodeStatus::Done) {
-            gLastEncodedRow = entries[e].row;
+            call.encodedRow = entries[e].row;
             return PassResult::Done;
         }
         if (status == EncodeStatus::NeedLongForm) *wantLongForm = true;
@@ -479,7 +410,7 @@ PassResult searchPass(SearchState& s, unsigned address, int constSize, AsmModel*
 
     if (s.nameMatches == 0) {
         setMessage(message, "Unrecognized command");
-        gScanState.cursor = s.mnemonicEnd;
+        call.scan.cursor = s.mnemonicEnd;
     } else if (s.fewestOperands >= 1 && s.operands[s.fewestOperands - 1].operandClass == ParsedNone) {
         setMessage(message, "Too few operands");
     } else if (s.mostOperands < 3 && s.operands[s.mostOperands].operandClass != ParsedNone) {
@@ -502,12 +433,12 @@ PassResult searchPass(SearchState& s, unsigned address, int constSize, AsmModel*
 }  // namespace
 
 int AssembleLine(const char* text, unsigned address, AsmModel* model, int attempt, int constSize,
-                 char (&message)[kMaxAsmMessage + 1]) {
+                 char (&message)[kMaxAsmMessage + 1], int* encodedRow) {
     message[0] = '\0';
-    ScanState& scan = gScanState;
-    SearchState& s = gSearch;
-    s = SearchState{};
-    gLastEncodedRow = -1;
+    LineCall call;
+    ScanState& scan = call.scan;
+    SearchState& s = call.search;
+    if (encodedRow != nullptr) *encodedRow = -1;
 
     auto failure = [&](const char* text) {
         if (text != nullptr) setMessage(message, text);
@@ -562,13 +493,14 @@ int AssembleLine(const char* text, unsigned address, AsmModel* model, int attemp
 
     int length = 0;
     bool wantLongForm = false;
-    if (searchPass(s, address, constSize, model, &length, message, &wantLongForm) == PassResult::Done) return length;
-    if (wantLongForm) {
+    PassResult result = searchPass(call, address, constSize, model, &length, message, &wantLongForm);
+    if (result == PassResult::Failed && wantLongForm) {
         s.longFormPass = true;
-        if (searchPass(s, address, constSize, model, &length, message, &wantLongForm) == PassResult::Done)
-            return length;
+        result = searchPass(call, address, constSize, model, &length, message, &wantLongForm);
     }
-    return failure(nullptr);
+    if (result == PassResult::Failed) return failure(nullptr);
+    if (encodedRow != nullptr) *encodedRow = call.encodedRow;
+    return length;
 }
 
 }  // namespace zandrel

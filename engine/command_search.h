@@ -56,12 +56,10 @@ bool NameFits(const char* tableName, const char* searchName, int* dataSize, int*
 int TestOperands(const CommandEntry& row, SearchState& state);
 
 // Whole command line into model: the length, 0 for an empty line, or the negated error
-// position with the message in message.
+// position with the message in message. encodedRow, when given, receives the table row
+// that was encoded, -1 when none was. Holds no state between calls.
 int AssembleLine(const char* text, unsigned address, AsmModel* model, int attempt, int constSize,
-                 char (&message)[kMaxAsmMessage + 1]);
-
-// Row of the last command that Assemble encoded, -1 after a failure (for tests).
-int LastEncodedRow();
+                 char (&message)[kMaxAsmMessage + 1], int* encodedRow = nullptr);
 
 // Rows whose name is spelled as given, in table order, with the sizes of that spelling.
 struct NameEntry {

@@ -8,6 +8,7 @@
 #include "engine_options.h"
 #include "instruction_table.h"
 #include "listing_text.h"
+#include "mnemonic_syntax.h"
 
 namespace zandrel {
 namespace {
@@ -327,7 +328,8 @@ int Decoder<Listing>::run() {
 
     // After the operands.
     if (r->fixupBytes > 0) r->fixupPosition = firstConstant_;
-    if (r->memorySizeCode == 0 && (segment_ != SegNone || (addressSize_ == 2 && row.mnemonic[0] != '$'))) {
+    if (r->memorySizeCode == 0 &&
+        (segment_ != SegNone || (addressSize_ == 2 && SizingOf(row.mnemonic) != NameSizing::ByAddressSize))) {
         r->warningFlags |= WarnExtraPrefix;
         r->commandType |= FlagRare;
     }
@@ -406,31 +408,15 @@ int Decoder<Listing>::repeatedPrefix(uint8_t first) {
 template <bool Listing>
 void Decoder<Listing>::writeMnemonic(const char* name) {
     TextCursor& t = text_;
-    const char mark = name[0];
-    if (mark == '&' || mark == '$') {
-        const int size = mark == '&' ? operandSize_ : addressSize_;
-        const int start = t.length;
-        for (const char* c = name + 1; *c; ++c) {
-            if (*c == ':') {
-                if (size != 4) break;
-                t.length = start;  // the 32-bit name follows the colon
-            } else if (*c == '*') {
-                if (size == 4) t.put('D');
-            } else {
-                t.put(*c);
-            }
+    const bool spread = rep_ && gOptions.tabAfterMnemonic;
+    bool spaced = false;
+    ListingName(name, operandSize_, addressSize_, [&](char c) {
+        t.put(c);
+        if (spread && c == ' ' && !spaced) {
+            spaced = true;
+            t.padTo(8);
         }
-    } else {
-        const bool spread = rep_ && gOptions.tabAfterMnemonic;
-        bool spaced = false;
-        for (const char* c = name; *c && *c != ','; ++c) {
-            t.put(*c);
-            if (spread && *c == ' ' && !spaced) {
-                spaced = true;
-                t.padTo(8);
-            }
-        }
-    }
+    });
     if (gOptions.lowerCaseText) t.lowerFrom(0);
 }
 

@@ -32,6 +32,18 @@ struct Work {
     int jumpFieldSize = 0;
     bool jumpOpen = false;
     int segmentPrefix = SegNone;
+    int dataSize = 0;  // may be settled by an immediate operand
+
+    void setDisplacement(int32_t value, int size, bool open) {
+        displacement = uint32_t(value);
+        displacementSize = size;
+        displacementOpen = open;
+    }
+    void setImmediate(int32_t value, int size, bool open) {
+        immediate = uint32_t(value);
+        immediateSize = size;
+        immediateOpen = open;
+    }
 
     uint8_t& modrm() { return code[opIndex + 1]; }
     uint8_t& modrmMask() { return mask[opIndex + 1]; }
@@ -189,21 +201,9 @@ void formatJumpMessage(char (&message)[kMaxAsmMessage + 1], const char* searchNa
     *out = '\0';
 }
 
-}  // namespace
-
-EncodeStatus EncodeRow(const EncodeRequest& request, AsmModel* model, int* length,
-                       char (&message)[kMaxAsmMessage + 1]) {
+// Steps 1 to 3: the row's opcode bytes with their fixed bits, the width bit, the 3DNow! suffix.
+const char* startCommand(const EncodeRequest& request, Work& w) {
     const CommandEntry& row = *request.row;
-    const ParsedOperand* operands = request.operands;
-    int dataSize = request.dataSize;
-    Work w;
-
-    auto fail = [&](const char* text) {
-        copyMessage(message, text);
-        return EncodeStatus::Failed;
-    };
-
-    // Step 1: the row's opcode bytes with their fixed bits.
     const uint32_t code = row.matchCode & row.matchMask;
     for (int i = 0; i < 4; ++i) {
         w.code[i] = uint8_t(code >> (8 * i));
@@ -213,157 +213,149 @@ EncodeStatus EncodeRow(const EncodeRequest& request, AsmModel* model, int* lengt
     if (w.opIndex < 0) w.opIndex = 0;
 
     // Integer operands above a double word have no encoding.
-    if (dataSize > 4) return fail("Bad operand size");
+    if (w.dataSize > 4) return "Bad operand size";
 
-    // Step 2: width bit.
     if (row.sizeBits == BitsW0 || row.sizeBits == BitsW0S1 || row.sizeBits == BitsIoW0 || row.sizeBits == BitsW3) {
         const uint8_t bit = row.sizeBits == BitsW3 ? 0x08 : 0x01;
-        if (dataSize == 0) return fail("Please specify operand size");
-        if (dataSize > 1) w.code[w.opIndex] |= bit;
+        if (w.dataSize == 0) return "Please specify operand size";
+        if (w.dataSize > 1) w.code[w.opIndex] |= bit;
         w.mask[w.opIndex] |= bit;
     }
 
-    // Step 3: the 3DNow! suffix byte travels as a one-byte immediate.
+    // The 3DNow! suffix byte travels as a one-byte immediate.
     if ((row.commandType & kClassMask) == ClassNow) {
         w.immediateSize = 1;
         w.immediate = (row.matchCode >> 16) & 0xFF;
     }
+    return nullptr;
+}
 
-    // Step 4: operands.
-    const uint8_t kinds[3] = {row.operandKind1, row.operandKind2, row.operandKind3};
-    for (int i = 0; i < 3 && kinds[i] != OpNone; ++i) {
-        const uint8_t kind = kinds[i];
-        const ParsedOperand& op = operands[i];
-        const bool open = op.anyConstant != 0;
-        switch (kind) {
-            case OpReg:
-            case OpReg32:
-            case OpMmxReg:
-            case OpNowReg:
-            case OpCtrlReg:
-            case OpDbgReg: putRegisterField(w, op.index); break;
-            case OpRegLow3:
-            case OpStLow3: putLowBits(w, op.index); break;
-            case OpRm:
-            case OpRm8:
-            case OpRm16:
-            case OpRm32:
-            case OpReg32Rm:
-            case OpMmxRm:
-            case OpMmxRegRm:
-            case OpNowRm:
-            case OpNowRegRm:
-            case OpRmTarget:
-                if (op.operandClass == ParsedMemory) {
-                    if (const char* error = encodeMemory(w, op, request.constSize)) return fail(error);
-                } else {
-                    w.hasModRM = true;
-                    w.modrm() |= 0xC0;
-                    w.modrmMask() |= 0xC0;
-                    if (op.index != kWildcard) {
-                        w.modrm() = uint8_t((w.modrm() & ~0x07) | (op.index & 7));
-                        w.modrmMask() |= 0x07;
-                    }
-                }
-                break;
-            case OpStrSource:
-            case OpXlat:
-                if (op.segment >= 0 && op.segment != SegDs) w.segmentPrefix = op.segment;
-                break;
-            case OpMemOffset:
-                if (op.segment >= 0 && op.segment != SegDs) w.segmentPrefix = op.segment;
-                w.displacement = uint32_t(op.value);
-                w.displacementSize = 4;
-                w.displacementOpen = open;
-                break;
-            case OpImm:
-            case OpImmUnsigned:
-            case OpVxdService:
-                if (dataSize == 0 && writtenOperandCount(row) < 2 && isImmediateRow(row.sizeBits)) dataSize = 4;
-                if (dataSize == 0) return fail("Please specify operand size");
-                w.immediate = uint32_t(op.value);
-                w.immediateOpen = open;
-                if (isImmediateRow(row.sizeBits)) {
-                    if (dataSize >= 2 && (request.constSize & 2) != 0 && (fitsSignedByte(op.value) || open)) {
-                        w.immediateSize = 1;
-                        w.code[w.opIndex] |= 0x02;
-                    } else {
-                        w.immediateSize = dataSize;
-                    }
-                    w.mask[w.opIndex] |= 0x02;
-                } else {
-                    w.immediateSize = dataSize;
-                }
-                break;
-            case OpImmByteExt:
-            case OpShiftCount:
-            case OpImm8:
-                if (w.immediateSize == 2) {
-                    w.immediate = (w.immediate & 0xFFFF) | (uint32_t(op.value & 0xFF) << 16);
-                } else {
-                    w.immediate = uint32_t(op.value);
-                }
-                ++w.immediateSize;
-                w.immediateOpen = w.immediateOpen || open;
-                break;
-            case OpImm16:
-                w.immediate = uint32_t(op.value);
-                w.immediateSize = 2;
-                w.immediateOpen = open;
-                break;
-            case OpJumpShort:
-            case OpJumpNear:
-                w.jumpDestination = uint32_t(op.value);
-                w.jumpFieldSize = kind == OpJumpShort ? 1 : 4;
-                w.jumpOpen = open;
-                break;
-            case OpJumpFar:
-                w.displacement = uint32_t(op.value);
-                w.displacementSize = 4;
-                w.displacementOpen = open;
-                w.immediate = uint32_t(op.segment);
-                w.immediateSize = 2;
-                w.immediateOpen = open;
-                break;
-            case OpSegReg:
-                w.hasModRM = true;
-                w.modrm() = uint8_t((w.modrm() & ~0x38) | ((segmentRegisterCode(op) & 7) << 3));
-                w.modrmMask() |= 0x38;
-                break;
-            case OpSegLow: {
-                const int segment = segmentRegisterCode(op);
-                const bool push = std::strcmp(request.searchName, "PUSH") == 0;
-                if (segment == SegFs || segment == SegGs) {
-                    w.code[0] = 0x0F;
-                    w.code[1] = uint8_t((segment == SegFs ? 0xA0 : 0xA8) | (push ? 0 : 1));
-                    w.mask[0] = w.mask[1] = 0xFF;
-                    w.opIndex = 1;
-                } else {
-                    if (segment == SegCs && std::strcmp(request.searchName, "POP") == 0)
-                        return fail("Unable to POP CS");
-                    w.code[w.opIndex] = uint8_t((w.code[w.opIndex] & ~0x38) | ((segment & 7) << 3));
-                    w.mask[w.opIndex] |= 0x38;
-                }
-                break;
+// Step 4: one operand's bits and fields; returns the message when it cannot be encoded.
+const char* encodeOperand(const EncodeRequest& request, uint8_t kind, const ParsedOperand& op, Work& w) {
+    const CommandEntry& row = *request.row;
+    const bool open = op.anyConstant != 0;
+    switch (kind) {
+        case OpReg:
+        case OpReg32:
+        case OpMmxReg:
+        case OpNowReg:
+        case OpCtrlReg:
+        case OpDbgReg: putRegisterField(w, op.index); break;
+        case OpRegLow3:
+        case OpStLow3: putLowBits(w, op.index); break;
+        case OpRm:
+        case OpRm8:
+        case OpRm16:
+        case OpRm32:
+        case OpReg32Rm:
+        case OpMmxRm:
+        case OpMmxRegRm:
+        case OpNowRm:
+        case OpNowRegRm:
+        case OpRmTarget:
+            if (op.operandClass == ParsedMemory) return encodeMemory(w, op, request.constSize);
+            w.hasModRM = true;
+            w.modrm() |= 0xC0;
+            w.modrmMask() |= 0xC0;
+            if (op.index != kWildcard) {
+                w.modrm() = uint8_t((w.modrm() & ~0x07) | (op.index & 7));
+                w.modrmMask() |= 0x07;
             }
-            default:
-                if (kind >= OpMemAddr && kind <= OpMemFpuExtState) {
-                    if (const char* error = encodeMemory(w, op, request.constSize)) return fail(error);
+            break;
+        case OpStrSource:
+        case OpXlat:
+            if (op.segment >= 0 && op.segment != SegDs) w.segmentPrefix = op.segment;
+            break;
+        case OpMemOffset:
+            if (op.segment >= 0 && op.segment != SegDs) w.segmentPrefix = op.segment;
+            w.setDisplacement(op.value, 4, open);
+            break;
+        case OpImm:
+        case OpImmUnsigned:
+        case OpVxdService:
+            if (w.dataSize == 0 && writtenOperandCount(row) < 2 && isImmediateRow(row.sizeBits)) w.dataSize = 4;
+            if (w.dataSize == 0) return "Please specify operand size";
+            w.immediate = uint32_t(op.value);
+            w.immediateOpen = open;
+            if (isImmediateRow(row.sizeBits)) {
+                if (w.dataSize >= 2 && (request.constSize & 2) != 0 && (fitsSignedByte(op.value) || open)) {
+                    w.immediateSize = 1;
+                    w.code[w.opIndex] |= 0x02;
+                } else {
+                    w.immediateSize = w.dataSize;
                 }
-                // Accum, Ax, Dx, Cl, St0, StrDest, One and the hidden kinds add no bits.
-                break;
+                w.mask[w.opIndex] |= 0x02;
+            } else {
+                w.immediateSize = w.dataSize;
+            }
+            break;
+        case OpImmByteExt:
+        case OpShiftCount:
+        case OpImm8:
+            if (w.immediateSize == 2) {
+                w.immediate = (w.immediate & 0xFFFF) | (uint32_t(op.value & 0xFF) << 16);
+            } else {
+                w.immediate = uint32_t(op.value);
+            }
+            ++w.immediateSize;
+            w.immediateOpen = w.immediateOpen || open;
+            break;
+        case OpImm16: w.setImmediate(op.value, 2, open); break;
+        case OpJumpShort:
+        case OpJumpNear:
+            w.jumpDestination = uint32_t(op.value);
+            w.jumpFieldSize = kind == OpJumpShort ? 1 : 4;
+            w.jumpOpen = open;
+            break;
+        case OpJumpFar:
+            w.setDisplacement(op.value, 4, open);
+            w.setImmediate(op.segment, 2, open);
+            break;
+        case OpSegReg:
+            w.hasModRM = true;
+            w.modrm() = uint8_t((w.modrm() & ~0x38) | ((segmentRegisterCode(op) & 7) << 3));
+            w.modrmMask() |= 0x38;
+            break;
+        case OpSegLow: {
+            const int segment = segmentRegisterCode(op);
+            const bool push = std::strcmp(request.searchName, "PUSH") == 0;
+            if (segment == SegFs || segment == SegGs) {
+                w.code[0] = 0x0F;
+                w.code[1] = uint8_t((segment == SegFs ? 0xA0 : 0xA8) | (push ? 0 : 1));
+                w.mask[0] = w.mask[1] = 0xFF;
+                w.opIndex = 1;
+            } else {
+                if (segment == SegCs && std::strcmp(request.searchName, "POP") == 0) return "Unable to POP CS";
+                w.code[w.opIndex] = uint8_t((w.code[w.opIndex] & ~0x38) | ((segment & 7) << 3));
+                w.mask[w.opIndex] |= 0x38;
+            }
+            break;
         }
+        default:
+            if (kind >= OpMemAddr && kind <= OpMemFpuExtState) return encodeMemory(w, op, request.constSize);
+            // Accum, Ax, Dx, Cl, St0, StrDest, One and the hidden kinds add no bits.
+            break;
     }
+    return nullptr;
+}
 
-    // Step 7: prefixes, straight into the model.
+// Steps 7 to 11: prefixes, displacement, immediate and jump field, written into the model.
+EncodeStatus finishCommand(const EncodeRequest& request, Work& w, AsmModel* model, int* length,
+                           char (&message)[kMaxAsmMessage + 1]) {
+    const CommandEntry& row = *request.row;
+    auto fail = [&](const char* text) {
+        copyMessage(message, text);
+        return EncodeStatus::Failed;
+    };
+
     int prefixBytes = 0;
     uint8_t prefixes[4];
     if (request.lockPrefix) prefixes[prefixBytes++] = kPrefixLock;
-    if (dataSize == 2 && row.sizeBits != BitsWord) prefixes[prefixBytes++] = kPrefixOperandSize;
+    if (w.dataSize == 2 && row.sizeBits != BitsWord) prefixes[prefixBytes++] = kPrefixOperandSize;
     if (request.addressSize == 2) prefixes[prefixBytes++] = kPrefixAddressSize;
     if (w.segmentPrefix >= 0 && w.segmentPrefix < 6) prefixes[prefixBytes++] = kSegmentPrefixes[w.segmentPrefix];
 
-    // Steps 8 and 9: displacement, then immediate.
+    // Displacement, then immediate.
     int at = w.opIndex + 1 + (w.hasModRM ? 1 : 0) + (w.hasSib ? 1 : 0);
     const int needed = prefixBytes + at + w.displacementSize + w.immediateSize + w.jumpFieldSize;
     if (needed > 16) return fail("Internal Assembler error");
@@ -377,7 +369,7 @@ EncodeStatus EncodeRow(const EncodeRequest& request, AsmModel* model, int* lengt
     putLittleEndian(w.code + at, w.mask + at, w.immediate, w.immediateSize, w.immediateOpen);
     at += w.immediateSize;
 
-    // Step 10: the jump fields are written for every command.
+    // The jump fields are written for every command.
     const int bodyLength = at;
     model->jumpSize = w.jumpFieldSize;
     model->jumpOffset = int32_t(w.jumpDestination - uint32_t(bodyLength + prefixBytes + w.jumpFieldSize));
@@ -399,7 +391,7 @@ EncodeStatus EncodeRow(const EncodeRequest& request, AsmModel* model, int* lengt
         at += w.jumpFieldSize;
     }
 
-    // Step 11: prefixes first, then the command.
+    // Prefixes first, then the command.
     for (int i = 0; i < prefixBytes; ++i) {
         model->codeBytes[i] = prefixes[i];
         model->maskBytes[i] = 0xFF;
@@ -409,6 +401,25 @@ EncodeStatus EncodeRow(const EncodeRequest& request, AsmModel* model, int* lengt
     model->codeLength = prefixBytes + at;
     *length = model->codeLength;
     return EncodeStatus::Done;
+}
+
+}  // namespace
+
+EncodeStatus EncodeRow(const EncodeRequest& request, AsmModel* model, int* length,
+                       char (&message)[kMaxAsmMessage + 1]) {
+    const CommandEntry& row = *request.row;
+    Work w;
+    w.dataSize = request.dataSize;
+    const char* error = startCommand(request, w);
+    const uint8_t kinds[3] = {row.operandKind1, row.operandKind2, row.operandKind3};
+    for (int i = 0; error == nullptr && i < 3 && kinds[i] != OpNone; ++i) {
+        error = encodeOperand(request, kinds[i], request.operands[i], w);
+    }
+    if (error != nullptr) {
+        copyMessage(message, error);
+        return EncodeStatus::Failed;
+    }
+    return finishCommand(request, w, model, length, message);
 }
 
 }  // namespace zandrel

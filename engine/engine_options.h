@@ -11,6 +11,7 @@ struct EngineOptions {
     int showDefaultSegment = 0;
 };
 
+// Read by every call and shared by all threads: VB_SetOptions must not overlap the other exports.
 extern EngineOptions gOptions;
 
 // Fixed options, kept as named constants so the code that depends on them reads plainly.

@@ -19,6 +19,11 @@ constexpr CommandEntry InstructionTable[kCommandRowCount + 1] = {
 static_assert(InstructionTable[kCommandRowCount - 1].matchMask != 0);
 static_assert(InstructionTable[kCommandRowCount].matchMask == 0);
 
+constexpr bool isNowRow(int row) { return (InstructionTable[row].commandType & kClassMask) == ClassNow; }
+static_assert(!isNowRow(kFirstNowRow - 1) && isNowRow(kFirstNowRow) && isNowRow(kLastNowRow) &&
+              !isNowRow(kLastNowRow + 1));
+static_assert(kLastNowRow < kFirstAssemblerOnlyRow && kFirstAssemblerOnlyRow < kCommandRowCount);
+
 // Only matchMask, matchCode and commandType (the hazard class) are read here.
 //   matchMask   matchCode   len sizeBits  operandKind1 operandKind2 operandKind3 hazard class    mnemonic
 constexpr CommandEntry HazardTable[kHazardRowCount] = {

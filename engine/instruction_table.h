@@ -15,7 +15,7 @@ struct CommandEntry {
     uint8_t operandKind2;
     uint8_t operandKind3;
     uint8_t commandType;
-    const char* mnemonic;
+    const char* mnemonic;  // one or more names in the mini-language of mnemonic_syntax.h
 };
 
 enum SizeBits : uint8_t {
@@ -154,6 +154,13 @@ enum MemoryType : uint8_t {
 enum SegmentCode : int { SegNone = -1, SegEs = 0, SegCs = 1, SegSs = 2, SegDs = 3, SegFs = 4, SegGs = 5 };
 
 constexpr int kCommandRowCount = 585;
+
+// Row ranges the order rules fix (checked where the table is defined): the 3DNow! rows, named
+// by the suffix byte, stand together; from kFirstAssemblerOnlyRow on every pattern is met by an
+// earlier row, so only the assembler reaches those rows.
+constexpr int kFirstNowRow = 503;
+constexpr int kLastNowRow = 526;
+constexpr int kFirstAssemblerOnlyRow = 527;
 
 // 585 rows in their fixed order, then the end row whose matchMask is 0.
 extern const CommandEntry InstructionTable[kCommandRowCount + 1];

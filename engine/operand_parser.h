@@ -37,6 +37,5 @@ inline void ResetOperand(ParsedOperand& operand) { operand = ParsedOperand{}; }
 // On entry the current token is the operand's first token; on return it is the first
 // token behind the operand, or TokError carrying the parser's message.
 void ParseOperand(ScanState& state, ParsedOperand& operand);
-inline void ParseOperand(ParsedOperand& operand) { ParseOperand(gScanState, operand); }
 
 }  // namespace zandrel

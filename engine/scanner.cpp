@@ -4,8 +4,6 @@
 
 namespace zandrel {
 
-ScanState gScanState;
-
 namespace {
 
 // Lexical error messages.

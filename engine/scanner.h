@@ -40,6 +40,7 @@ enum JumpModifier : int {
 
 constexpr int kTokenTextSize = 256;
 
+// One Assemble call owns one ScanState, so calls may overlap.
 struct ScanState {
     const char* cursor = nullptr;  // next character to read
     TokenKind tokenKind = TokEnd;
@@ -49,25 +50,18 @@ struct ScanState {
     const char* lineStart = nullptr;      // start of the line, for error positions
 };
 
-// Engine-wide scanner state used by Assemble; calls must not overlap.
-extern ScanState gScanState;
-
 // Points the scanner at a NUL-terminated line and clears the token.
 void StartScan(ScanState& state, const char* line);
-inline void StartScan(const char* line) { StartScan(gScanState, line); }
 
 // Reads the next token. Without namesAllowed an identifier that is no keyword
 // comes out as TokError "Unknown identifier".
 void NextToken(ScanState& state, bool namesAllowed);
-inline void NextToken(bool namesAllowed) { NextToken(gScanState, namesAllowed); }
 
 // Turns the current token into TokError with a fixed message; the cursor stays put.
 void SetScanError(ScanState& state, const char* message);
-inline void SetScanError(const char* message) { SetScanError(gScanState, message); }
 
 // Number of characters of the line before the cursor.
 inline int ScanPosition(const ScanState& state) { return static_cast<int>(state.cursor - state.lineStart); }
-inline int ScanPosition() { return ScanPosition(gScanState); }
 
 inline bool IsPunct(const ScanState& state, int code) {
     return state.tokenKind == TokPunct && state.tokenValue == code;

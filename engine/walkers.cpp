@@ -4,14 +4,10 @@
 #include "decoder.h"
 #include "engine_api.h"
 
+// Each call keeps its decoder record and ring on its own stack, so calls may overlap.
 namespace {
 
-// Each walker keeps its own record, as the decoder fills one per call.
-DisasmRecord gForwardRecord;
-DisasmRecord gBackRecord;
-
 constexpr int kRingSize = 128;
-uint32_t gStartRing[kRingSize];
 
 }  // namespace
 
@@ -22,9 +18,10 @@ extern "C" unsigned int Disassembleforward(const unsigned char* block, unsigned 
     uint64_t at = address < blockBase ? 0 : uint64_t(address) - blockBase;
     if (at > blockSize) at = blockSize;
     if (count <= 0) return uint32_t(blockBase + at);
+    DisasmRecord record;
     for (int i = 0; i < count && at < blockSize; ++i) {
         const uint32_t here = uint32_t(blockBase + at);
-        at += uint32_t(zandrel::DecodeCommand(block + at, uint32_t(blockSize - at), here, &gForwardRecord, 0));
+        at += uint32_t(zandrel::DecodeCommand(block + at, uint32_t(blockSize - at), here, &record, 0));
     }
     return uint32_t(blockBase + at);
 }
@@ -45,12 +42,13 @@ extern "C" unsigned int Disassembleback(const unsigned char* block, unsigned int
     const uint64_t windowStart = stop > span ? stop - span : 0;
     uint64_t at = windowStart;
     int walked = 0;
+    DisasmRecord record;
+    uint32_t startRing[kRingSize];
     while (at < stop) {
-        gStartRing[walked % kRingSize] = uint32_t(blockBase + at);
-        at += uint32_t(
-            zandrel::DecodeCommand(block + at, uint32_t(stop - at), uint32_t(blockBase + at), &gBackRecord, 0));
+        startRing[walked % kRingSize] = uint32_t(blockBase + at);
+        at += uint32_t(zandrel::DecodeCommand(block + at, uint32_t(stop - at), uint32_t(blockBase + at), &record, 0));
         ++walked;
     }
     if (walked < count) return uint32_t(blockBase + windowStart);
-    return gStartRing[(walked - count) % kRingSize];
+    return startRing[(walked - count) % kRingSize];
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the release build, the Debian
 # package (built, checked, and as root installed, run and removed), the
-# AddressSanitizer + UndefinedBehaviorSanitizer build, and a short run of every fuzz target.
+# AddressSanitizer + UndefinedBehaviorSanitizer build, the engine's ThreadSanitizer test, and a
+# short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -27,6 +28,11 @@ echo "== sanitizer build"
 bash scripts/build.sh sanitize
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j2 -LE e2e
+
+# Only the engine's concurrency test, built alone: it shows that overlapping calls share no state.
+echo "== thread sanitizer build"
+bash scripts/build.sh tsan
+ctest --test-dir build-tsan --output-on-failure -R '^engine_reentrancy_test$'
 
 echo "== fuzz targets"
 bash scripts/build.sh fuzz

@@ -9,13 +9,11 @@
 #include "engine/command_search.h"
 #include "engine/engine_api.h"
 #include "engine/instruction_table.h"
+#include "engine/mnemonic_syntax.h"
 
 namespace {
 
 using namespace zandrel;
-
-// Rows from here on serve the assembler only; the decoder meets an earlier row first.
-constexpr int kFirstAssemblerOnlyRow = 527;
 
 // Rows the assembler cannot reach by design, or whose bytes decode through another row.
 struct Unreachable {
@@ -99,19 +97,10 @@ std::string operandText(const CommandEntry& row, uint8_t kind) {
     }
 }
 
-// The row's first spelling, as the decoder would write it.
-std::string firstName(const CommandEntry& row) {
+// The row's name as the decoder writes it for a 32-bit command.
+std::string listedName(const CommandEntry& row) {
     std::string name;
-    const char* p = row.mnemonic;
-    const bool bySize = *p == '&' || *p == '$';
-    if (bySize) ++p;
-    for (; *p && *p != ',' && *p != ':'; ++p) {
-        if (*p == '*') {
-            name += 'D';  // the 32-bit form
-        } else {
-            name += *p;
-        }
-    }
+    ListingName(row.mnemonic, 4, 4, [&](char c) { name += c; });
     return name;
 }
 
@@ -125,7 +114,7 @@ bool nameHasSpelling(const CommandEntry& row, const std::string& word) {
 }
 
 std::string lineFor(const CommandEntry& row) {
-    std::string line = firstName(row);
+    std::string line = listedName(row);
     const uint8_t kinds[3] = {row.operandKind1, row.operandKind2, row.operandKind3};
     for (int i = 0; i < 3 && kinds[i] != OpNone && kinds[i] < kHiddenOperandFirst; ++i) {
         line += i == 0 ? " " : ",";
@@ -165,15 +154,16 @@ TEST(AssembleTable, EveryRowAssemblesAndDecodesBack) {
             continue;
         }
         AsmModel model{};
-        char error[256] = "";
+        char message[kMaxAsmMessage + 1] = "";
         int length = 0;
         int lastResult = 0;
         for (int attempt = 0; attempt < 16 && length == 0; ++attempt) {
-            lastResult = Assemble(line.c_str(), 100, &model, attempt, 0, error);
+            int encodedRow = -1;
+            lastResult = AssembleLine(line.c_str(), 100, &model, attempt, 0, message, &encodedRow);
             if (lastResult <= 0) break;
-            if (LastEncodedRow() == r) length = lastResult;
+            if (encodedRow == r) length = lastResult;
         }
-        ASSERT_GT(length, 0) << "no attempt reaches the row; last result " << lastResult << " " << error;
+        ASSERT_GT(length, 0) << "no attempt reaches the row; last result " << lastResult << " " << message;
 
         DisasmRecord record;
         const int decoded = Disasm(model.codeBytes, unsigned(length), 100, &record, 3);
@@ -191,7 +181,7 @@ TEST(AssembleTable, EveryRowAssemblesAndDecodesBack) {
         AsmModel again{};
         bool same = false;
         for (int attempt = 0; attempt < 16 && !same; ++attempt) {
-            const int back = Assemble(record.commandText, 100, &again, attempt, 0, error);
+            const int back = AssembleLine(record.commandText, 100, &again, attempt, 0, message);
             if (back <= 0) break;
             same = back == length && std::memcmp(again.codeBytes, model.codeBytes, size_t(length)) == 0;
         }

@@ -8,6 +8,7 @@
 #include "engine/command_search.h"
 #include "engine/engine_api.h"
 #include "engine/instruction_table.h"
+#include "engine/mnemonic_syntax.h"
 
 namespace {
 
@@ -64,30 +65,16 @@ TEST(CommandSearch, NameTest) {
     }
 }
 
-// Every spelling a row allows: its alternatives with "*" as no letter, W and D.
+// Every spelling a row allows, upper case.
 std::set<std::string> spellings() {
     std::set<std::string> names;
     for (int r = 0; r < kCommandRowCount; ++r) {
-        std::string name = InstructionTable[r].mnemonic;
-        if (name[0] == '&' || name[0] == '$') name.erase(0, 1);
-        std::string alternative;
-        for (size_t i = 0; i <= name.size(); ++i) {
-            if (i == name.size() || name[i] == ',' || name[i] == ':') {
-                std::string upper;
-                for (char c : alternative) upper += char(c >= 'a' && c <= 'z' ? c - 32 : c);
-                const size_t star = upper.find('*');
-                if (star == std::string::npos) {
-                    names.insert(upper);
-                } else {
-                    for (const char* letter : {"", "W", "D"}) {
-                        names.insert(upper.substr(0, star) + letter + upper.substr(star + 1));
-                    }
-                }
-                alternative.clear();
-            } else {
-                alternative += name[i];
-            }
-        }
+        ForEachSpelling(InstructionTable[r].mnemonic, [&](const char* text, int, int, int) {
+            std::string upper;
+            for (; *text; ++text) upper += char(*text >= 'a' && *text <= 'z' ? *text - 32 : *text);
+            names.insert(upper);
+            return false;
+        });
     }
     return names;
 }

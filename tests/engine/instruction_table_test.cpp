@@ -14,10 +14,6 @@
 namespace zandrel {
 namespace {
 
-constexpr int kNowFirst = 503;
-constexpr int kNowLast = 526;
-constexpr int kAssemblerOnlyFirst = 527;
-
 bool isHidden(uint8_t kind) { return kind >= kHiddenOperandFirst; }
 
 // The decoder's rule: the first row whose identifying bits agree with the code.
@@ -110,7 +106,7 @@ TEST(InstructionTable, CodeBitsStayInsideTheMaskExceptTheNowSuffix) {
     std::vector<int> suffixSeen(256, -1);
     for (int i = 0; i < kCommandRowCount; ++i) {
         const CommandEntry& row = InstructionTable[i];
-        const bool now = i >= kNowFirst && i <= kNowLast;
+        const bool now = i >= kFirstNowRow && i <= kLastNowRow;
         if (!now) {
             EXPECT_EQ(row.matchCode & ~row.matchMask, 0u) << rowName(i);
             continue;
@@ -125,7 +121,7 @@ TEST(InstructionTable, CodeBitsStayInsideTheMaskExceptTheNowSuffix) {
     }
     // Only these rows are 3DNow! ones.
     for (int i = 0; i < kCommandRowCount; ++i) {
-        const bool now = i >= kNowFirst && i <= kNowLast;
+        const bool now = i >= kFirstNowRow && i <= kLastNowRow;
         EXPECT_EQ((InstructionTable[i].commandType & kClassMask) == ClassNow, now) << rowName(i);
     }
 }
@@ -253,7 +249,7 @@ const FirstMatchCase kFirstMatchCases[] = {
     {{0xE1, 0x00}, 164, "$LOOP*E"},
     {{0xE0, 0x00}, 165, "$LOOP*NE"},
     {{0x0F, 0xC4, 0xC0}, 489, "PINSRW"},
-    {{0x0F, 0x0F, 0xC1}, kNowFirst, "PAVGUSB"},
+    {{0x0F, 0x0F, 0xC1}, kFirstNowRow, "PAVGUSB"},
     {{0x0F, 0x22, 0xC0}, 278, "MOV"},
     {{0x0F, 0x22, 0x00}, -1, "(memory form of MOV CRn)"},
     {{0xF3, 0x90}, -1, "(REP with a plain command)"},
@@ -293,7 +289,7 @@ TEST(InstructionTable, RepPrefixedCodesMatchOnlyRepStringRows) {
 // takes the leading 66 as a prefix. Every code the row's pattern allows is tried,
 // with every value of the byte after the pattern.
 TEST(InstructionTable, AssemblerOnlyRowsNeverMatchFirst) {
-    for (int i = kAssemblerOnlyFirst; i < kCommandRowCount; ++i) {
+    for (int i = kFirstAssemblerOnlyRow; i < kCommandRowCount; ++i) {
         const CommandEntry& row = InstructionTable[i];
         if ((row.matchCode & 0xFF) == 0x66) {
             EXPECT_EQ(row.matchMask & 0xFF, 0xFFu) << rowName(i);
@@ -321,7 +317,7 @@ TEST(InstructionTable, AssemblerOnlyRowsNeverMatchFirst) {
 }
 
 TEST(InstructionTable, ShortStringRowsCountTheSizeByteAsOpcode) {
-    for (int i = kAssemblerOnlyFirst; i < kCommandRowCount; ++i) {
+    for (int i = kFirstAssemblerOnlyRow; i < kCommandRowCount; ++i) {
         const CommandEntry& row = InstructionTable[i];
         const bool sizeByte = (row.matchCode & 0xFF) == 0x66;
         const size_t len = std::strlen(row.mnemonic);

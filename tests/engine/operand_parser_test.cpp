@@ -208,16 +208,17 @@ TEST(OperandParserTest, NothingToParse) {
     }
 }
 
-// Three operands read in a row, as the command search does, through the engine-wide state.
+// Three operands read in a row through one scanner state, as the command search does.
 TEST(OperandParserTest, ConsecutiveOperands) {
-    StartScan("EAX , DWORD PTR [ESI+4] ,-1");
-    NextToken(false);
+    ScanState s;
+    StartScan(s, "EAX , DWORD PTR [ESI+4] ,-1");
+    NextToken(s, false);
     ParsedOperand ops[3];
     for (ParsedOperand& op : ops) {
-        ParseOperand(op);
-        if (IsPunct(gScanState, ',')) NextToken(false);
+        ParseOperand(s, op);
+        if (IsPunct(s, ',')) NextToken(s, false);
     }
-    EXPECT_EQ(gScanState.tokenKind, TokEnd);
+    EXPECT_EQ(s.tokenKind, TokEnd);
     EXPECT_TRUE(same(ops[0], ParsedOperand{R, 4, 0, 0, -1, 0, 0, -1, 0})) << show(ops[0]);
     EXPECT_TRUE(same(ops[1], ParsedOperand{M, 4, -1, 0, 6, 4, 0, -1, 0})) << show(ops[1]);
     EXPECT_TRUE(same(ops[2], ParsedOperand{I, 0, -1, 0, -1, -1, 0, -1, 0})) << show(ops[2]);

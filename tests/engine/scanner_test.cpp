@@ -305,15 +305,16 @@ TEST(ScannerTest, NameTablesAreKeywords) {
 }
 
 // Each line starts from scratch: an error on one line leaves nothing for the next.
-TEST(ScannerTest, EngineWideStateRestartsPerLine) {
-    StartScan("ST(9)");
-    NextToken(false);
-    ASSERT_EQ(gScanState.tokenKind, TokError);
-    StartScan("ECX");
-    EXPECT_EQ(ScanPosition(), 0);
-    NextToken(false);
-    EXPECT_EQ(gScanState.tokenKind, TokReg32);
-    EXPECT_EQ(gScanState.tokenValue, 1);
+TEST(ScannerTest, StateRestartsPerLine) {
+    ScanState s;
+    StartScan(s, "ST(9)");
+    NextToken(s, false);
+    ASSERT_EQ(s.tokenKind, TokError);
+    StartScan(s, "ECX");
+    EXPECT_EQ(ScanPosition(s), 0);
+    NextToken(s, false);
+    EXPECT_EQ(s.tokenKind, TokReg32);
+    EXPECT_EQ(s.tokenValue, 1);
 }
 
 }  // namespace
