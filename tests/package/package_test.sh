@@ -67,6 +67,8 @@ while read -r path; do
     [ -e "$path" ] || [ -L "$path" ] && left+=("$path")
 done <"$scratch/files"
 [ -e /usr/lib/kovrel ] && left+=(/usr/lib/kovrel)
+# Without maintainer scripts or conffiles dpkg keeps no record of the package either.
+for path in /var/lib/dpkg/info/kovrel.*; do [ -e "$path" ] && left+=("$path"); done
 # Whatever the user's Kovrel wrote lies in the user's home (or the test's own scratch folder);
 # a mail spool belongs to the account, not to Kovrel.
 while read -r path; do left+=("$path"); done < <(find / -xdev \( -path /proc -o -path "$home" -o -path "$scratch" \
