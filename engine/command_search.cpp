@@ -187,6 +187,11 @@ int testOperand(uint8_t kind, const ParsedOperand& op, const CommandEntry& row, 
         case OpRm32:
             if (!isReg && !isMem) return MisKind;
             return onlySize(kind == OpRm8 ? 1 : kind == OpRm16 ? 2 : 4);
+        case OpRmSelector:
+            if (isMem) return onlySize(2);  // a word in memory whatever the operand size
+            if (!isReg) return MisKind;
+            if (op.size != 2 && op.size != 4) return MisSize;
+            return takeSize(op.size);
         case OpReg32Rm:
             if (!isReg) return MisKind;
             return onlySize(4);
@@ -194,6 +199,10 @@ int testOperand(uint8_t kind, const ParsedOperand& op, const CommandEntry& row, 
         case OpNowRm:
             if (!isMem && cls != ParsedMmxRegister) return MisKind;
             return onlySize(8);
+        case OpMmxRm32:
+            // NASM takes QWORD for the memory form; the CPU reads a DWORD, so both are taken.
+            if (isMem) return (op.size == 4 || op.size == 8) ? 0 : onlySize(4);
+            return cls == ParsedMmxRegister ? onlySize(8) : int(MisKind);
         case OpMmxRegRm:
         case OpNowRegRm:
             if (cls != ParsedMmxRegister) return MisKind;
@@ -282,8 +291,8 @@ int testOperand(uint8_t kind, const ParsedOperand& op, const CommandEntry& row, 
             return cls == ParsedFarAddress ? flags : flags | MisKind;
         }
         case OpSegReg:
-            if (cls != ParsedSegmentRegister) return MisKind;
-            return takeSize(2);
+            // The other operand gives the size: a register of either size for a store, a word for a load.
+            return cls == ParsedSegmentRegister ? 0 : int(MisKind);
         case OpSegLow: return cls == ParsedSegmentRegister ? 0 : MisKind;
         case OpCtrlReg:
         case OpDbgReg:

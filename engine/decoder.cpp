@@ -53,8 +53,8 @@ struct PrefixTable {
 };
 constexpr PrefixTable kPrefixes;
 
-// What a ModRM operand kind (OpRm .. OpMemFpuExtState) means. Sizes of 0 stand for
-// "by operand size" and are worked out per command.
+// What a ModRM operand kind (OpRm .. OpMemFpuExtState, then OpRmSelector and OpMmxRm32)
+// means. Sizes of 0 stand for "by operand size" and are worked out per command.
 enum RmFlags : uint8_t {
     RmMemoryOnly = 1,     // register form is ErrRegisterMisuse
     RmRegisterOnly = 2,   // memory form is ErrMemoryNotAllowed
@@ -104,9 +104,26 @@ constexpr RmKind kRmKinds[] = {
     {28,  MemNone,         0, RmMemoryOnly},                                   // OpMemFpuEnv
     {108, MemNone,         0, RmMemoryOnly},                                   // OpMemFpuState
     {512, MemNone,         0, RmMemoryOnly},                                   // OpMemFpuExtState
+    {2,   MemWord,         0, 0},                                              // OpRmSelector
+    {4,   MemDword,        0, RmMmx},                                          // OpMmxRm32
     // clang-format on
 };
-static_assert(sizeof(kRmKinds) / sizeof(kRmKinds[0]) == OpMemFpuExtState - OpRm + 1);
+constexpr int kFirstRmRun = OpMemFpuExtState - OpRm + 1;  // the kinds coded after the others follow it
+static_assert(sizeof(kRmKinds) / sizeof(kRmKinds[0]) == kFirstRmRun + OpMmxRm32 - OpRmSelector + 1);
+
+// Index into kRmKinds, or -1 for a kind that is no ModRM kind.
+constexpr int rmKindIndex(uint8_t kind) {
+    if (kind >= OpRm && kind <= OpMemFpuExtState) return kind - OpRm;
+    if (kind >= OpRmSelector && kind <= OpMmxRm32) return kFirstRmRun + kind - OpRmSelector;
+    return -1;
+}
+
+// Rows the CPU runs only without 66: MMX commands (with 66 they are SSE2 commands on XMM
+// registers, or undefined) and FXSAVE/FXRSTOR. The prefetch hints ignore 66 and stay.
+inline bool refusesOperandSizePrefix(const CommandEntry& row) {
+    const bool prefetch = row.operandKind1 == OpMemQword && row.operandKind2 == OpNone;
+    return ((row.commandType & kClassMask) == ClassMmx && !prefetch) || row.operandKind1 == OpMemFpuExtState;
+}
 
 inline uint32_t read16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 inline uint32_t read32(const uint8_t* p) {
@@ -286,9 +303,13 @@ int Decoder<Listing>::run() {
     }
     if (first == 0x8E) r->warningFlags |= WarnSegWrite;
     r->commandType = int(type);
+    // Behind 66 the CPU runs the SSE2 form of an MMX command (or none at all): no row here says that.
+    if (operandSize_ == 2 && refusesOperandSizePrefix(row)) error_ = ErrUnknownCommand;
+    // MOV CS,r/m: the CPU loads CS only through far transfers and raises #UD here.
+    if (first == 0x8E && remaining_ >= 2 && ((pos_[1] >> 3) & 7) == SegCs) error_ = ErrUnknownCommand;
 
-    // Two-byte opcodes.
-    if (row.opcodeLength == 2) {
+    // Two- and three-byte opcodes (SFENCE's third byte is fixed: 0F AE F8).
+    for (int extra = 1; extra < row.opcodeLength; ++extra) {
         if (!remaining_) {
             error_ = ErrCrossesEnd;
         } else {
@@ -531,6 +552,11 @@ void Decoder<Listing>::operand(uint8_t kind) {
         case OpCtrlReg:
         case OpDbgReg:
             if (!needModrm()) return;
+            // CR1 and CR5-CR7 are reserved: moving to or from them raises #UD.
+            if (kind == OpCtrlReg && (1u << ((modrm() >> 3) & 7)) & 0xE2) {
+                error_ = ErrUnknownCommand;
+                return;
+            }
             if constexpr (Listing) {
                 const char* const* names = kind == OpCtrlReg ? &ControlRegNames[0] : &DebugRegNames[0];
                 writeRegister(names[(modrm() >> 3) & 7]);
@@ -546,7 +572,7 @@ void Decoder<Listing>::operand(uint8_t kind) {
         case OpHidCount:
         case OpHidEdi: return;
         default:
-            if (kind >= OpRm && kind <= OpMemFpuExtState) {
+            if (rmKindIndex(kind) >= 0) {
                 rmOperand(kind);
                 return;
             }
@@ -559,7 +585,7 @@ template <bool Listing>
 void Decoder<Listing>::rmOperand(uint8_t kind) {
     if (!needModrm()) return;
     DisasmRecord* r = r_;
-    const RmKind& k = kRmKinds[kind - OpRm];
+    const RmKind& k = kRmKinds[rmKindIndex(kind)];
     if (kind == OpMemFarTarget) r->warningFlags |= WarnFar;
     if (k.flags & RmSegmentLoad) r->warningFlags |= WarnSegWrite;
     if constexpr (Listing) {
@@ -795,7 +821,8 @@ template <bool Listing>
 void Decoder<Listing>::jump(uint8_t kind) {
     DisasmRecord* r = r_;
     if (kind == OpJumpFar) {
-        const uint32_t offsetSize = uint32_t(addressSize_);
+        // The offset takes the operand size, as the CPU reads it; 67 does not touch it.
+        const uint32_t offsetSize = uint32_t(operandSize_);
         if (!needs(offsetSize + 3)) return;
         const uint32_t offset = offsetSize == 4 ? read32(pos_ + 1) : read16(pos_ + 1);
         const uint32_t selector = read16(pos_ + 1 + offsetSize);

@@ -247,8 +247,10 @@ const char* encodeOperand(const EncodeRequest& request, uint8_t kind, const Pars
         case OpRm8:
         case OpRm16:
         case OpRm32:
+        case OpRmSelector:
         case OpReg32Rm:
         case OpMmxRm:
+        case OpMmxRm32:
         case OpMmxRegRm:
         case OpNowRm:
         case OpNowRegRm:

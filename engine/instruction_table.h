@@ -123,6 +123,10 @@ enum OperandKind : uint8_t {
     OpSegLow = 0x36,
     OpCtrlReg = 0x37,
     OpDbgReg = 0x38,
+    // Stores of a selector or the machine status word: the register form names the operand
+    // size's register (the CPU writes all of it), the memory form is a word.
+    OpRmSelector = 0x39,
+    OpMmxRm32 = 0x3A,  // MMX register in r/m or 4-byte memory: the unpack-low commands read half
     // Hidden operands: never written in listing text, never typed.
     OpHidNearRet = 0x80,
     OpHidFarRet = 0x81,

@@ -11,6 +11,13 @@ packages=(
     python3 python3-pyftpdlib
     librsvg2-bin lintian desktop-file-utils appstream jgmenu
 )
+# The second test corpus is cut from i386 Debian libraries (apt-get download at build time).
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    sudo=""
+    [ "$(id -u)" = 0 ] || sudo=sudo
+    $sudo dpkg --add-architecture i386
+    $sudo apt-get update -qq
+fi
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

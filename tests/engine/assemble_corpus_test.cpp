@@ -70,7 +70,7 @@ const ExceptionInfo kExceptions[kExceptionClasses] = {
      "an unscaled ESP index); these bytes have the higher-numbered register as base"},
     {"unshown 66 prefix",
      "an operand-size prefix that the listing does not show (66 90 listed as NOP, 66 before "
-     "MMX rows that real CPUs read as SSE2), so the text cannot ask for it"},
+     "commands without a word form), so the text cannot ask for it"},
     {"sign-extended word",
      "66 83 /n with a negative byte: the listing writes the 16-bit value (CMP AX,FFFF), "
      "and the assembler takes the sign-extended byte only for a 32-bit value in -128..127, "

@@ -23,7 +23,6 @@ struct Unreachable {
 //  row  reason
 const Unreachable kUnreachable[] = {
     // clang-format off
-    {502, "SFENCE: the row's pattern 0F AE F8 has length 2, so both directions stop after 0F AE"},
     {580, "VxDCall: the decoder lists CD 20 as INT 20 and the service number as further commands"},
     // clang-format on
 };
@@ -48,6 +47,8 @@ std::string operandText(const CommandEntry& row, uint8_t kind) {
         case OpRm16: return "WORD PTR [ESI]";
         case OpRm32: return "DWORD PTR [ESI]";
         case OpReg32Rm: return "EDI";
+        case OpRmSelector: return "ESI";
+        case OpMmxRm32: return "DWORD PTR [ESI]";
         case OpMmxRm:  // register: the shift-by-constant groups take no memory
         case OpNowRm:
         case OpMmxRegRm:

@@ -232,10 +232,24 @@ const OperandCase kOperandCases[] = {
     {151, "FAR 1234:5678",                     0,  false, 0,     0,  false},
     {151, "NEAR 1234:5678",                    0,  false, M,     0,  false},
     {151, "FAR 5",                             0,  false, K,     0,  false},
-    {137, "AX,DS",                             2,  false, 0,     2,  false},  // MOV Rm,SegReg (BitsWord)
-    {137, "[EAX],DS",                          2,  false, 0,     2,  false},
+    {137, "AX,DS",                             0,  false, 0,     2,  false},  // MOV RmSelector,SegReg
+    {137, "EAX,DS",                            0,  false, 0,     4,  false},
     {137, "EAX,DS",                            2,  false, X,     2,  false},
-    {137, "EAX,DS",                            0,  false, X,     4,  false},
+    {137, "AL,DS",                             0,  false, Z,     0,  false},
+    {137, "[EAX],DS",                          0,  false, 0,     0,  false},
+    {137, "WORD PTR [EAX],DS",                 0,  false, 0,     0,  false},
+    {137, "DWORD PTR [EAX],DS",                0,  false, Z,     0,  false},
+    {138, "DS,AX",                             2,  false, 0,     2,  false},  // MOV SegReg,Rm (BitsWord)
+    {138, "DS,EAX",                            2,  false, X,     2,  false},
+    {271, "EAX",                               0,  false, 0,     4,  false},  // SLDT RmSelector
+    {271, "WORD PTR [EAX]",                    0,  false, 0,     0,  false},
+    {271, "MM0",                               0,  false, K,     0,  false},
+    {477, "MM0,[EAX]",                         0,  false, 0,     0,  false},  // PUNPCKLBW MmxRm32
+    {477, "MM0,DWORD PTR [EAX]",               0,  false, 0,     0,  false},
+    {477, "MM0,QWORD PTR [EAX]",               0,  false, 0,     0,  false},
+    {477, "MM0,WORD PTR [EAX]",                0,  false, Z,     0,  false},
+    {477, "MM0,MM7",                           0,  false, 0,     0,  false},
+    {477, "MM0,EAX",                           0,  false, K,     0,  false},
     {184, "FS",                                0,  false, 0,     0,  false},  // PUSH SegLow
     {184, "EAX",                               0,  false, K,     0,  false},
     // clang-format on

@@ -15,34 +15,6 @@
 
 namespace {
 
-// Skips prefix bytes, returning the first byte after them (or size when none follows).
-size_t afterPrefixes(const unsigned char* p, size_t size) {
-    size_t i = 0;
-    while (i < size) {
-        switch (p[i]) {
-            case 0x26:
-            case 0x2E:
-            case 0x36:
-            case 0x3E:
-            case 0x64:
-            case 0x65:
-            case 0x66:
-            case 0x67:
-            case 0xF0:
-            case 0xF2:
-            case 0xF3: ++i; continue;
-            default: return i;
-        }
-    }
-    return i;
-}
-
-bool hasPrefix(const unsigned char* p, size_t end, unsigned char prefix) {
-    for (size_t i = 0; i < end; ++i)
-        if (p[i] == prefix) return true;
-    return false;
-}
-
 struct Exception {
     const char* name;
     const char* reason;
@@ -54,18 +26,6 @@ const Exception kExceptions[] = {
      "a second prefix of the same group ends the prefixes; the first prefix alone is listed as a one-byte command",
      [](const unsigned char*, size_t, const DisasmRecord& r, int length) {
          return length == 1 && r.commandType == 0x08 && (r.warningFlags & WarnExtraPrefix) != 0;
-     }},
-    {"far pointer under 66/67",
-     "the offset of an immediate far jump or call takes the address size here, the operand size in the processor",
-     [](const unsigned char* p, size_t size, const DisasmRecord&, int) {
-         const size_t op = afterPrefixes(p, size);
-         return op < size && (p[op] == 0xEA || p[op] == 0x9A) && (hasPrefix(p, op, 0x66) || hasPrefix(p, op, 0x67));
-     }},
-    {"SFENCE without ModRM",
-     "the SFENCE row fixes the byte after 0F AE in its pattern but has no ModRM operand, so that byte is not consumed",
-     [](const unsigned char* p, size_t size, const DisasmRecord&, int) {
-         const size_t op = afterPrefixes(p, size);
-         return op + 2 < size && p[op] == 0x0F && p[op + 1] == 0xAE && p[op + 2] == 0xF8;
      }},
 };
 constexpr size_t kExceptionCount = sizeof(kExceptions) / sizeof(kExceptions[0]);
@@ -193,9 +153,6 @@ TEST(DisasmCapstone, ExceptionClassesHaveExamples) {
         // clang-format off
         {"repeated prefix", {0x66, 0x66, 0x90}},
         {"repeated prefix", {0xF3, 0xF3, 0xA4}},
-        {"far pointer under 66/67", {0x66, 0xEA, 0x00, 0x10, 0x40, 0x00, 0x10, 0x00}},
-        {"far pointer under 66/67", {0x67, 0x9A, 0x00, 0x10, 0x40, 0x00, 0x10, 0x00}},
-        {"SFENCE without ModRM", {0x0F, 0xAE, 0xF8, 0x90}},
         // clang-format on
     };
     Capstone cs;
@@ -208,6 +165,29 @@ TEST(DisasmCapstone, ExceptionClassesHaveExamples) {
         EXPECT_EQ(f.compared, 1) << e.klass;
         EXPECT_EQ(excused, 1) << e.klass;
         EXPECT_EQ(f.unexplained, 0) << e.klass;
+    }
+}
+
+// Far pointers behind 66 or 67 and SFENCE once had lengths of their own; now they agree.
+TEST(DisasmCapstone, FarPointersAndSfenceAgree) {
+    const std::vector<unsigned char> cases[] = {
+        // clang-format off
+        {0x66, 0xEA, 0x00, 0x10, 0x40, 0x00, 0x10, 0x00},
+        {0x67, 0x9A, 0x00, 0x10, 0x40, 0x00, 0x10, 0x00},
+        {0x67, 0xEA, 0x00, 0x10, 0x40, 0x00, 0x10, 0x00},
+        {0x0F, 0xAE, 0xF8, 0x90},
+        // clang-format on
+    };
+    Capstone cs;
+    ASSERT_TRUE(cs.ok());
+    for (const auto& bytes : cases) {
+        Figures f;
+        compareOne(cs, bytes.data(), bytes.size(), 0, f);
+        EXPECT_EQ(f.compared, 1) << hexBytes(bytes.data(), bytes.size());
+        EXPECT_EQ(f.unexplained, 0) << hexBytes(bytes.data(), bytes.size());
+        long excused = 0;
+        for (long n : f.excused) excused += n;
+        EXPECT_EQ(excused, 0) << hexBytes(bytes.data(), bytes.size());
     }
 }
 

@@ -73,7 +73,11 @@ TEST(InstructionTable, HasAllRowsThenTheEndRow) {
         EXPECT_NE(InstructionTable[i].matchMask, 0u);
         ASSERT_NE(InstructionTable[i].mnemonic, nullptr);
         EXPECT_GT(std::strlen(InstructionTable[i].mnemonic), 0u);
-        EXPECT_TRUE(InstructionTable[i].opcodeLength == 1 || InstructionTable[i].opcodeLength == 2);
+        // Three opcode bytes only where the third is fixed (SFENCE, 0F AE F8).
+        EXPECT_TRUE(InstructionTable[i].opcodeLength >= 1 && InstructionTable[i].opcodeLength <= 3);
+        if (InstructionTable[i].opcodeLength == 3) {
+            EXPECT_EQ(InstructionTable[i].matchMask & 0xFF0000, 0xFF0000u);
+        }
         EXPECT_NE(InstructionTable[i].commandType & kClassMask, ClassUnknown);
     }
     EXPECT_EQ(InstructionTable[kCommandRowCount].matchMask, 0u);
@@ -96,7 +100,7 @@ TEST(InstructionTable, OperandListsEndAtNoneAndHiddenOperandsComeLast) {
                 EXPECT_LE(kinds[k], OpHidEdi) << rowName(i) << ": operand " << k + 1;
             } else {
                 EXPECT_FALSE(hiddenSeen) << rowName(i) << ": written operand " << k + 1 << " after a hidden one";
-                EXPECT_LE(kinds[k], OpDbgReg) << rowName(i) << ": operand " << k + 1;
+                EXPECT_LE(kinds[k], OpMmxRm32) << rowName(i) << ": operand " << k + 1;
             }
         }
     }
@@ -154,7 +158,7 @@ const TellingRow kTellingRows[] = {
     {80, "IMUL", "6B", 1, BitsNone, OpReg, OpRm, OpImmByteExt, 0x08},
     {86, "ROL", "D0/FE 00/38", 1, BitsW0, OpRm, OpOne, OpNone, 0x01},
     {115, "$JCXZ:JECXZ", "E3", 1, BitsNone, OpJumpShort, OpNone, OpNone, 0x68},
-    {137, "MOV", "8C", 1, BitsWord, OpRm, OpSegReg, OpNone, 0x08},
+    {137, "MOV", "8C", 1, BitsNone, OpRmSelector, OpSegReg, OpNone, 0x08},
     {139, "CMPS", "A6/FE", 1, BitsW0, OpStrSource, OpStrDest, OpNone, 0x01},
     {144, "REP MOVS", "F3 A4/FE", 1, BitsW0, OpStrDest, OpStrSource, OpHidCount, 0xB1},
     {151, "JMP", "EA", 1, BitsNone, OpJumpFar, OpNone, OpNone, 0x58},
@@ -167,11 +171,13 @@ const TellingRow kTellingRows[] = {
     {200, "LAHF", "9F", 1, BitsNone, OpHidAh, OpHidFlags, OpNone, 0x08},
     {232, "LDS", "C5", 1, BitsNone, OpReg, OpMemFarLoad, OpNone, 0x08},
     {278, "MOV", "0F 22 C0/C0", 2, BitsPrivileged, OpCtrlReg, OpReg32Rm, OpNone, 0x08},
+    {271, "SLDT", "0F 00 00/38", 2, BitsNone, OpRmSelector, OpNone, OpNone, 0x08},
     {304, "FPATAN", "D9 F3", 2, BitsNone, OpHidSt0, OpHidSt1, OpNone, 0x40},
     {319, "FSTSW", "DF E0", 2, BitsWord, OpAx, OpNone, OpNone, 0x40},
     {337, "FADD", "D8 C0/F8", 2, BitsNone, OpSt0, OpStLow3, OpNone, 0x40},
     {363, "FADD", "D8 00/38", 1, BitsNone, OpMemFloat32, OpHidSt0, OpNone, 0x41},
     {432, "PADDB", "0F FC", 2, BitsNone, OpMmxReg, OpMmxRm, OpNone, 0x31},
+    {479, "PUNPCKLDQ", "0F 62", 2, BitsNone, OpMmxReg, OpMmxRm32, OpNone, 0x34},
     {484, "MASKMOVQ", "0F F7", 2, BitsNone, OpMmxReg, OpMmxRegRm, OpHidEdi, 0x31},
     {504, "PFADD", "0F 0F, suffix 9E", 2, BitsNone, OpNowReg, OpNowRm, OpNone, 0xE4},
     {537, "SCASW", "66 AF", 2, BitsNone, OpNone, OpNone, OpNone, 0x00},
@@ -249,6 +255,8 @@ const FirstMatchCase kFirstMatchCases[] = {
     {{0xE1, 0x00}, 164, "$LOOP*E"},
     {{0xE0, 0x00}, 165, "$LOOP*NE"},
     {{0x0F, 0xC4, 0xC0}, 489, "PINSRW"},
+    {{0x0F, 0xC4, 0x00}, 579, "PINSRW"},
+    {{0x0F, 0xAE, 0xF8}, 502, "SFENCE"},
     {{0x0F, 0x0F, 0xC1}, kFirstNowRow, "PAVGUSB"},
     {{0x0F, 0x22, 0xC0}, 278, "MOV"},
     {{0x0F, 0x22, 0x00}, -1, "(memory form of MOV CRn)"},
@@ -285,12 +293,16 @@ TEST(InstructionTable, RepPrefixedCodesMatchOnlyRepStringRows) {
     }
 }
 
+// PINSRW's memory form: #489 takes only the register form, which names a 32-bit register.
+constexpr int kPinsrwMemoryRow = 579;
+
 // The decoder never lands on an assembler-only row: it either finds an earlier row or
 // takes the leading 66 as a prefix. Every code the row's pattern allows is tried,
 // with every value of the byte after the pattern.
 TEST(InstructionTable, AssemblerOnlyRowsNeverMatchFirst) {
     for (int i = kFirstAssemblerOnlyRow; i < kCommandRowCount; ++i) {
         const CommandEntry& row = InstructionTable[i];
+        if (i == kPinsrwMemoryRow) continue;  // the decoder's row for PINSRW's memory form (case table)
         if ((row.matchCode & 0xFF) == 0x66) {
             EXPECT_EQ(row.matchMask & 0xFF, 0xFFu) << rowName(i);
             continue;

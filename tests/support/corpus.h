@@ -43,4 +43,16 @@ inline std::vector<CorpusChunk> loadCorpus(const std::string& path) {
 
 inline std::vector<CorpusChunk> loadDefaultCorpus() { return loadCorpus(defaultCorpusPath()); }
 
+// Path of the second corpus, the code of real i386 Debian libraries (libcrypto, libgmp),
+// empty when the target does not link test_library_corpus.
+inline std::string libraryCorpusPath() {
+#ifdef KOVREL_LIBRARY_CORPUS_PATH
+    return KOVREL_LIBRARY_CORPUS_PATH;
+#else
+    return {};
+#endif
+}
+
+inline std::vector<CorpusChunk> loadLibraryCorpus() { return loadCorpus(libraryCorpusPath()); }
+
 }  // namespace kovrel::testing

@@ -1,0 +1,220 @@
+// Differential test of the listing's text: Disasm (mode 4, default options) against Zydis and
+// Capstone over the MinGW corpus, real i386 Debian libraries and a sweep of the opcode space.
+// Every difference of register, number, operand order, mnemonic or length must fall in one of
+// the kept classes of tests/support/text_kept_classes.h.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/corpus.h"
+#include "tests/support/hex_bytes.h"
+#include "tests/support/text_differences.h"
+#include "tests/support/text_kept_classes.h"
+
+namespace {
+
+using kovrel::testing::keptClasses;
+using kovrel::testing::TextComparer;
+using kovrel::testing::TextFigures;
+
+// Sanitizer builds compare every Nth command (the walk still decodes them all) so the test
+// stays within a couple of minutes.
+int sampleStride() {
+#if defined(__SANITIZE_ADDRESS__)
+    return 8;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return 8;
+#endif
+#endif
+    return 1;
+}
+
+void expectNoUnexplained(const TextFigures& f) {
+    EXPECT_EQ(f.unexplained, 0);
+    int shown = 0;
+    for (const auto& [key, v] : f.unexplainedGroups)
+        if (shown++ < 40) ADD_FAILURE() << v.first << " x " << key << ": " << v.second;
+}
+
+void walkCorpus(const char* title, const std::vector<kovrel::testing::CorpusChunk>& chunks) {
+    TextComparer comparer(keptClasses());
+    ASSERT_TRUE(comparer.ready());
+    TextFigures f(comparer.classes().size());
+    const int stride = sampleStride();
+    long n = 0;
+    for (const auto& chunk : chunks) {
+        size_t at = 0;
+        while (at < chunk.size()) {
+            const unsigned char* p = chunk.data() + at;
+            const size_t left = chunk.size() - at;
+            DisasmRecord record;
+            at += size_t(n++ % stride == 0 ? comparer.compare(p, left, unsigned(0x401000 + at), f)
+                                           : Disasm(p, unsigned(left), 0, &record, 0));
+        }
+    }
+    f.print(title, comparer.classes());
+    EXPECT_GT(f.compared, 100000 / stride);
+    expectNoUnexplained(f);
+}
+
+TEST(DisasmText, MingwCorpusListingsAgree) {
+    const auto chunks = kovrel::testing::loadDefaultCorpus();
+    ASSERT_FALSE(chunks.empty()) << "corpus missing: " << kovrel::testing::defaultCorpusPath();
+    walkCorpus("MinGW runtime code", chunks);
+}
+
+TEST(DisasmText, DebianLibraryListingsAgree) {
+    const auto chunks = kovrel::testing::loadLibraryCorpus();
+    ASSERT_FALSE(chunks.empty()) << "corpus missing: " << kovrel::testing::libraryCorpusPath();
+    walkCorpus("i386 Debian libraries", chunks);
+}
+
+// Every one-byte and 0F xx opcode, bare and behind 66, F2 and F3, with each ModRM byte and a
+// fixed tail that serves as SIB, displacement and immediate.
+TEST(DisasmText, OpcodeSweepListingsAgree) {
+    TextComparer comparer(keptClasses());
+    ASSERT_TRUE(comparer.ready());
+    TextFigures f(comparer.classes().size());
+    const unsigned char tail[] = {0x8C, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x99, 0xAA, 0xBB};
+    const int prefixes[] = {-1, 0x66, 0xF2, 0xF3};
+    auto isPrefix = [](int b) {
+        return b == 0x26 || b == 0x2E || b == 0x36 || b == 0x3E || b == 0x64 || b == 0x65 || b == 0x66 || b == 0x67 ||
+               b == 0xF0 || b == 0xF2 || b == 0xF3 || b == 0x0F;
+    };
+    const int stride = sampleStride();
+    std::vector<unsigned char> bytes;
+    for (int escape = 0; escape < 2; ++escape)
+        for (int op = 0; op < 256; ++op) {
+            if (!escape && isPrefix(op)) continue;
+            for (int prefix : prefixes)
+                for (int modrm = (op + prefix) % stride; modrm < 256; modrm += stride) {
+                    bytes.clear();
+                    if (prefix >= 0) bytes.push_back(static_cast<unsigned char>(prefix));
+                    if (escape) bytes.push_back(0x0F);
+                    bytes.push_back(static_cast<unsigned char>(op));
+                    bytes.push_back(static_cast<unsigned char>(modrm));
+                    bytes.insert(bytes.end(), std::begin(tail), std::end(tail));
+                    comparer.compare(bytes.data(), bytes.size(), 0x401000, f);
+                }
+        }
+    f.print("opcode sweep", comparer.classes());
+    expectNoUnexplained(f);
+}
+
+// Each kept class is real: an example of it differs from Zydis and lands in that class.
+TEST(DisasmText, KeptClassesHaveExamples) {
+    struct Example {
+        const char* klass;
+        const char* bytes;
+    };
+    const Example examples[] = {
+        // clang-format off
+        {"repeated prefix",                                   "66 66 90"},
+        {"LOCK the CPU refuses",                              "F0 89 44 24 1C"},
+        {"no-wait x87 names",                                 "DF E0"},
+        {"no-wait x87 names",                                 "D9 7C 24 06"},
+        {"XCHG operand order",                                "92"},
+        {"segment prefix on LEA",                             "64 8D 74 26 00"},
+        // clang-format on
+    };
+    TextComparer comparer(keptClasses());
+    ASSERT_TRUE(comparer.ready());
+    for (const Example& e : examples) {
+        const auto bytes = kovrel::testing::parseHex(e.bytes);
+        TextFigures f(comparer.classes().size());
+        comparer.compare(bytes.data(), bytes.size(), 0x401000, f);
+        size_t klass = 0;
+        while (klass < comparer.classes().size() && std::string(comparer.classes()[klass].name) != e.klass) ++klass;
+        ASSERT_LT(klass, comparer.classes().size()) << e.klass;
+        EXPECT_EQ(f.kept[klass], 1) << e.klass << ": " << e.bytes;
+        EXPECT_EQ(f.agreeing, 0) << e.bytes;
+    }
+}
+
+// Commands the listing once misstated now agree with Zydis outright, in no kept class.
+TEST(DisasmText, MendedCommandsAgree) {
+    const char* const mended[] = {
+        "8C C4",    "66 8C C4", "8C 00",       "0F 00 C0", "66 0F 00 C0", "0F 00 C9",
+        "0F 01 E2", "0F 01 20", "66 0F 01 E2", "0F 60 00", "0F 61 4B 08", "0F 62 3A",
+    };
+    TextComparer comparer(keptClasses());
+    ASSERT_TRUE(comparer.ready());
+    for (const char* text : mended) {
+        const auto bytes = kovrel::testing::parseHex(text);
+        TextFigures f(comparer.classes().size());
+        comparer.compare(bytes.data(), bytes.size(), 0x401000, f);
+        EXPECT_EQ(f.agreeing, 1) << text;
+    }
+}
+
+// The normaliser takes away presentation only: each pair below means the same command.
+TEST(DisasmText, NormaliserMergesPresentation) {
+    using kovrel::testing::NumberStyle;
+    struct Case {
+        const char* ours;
+        const char* theirs;
+        int operandBits;
+        int addressBits;
+    };
+    const Case cases[] = {
+        // clang-format off
+        {"MOV EAX,[EBP+8]",                          "mov eax, dword ptr [ebp+0x08]",    32, 32},
+        {"MOV EAX,SS:[EBP-8]",                       "mov eax, [ebp-0x08]",              32, 32},
+        {"PUSH -1",                                  "push 0xFFFFFFFF",                  32, 32},
+        {"PUSH -1",                                  "push 0xFFFF",                      16, 32},
+        {"MOV EAX,[BX+SI+FFFF]",                     "mov eax, [bx+si-0x01]",            32, 16},
+        {"MOV EAX,[EAX*4+401000]",                   "mov eax, [eax*4 + 0x401000]",      32, 32},
+        {"MOV EAX,FS:[0]",                           "mov eax, fs:[0x00000000]",         32, 32},
+        {"JE SHORT 00401007",                        "jz 0x00401007",                    32, 32},
+        {"RETN 8",                                   "ret 8",                            32, 32},
+        {"RETF",                                     "ret far",                          32, 32},
+        {"FADD ST(0),ST(1)",                         "fadd st0, st1",                    32, 32},
+        {"FXCH ST(1)",                               "fxch st0, st1",                    32, 32},
+        {"REP MOVS DWORD PTR [EDI],DWORD PTR [ESI]", "rep movsd",                        32, 32},
+        {"XLAT BYTE PTR [EBX+AL]",                   "xlat",                             8,  32},
+        {"AAM",                                      "aam 0x0A",                         8,  32},
+        {"PUSHAD",                                   "pushal",                           32, 32},
+        {"LOOPD SHORT 00401000",                     "loop 0x00401000",                  32, 32},
+        {"JMP FAR 0010:00401000",                    "ljmp 0x10:0x401000",               32, 32},
+        {"FSTP TBYTE PTR [EAX]",                     "fstp xword ptr [eax]",             32, 32},
+        // clang-format on
+    };
+    for (const Case& c : cases) {
+        const auto a = kovrel::testing::normaliseListing(c.ours, NumberStyle::BareHex, c.operandBits, c.addressBits);
+        const auto b = kovrel::testing::normaliseListing(c.theirs, NumberStyle::Prefixed, c.operandBits, c.addressBits);
+        EXPECT_TRUE(kovrel::testing::sameListing(a, b))
+            << c.ours << " | " << c.theirs << " -> " << a.text() << " | " << b.text();
+    }
+}
+
+// ...and keeps every difference of register, number, operand order, mnemonic or size.
+TEST(DisasmText, NormaliserKeepsMeaning) {
+    using kovrel::testing::NumberStyle;
+    const std::pair<const char*, const char*> cases[] = {
+        // clang-format off
+        {"PEXTRW ECX,MM0,3",          "pextrw eax, mm1, 0x03"},
+        {"MOV EAX,ECX",               "mov ecx, eax"},
+        {"MOV EAX,1",                 "mov eax, 0x10"},
+        {"MOV EAX,[EBP+8]",           "mov eax, [ebp+0x0C]"},
+        {"MOV EAX,[EBP+8]",           "mov eax, [ebx+0x08]"},
+        {"MOV EAX,[EAX*4]",           "mov eax, [eax*2]"},
+        {"MOV EAX,FS:[0]",            "mov eax, gs:[0x00]"},
+        {"ADD EAX,1",                 "adc eax, 1"},
+        {"PUNPCKLBW MM0,QWORD PTR [EAX]", "punpcklbw mm0, dword ptr [eax]"},
+        {"MOVD MM1,EAX",              "movd xmm1, eax"},
+        {"JMP FAR 0010:00401000",     "jmp far 0x0010:0x00001000"},
+        {"FADD ST(0),ST(1)",          "fadd st1, st0"},
+        {"SHL EAX,CL",                "shl eax"},
+        {"IN AL,DX",                  "in eax, dx"},
+        // clang-format on
+    };
+    for (const auto& [ours, theirs] : cases) {
+        const auto a = kovrel::testing::normaliseListing(ours, NumberStyle::BareHex, 32, 32);
+        const auto b = kovrel::testing::normaliseListing(theirs, NumberStyle::Prefixed, 32, 32);
+        EXPECT_FALSE(kovrel::testing::sameListing(a, b)) << ours << " | " << theirs;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,277 @@
+// Text differential comparison of Disasm's listing (mode 4, default options) with Zydis
+// (decode + Intel formatting) and Capstone (Intel syntax). Both sides are normalised
+// (listing_normaliser.h); what still differs in registers, numbers, operand order, mnemonic
+// or length either falls in a kept class, listed with its reason by the test, or is counted
+// as unexplained. Where Capstone and Zydis disagree, Zydis is taken.
+#pragma once
+
+#include <Zydis/Zydis.h>
+#include <capstone/capstone.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/engine_api.h"
+#include "tests/support/listing_normaliser.h"
+
+namespace kovrel::testing {
+
+struct PeerListing {
+    bool ok = false;
+    int length = 0;
+    std::string text;
+    int operandBits = 32;
+    int addressBits = 32;
+};
+
+class ZydisPeer {
+public:
+    ZydisPeer() {
+        ZydisDecoderInit(&decoder_, ZYDIS_MACHINE_MODE_LEGACY_32, ZYDIS_STACK_WIDTH_32);
+        ZydisFormatterInit(&formatter_, ZYDIS_FORMATTER_STYLE_INTEL);
+    }
+    PeerListing decode(const unsigned char* p, size_t size, unsigned address) const {
+        PeerListing out;
+        ZydisDecodedInstruction insn;
+        ZydisDecodedOperand ops[ZYDIS_MAX_OPERAND_COUNT];
+        if (!ZYAN_SUCCESS(ZydisDecoderDecodeFull(&decoder_, p, size, &insn, ops))) return out;
+        char buffer[256];
+        if (!ZYAN_SUCCESS(ZydisFormatterFormatInstruction(&formatter_, &insn, ops, insn.operand_count_visible, buffer,
+                                                          sizeof buffer, address, nullptr)))
+            return out;
+        out.ok = true;
+        out.length = insn.length;
+        out.text = buffer;
+        out.operandBits = insn.operand_width ? insn.operand_width : 32;
+        out.addressBits = insn.address_width ? insn.address_width : 32;
+        return out;
+    }
+
+private:
+    ZydisDecoder decoder_;
+    ZydisFormatter formatter_;
+};
+
+class CapstonePeer {
+public:
+    CapstonePeer() {
+        if (cs_open(CS_ARCH_X86, CS_MODE_32, &handle_) == CS_ERR_OK) insn_ = cs_malloc(handle_);
+    }
+    ~CapstonePeer() {
+        if (insn_) cs_free(insn_, 1);
+        if (handle_) cs_close(&handle_);
+    }
+    CapstonePeer(const CapstonePeer&) = delete;
+    CapstonePeer& operator=(const CapstonePeer&) = delete;
+    bool ready() const { return insn_ != nullptr; }
+    PeerListing decode(const unsigned char* p, size_t size, unsigned address) {
+        PeerListing out;
+        const uint8_t* code = p;
+        size_t left = size;
+        uint64_t at = address;
+        if (!insn_ || !cs_disasm_iter(handle_, &code, &left, &at, insn_)) return out;
+        out.ok = true;
+        out.length = insn_->size;
+        out.text = std::string(insn_->mnemonic) + (insn_->op_str[0] ? " " : "") + insn_->op_str;
+        return out;
+    }
+
+private:
+    csh handle_ = 0;
+    cs_insn* insn_ = nullptr;
+};
+
+// One command as both sides see it, for the kept classes to judge.
+struct TextCase {
+    const unsigned char* bytes = nullptr;
+    size_t size = 0;
+    size_t opcode = 0;  // index of the first byte after the legacy prefixes
+    DisasmRecord record;
+    int length = 0;
+    PeerListing reference;  // Zydis
+    NormalListing own, theirs;
+};
+
+// A difference kept on purpose, with the reason it is no false statement about the CPU.
+struct KeptClass {
+    const char* name;
+    const char* reason;
+    std::function<bool(const TextCase&)> applies;
+};
+
+enum class Verdict { Agree, Kept, Unexplained, NotCompared };
+
+inline size_t afterLegacyPrefixes(const unsigned char* p, size_t size) {
+    size_t i = 0;
+    while (i < size) {
+        switch (p[i]) {
+            case 0x26:
+            case 0x2E:
+            case 0x36:
+            case 0x3E:
+            case 0x64:
+            case 0x65:
+            case 0x66:
+            case 0x67:
+            case 0xF0:
+            case 0xF2:
+            case 0xF3: ++i; continue;
+            default: return i;
+        }
+    }
+    return i;
+}
+
+inline bool hasLegacyPrefix(const TextCase& c, unsigned char prefix) {
+    for (size_t i = 0; i < c.opcode; ++i)
+        if (c.bytes[i] == prefix) return true;
+    return false;
+}
+
+// Same command after normalising: mnemonic, operands in order, sizes where both give one.
+// An operand that only one side shows and that the other leaves implicit (st0, the
+// accumulator, dx) does not count.
+inline bool sameListing(const NormalListing& a, const NormalListing& b) {
+    if (!a.parsed || !b.parsed) return false;
+    if (a.prefixes != b.prefixes || a.mnemonic != b.mnemonic) return false;
+    auto equal = [](const std::vector<NormalOperand>& x, const std::vector<NormalOperand>& y) {
+        if (x.size() != y.size()) return false;
+        for (size_t i = 0; i < x.size(); ++i) {
+            if (x[i].text != y[i].text) return false;
+            if (x[i].size && y[i].size && x[i].size != y[i].size) return false;
+        }
+        return true;
+    };
+    if (a.operands.size() == b.operands.size()) return equal(a.operands, b.operands);
+    // The longer list may name implicit operands the other leaves out: drop them one at a
+    // time (never more than the lengths differ) and compare the rest in order.
+    const auto implicitCandidate = [](const NormalOperand& o) {
+        return o.text == "st0" || o.text == "al" || o.text == "ax" || o.text == "eax" || o.text == "dx";
+    };
+    std::function<bool(const std::vector<NormalOperand>&, const std::vector<NormalOperand>&)> match =
+        [&](const std::vector<NormalOperand>& longer, const std::vector<NormalOperand>& shorter) {
+            if (longer.size() == shorter.size()) return equal(longer, shorter);
+            for (size_t i = 0; i < longer.size(); ++i) {
+                if (!implicitCandidate(longer[i])) continue;
+                std::vector<NormalOperand> fewer = longer;
+                fewer.erase(fewer.begin() + long(i));
+                if (match(fewer, shorter)) return true;
+            }
+            return false;
+        };
+    return a.operands.size() > b.operands.size() ? match(a.operands, b.operands) : match(b.operands, a.operands);
+}
+
+struct TextFigures {
+    long commands = 0;
+    long compared = 0;  // Disasm lists without error and Zydis decodes
+    long agreeing = 0;
+    long capstoneDisagrees = 0;  // among compared: Capstone's text or length differs from Zydis's
+    long ownRefused = 0;         // Disasm reports an error, Zydis decodes: a command the table lacks
+    long ownMisuse = 0;          // Disasm lists with a misuse error (register or memory not allowed)
+    long bothRefuse = 0;
+    long zydisRefuses = 0;  // Disasm lists without error, Zydis finds no command
+    std::vector<long> kept;
+    long unexplained = 0;
+    std::map<std::string, std::pair<long, std::string>> unexplainedGroups;  // by mnemonics: count, first example
+
+    explicit TextFigures(size_t classes = 0) : kept(classes, 0) {}
+
+    void print(const char* title, const std::vector<KeptClass>& classes) const {
+        std::printf("%s: %ld commands, %ld compared, %ld agreeing\n", title, commands, compared, agreeing);
+        std::printf(
+            "  not compared: %ld Disasm errors where Zydis decodes, %ld Disasm misuse errors, %ld both refuse\n",
+            ownRefused, ownMisuse, bothRefuse);
+        std::printf("  Disasm lists, Zydis refuses: %ld (each falls in a kept class or is unexplained)\n",
+                    zydisRefuses);
+        std::printf("  Capstone differs from Zydis (Zydis taken): %ld\n", capstoneDisagrees);
+        for (size_t i = 0; i < classes.size(); ++i) std::printf("  kept: %-44s %ld\n", classes[i].name, kept[i]);
+        std::printf("  unexplained: %ld\n", unexplained);
+        for (const auto& [key, v] : unexplainedGroups)
+            std::printf("    %6ld  %-30s e.g. %s\n", v.first, key.c_str(), v.second.c_str());
+    }
+};
+
+inline std::string hexOf(const unsigned char* p, size_t n) {
+    std::string s;
+    char b[4];
+    for (size_t i = 0; i < n; ++i) {
+        std::snprintf(b, sizeof b, "%02X ", p[i]);
+        s += b;
+    }
+    return s;
+}
+
+class TextComparer {
+public:
+    // Sets the engine's default options (all off), the ones the comparison is made with.
+    explicit TextComparer(std::vector<KeptClass> classes) : classes_(std::move(classes)) { VB_SetOptions(0, 0, 0, 0); }
+    const std::vector<KeptClass>& classes() const { return classes_; }
+    bool ready() const { return capstone_.ready(); }
+
+    // Compares the command at p; returns Disasm's length.
+    int compare(const unsigned char* p, size_t size, unsigned address, TextFigures& f, Verdict* verdict = nullptr) {
+        TextCase c;
+        c.bytes = p;
+        c.size = size;
+        c.opcode = afterLegacyPrefixes(p, size);
+        c.length = Disasm(p, unsigned(size), address, &c.record, 4);
+        ++f.commands;
+        c.reference = zydis_.decode(p, size, address);
+        const Verdict v = judge(c, address, f);
+        if (verdict) *verdict = v;
+        return c.length;
+    }
+
+private:
+    Verdict judge(TextCase& c, unsigned address, TextFigures& f) {
+        const int error = c.record.errorCode;
+        if (error == ErrUnknownCommand || error == ErrCrossesEnd || error == ErrInternal) {
+            ++(c.reference.ok ? f.ownRefused : f.bothRefuse);
+            return Verdict::NotCompared;
+        }
+        if (error != ErrNone) {
+            ++f.ownMisuse;
+            return Verdict::NotCompared;
+        }
+        const int opBits = c.reference.ok ? c.reference.operandBits : (hasLegacyPrefix(c, 0x66) ? 16 : 32);
+        const int addrBits = c.reference.ok ? c.reference.addressBits : (hasLegacyPrefix(c, 0x67) ? 16 : 32);
+        c.own = normaliseListing(c.record.commandText, NumberStyle::BareHex, opBits, addrBits);
+        if (c.reference.ok) {
+            ++f.compared;
+            c.theirs = normaliseListing(c.reference.text, NumberStyle::Prefixed, opBits, addrBits);
+            const PeerListing cs = capstone_.decode(c.bytes, c.size, address);
+            if (!cs.ok || cs.length != c.reference.length ||
+                !sameListing(normaliseListing(cs.text, NumberStyle::Prefixed, opBits, addrBits), c.theirs))
+                ++f.capstoneDisagrees;
+            if (c.length == c.reference.length && sameListing(c.own, c.theirs)) {
+                ++f.agreeing;
+                return Verdict::Agree;
+            }
+        } else {
+            ++f.zydisRefuses;
+        }
+        for (size_t i = 0; i < classes_.size(); ++i)
+            if (classes_[i].applies(c)) {
+                ++f.kept[i];
+                return Verdict::Kept;
+            }
+        ++f.unexplained;
+        const std::string key = c.own.mnemonic + " / " + (c.reference.ok ? c.theirs.mnemonic : "(invalid)");
+        auto& group = f.unexplainedGroups[key];
+        if (group.first++ == 0)
+            group.second = hexOf(c.bytes, size_t(c.length) < c.size ? size_t(c.length) : c.size) + "| " +
+                           c.record.commandText + " | " + (c.reference.ok ? c.reference.text : "(invalid)") + " | " +
+                           std::to_string(c.length) + "/" + std::to_string(c.reference.length);
+        return Verdict::Unexplained;
+    }
+
+    std::vector<KeptClass> classes_;
+    ZydisPeer zydis_;
+    CapstonePeer capstone_;
+};
+
+}  // namespace kovrel::testing
