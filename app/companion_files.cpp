@@ -49,10 +49,12 @@ bool ensureEngineLoaded(AppContext& context) {
 
 void writeDisassemblerAtStartup(AppContext& context) {
     platform::Platform& p = context.platform;
-    const std::string path = joinPath(p.system, p.system.executableDirectory(), kDisassemblerName);
-    if (p.files.exists(path)) return;
+    if (p.files.exists(joinPath(p.system, p.system.executableDirectory(), kDisassemblerName))) return;
     // An executable without a stored copy leaves the name free for the installed tool.
     if (context.disassemblerImage.empty()) return;
+    // A read-only program folder (an installed copy) sends the file to the user's folder.
+    const std::string path = joinPath(p.system, p.system.companionDirectory(), kDisassemblerName);
+    if (p.files.exists(path)) return;
     if (p.files.write(path, context.disassemblerImage)) p.files.setExecutable(path);
 }
 

@@ -296,6 +296,7 @@ public:
     std::string executableDirectory() override;
     std::string temporaryDirectory() override { return temporaryDirectory_; }
     std::string systemDirectory() override { return systemDirectory_; }
+    std::string companionDirectory() override;
     char pathSeparator() override { return '/'; }
     uint32_t tickCount() override;
     void sleep(int milliseconds) override;
@@ -305,6 +306,8 @@ public:
     void setExecutablePath(std::string path) { executablePath_ = std::move(path); }
     void setTemporaryDirectory(std::string path) { temporaryDirectory_ = std::move(path); }
     void setSystemDirectory(std::string path) { systemDirectory_ = std::move(path); }
+    // A program folder the user cannot write sends companion files to systemDirectory.
+    void setExecutableFolderWritable(bool writable) { executableFolderWritable_ = writable; }
     // The clock starts at `ticks` and moves on by `step` at every read.
     void setTicks(uint32_t ticks, uint32_t step = 0) {
         ticks_ = ticks;
@@ -325,6 +328,7 @@ private:
     std::string executablePath_ = "/opt/kovrel/Kovrel";
     std::string temporaryDirectory_ = "/tmp";
     std::string systemDirectory_ = "/home/user/.local/lib/kovrel";
+    bool executableFolderWritable_ = true;
     uint32_t ticks_ = 1000;
     uint32_t tickStep_ = 0;
     std::set<std::string> heldElsewhere_;

@@ -135,6 +135,10 @@ std::string MemorySystem::executableDirectory() {
     return slash == std::string::npos ? std::string() : executablePath_.substr(0, slash);
 }
 
+std::string MemorySystem::companionDirectory() {
+    return executableFolderWritable_ ? executableDirectory() : systemDirectory_;
+}
+
 uint32_t MemorySystem::tickCount() {
     const uint32_t now = ticks_;
     ticks_ += tickStep_;
