@@ -361,6 +361,30 @@ struct LineCall {
     int encodedRow = -1;
 };
 
+// The message of a pass that found no fitting row, from the tally of the rows that decide.
+void failureMessage(LineCall& call, const NameTally& tally, char (&message)[kMaxAsmMessage + 1]) {
+    const ParsedOperand* operands = call.search.operands;
+    if (tally.nameMatches == 0) {
+        setMessage(message, "Unrecognized command");
+        call.scan.cursor = call.search.mnemonicEnd;
+    } else if (tally.fewestOperands >= 1 && operands[tally.fewestOperands - 1].operandClass == ParsedNone) {
+        setMessage(message, "Too few operands");
+    } else if (tally.mostOperands < 3 && operands[tally.mostOperands].operandClass != ParsedNone) {
+        setMessage(message, "Too many operands");
+    } else if (tally.nameMatches >= 2) {
+        setMessage(message, "Command does not support given operands");
+    } else {
+        const char* text = "Command does not support given operands";
+        for (const auto& m : kMismatchMessages) {
+            if ((tally.mismatch & m.flag) != 0) {
+                text = m.message;
+                break;
+            }
+        }
+        setMessage(message, text);
+    }
+}
+
 }  // namespace
 
 bool NameFits(const char* tableName, const char* searchName, int* dataSize, int* addressSize) {
@@ -396,29 +420,31 @@ PassResult searchPass(LineCall& call, unsigned address, int constSize, AsmModel*
                       char (&message)[kMaxAsmMessage + 1], bool* wantLongForm) {
     SearchState& s = call.search;
     *wantLongForm = false;
-    s.nameMatches = 0;
-    s.fewestOperands = 3;
-    s.mostOperands = 0;
+    s.olderRows = NameTally{};
+    s.xmmRows = NameTally{};
     const NameEntry* entries = nullptr;
     const int count = LookUpName(s.searchName, &entries);
+    // Entries come in table order, so the older rows bearing the name come first.
+    s.olderRowsBearName = count > 0 && entries[0].row < kFirstXmmRow;
     for (int e = 0; e < count; ++e) {
         const CommandEntry& row = InstructionTable[entries[e].row];
+        NameTally& tally = entries[e].row < kFirstXmmRow ? s.olderRows : s.xmmRows;
         s.dataSize = entries[e].dataSize;
         s.addressSize = entries[e].addressSize;
-        ++s.nameMatches;
+        ++tally.nameMatches;
         const int n = writtenOperands(row);
-        if (s.fewestOperands > n) s.fewestOperands = n;
-        if (s.mostOperands < n) s.mostOperands = n;
+        if (tally.fewestOperands > n) tally.fewestOperands = n;
+        if (tally.mostOperands < n) tally.mostOperands = n;
         if (row.sizeBits == BitsWord) s.dataSize = 2;
-        s.mismatch = TestOperands(row, s);
-        if ((s.mismatch & MisUnknownKind) != 0) {
+        tally.mismatch = TestOperands(row, s);
+        if ((tally.mismatch & MisUnknownKind) != 0) {
             setMessage(message, "Internal Assembler error");
             return PassResult::Failed;
         }
-        if (s.mismatch != 0) continue;
+        if (tally.mismatch != 0) continue;
         if (s.attemptsLeft > 0) {
             --s.attemptsLeft;
-            s.nameMatches = 0;
+            tally.nameMatches = 0;
             continue;
         }
         EncodeRequest request;
@@ -442,25 +468,7 @@ PassResult searchPass(LineCall& call, unsigned address, int constSize, AsmModel*
         return PassResult::Failed;
     }
 
-    if (s.nameMatches == 0) {
-        setMessage(message, "Unrecognized command");
-        call.scan.cursor = s.mnemonicEnd;
-    } else if (s.fewestOperands >= 1 && s.operands[s.fewestOperands - 1].operandClass == ParsedNone) {
-        setMessage(message, "Too few operands");
-    } else if (s.mostOperands < 3 && s.operands[s.mostOperands].operandClass != ParsedNone) {
-        setMessage(message, "Too many operands");
-    } else if (s.nameMatches >= 2) {
-        setMessage(message, "Command does not support given operands");
-    } else {
-        const char* text = "Command does not support given operands";
-        for (const auto& m : kMismatchMessages) {
-            if ((s.mismatch & m.flag) != 0) {
-                text = m.message;
-                break;
-            }
-        }
-        setMessage(message, text);
-    }
+    failureMessage(call, s.olderRowsBearName ? s.olderRows : s.xmmRows, message);
     return PassResult::Failed;
 }
 

@@ -31,6 +31,14 @@ constexpr int kModifiersPending = 0x100;
 constexpr int kMaxMnemonic = 16;
 constexpr int kSearchNameSize = 24;  // "REPNE " + 16 letters + zero
 
+// What the rows whose name fitted left behind, for the message when none fits.
+struct NameTally {
+    int nameMatches = 0;  // since the pass began or the last skipped fitting row
+    int fewestOperands = 3;
+    int mostOperands = 0;
+    int mismatch = 0;  // of the last row whose name fitted
+};
+
 struct SearchState {
     int repPrefix = RepNone;
     bool lockPrefix = false;
@@ -42,10 +50,11 @@ struct SearchState {
     int addressSize = 4;
     bool longFormPass = false;
     int attemptsLeft = 0;
-    int nameMatches = 0;
-    int fewestOperands = 3;
-    int mostOperands = 0;
-    int mismatch = 0;
+    // The XMM-era rows keep their own tally, so they never change the message of a name the
+    // older rows bear; theirs decides only for names found behind kFirstXmmRow alone.
+    NameTally olderRows;
+    NameTally xmmRows;
+    bool olderRowsBearName = false;
 };
 
 // Name test of one table name against an upper-case search name. On a fit sets the

@@ -52,8 +52,7 @@ const Case kCases[] = {
     {"ADD EAX,1", 0, 0, "81 C0 01 00 00 00", "", "", 0},
     {"MOV EAX,1", 1, 0, "B8 01 00 00 00", "", "", 0},
     {"MOV EAX,1", 2, 0, "", "", "Command does not support given operands", kAtEnd},
-    // The multi-byte NOP rows stand behind the one-byte NOP, so they are what attempt 1 meets.
-    {"NOP", 1, 0, "", "", "Command does not support given operands", kAtEnd},
+    {"NOP", 1, 0, "", "", "Unrecognized command", 3},
     {"ADD EAX,1", 1, 0, "05 01 00 00 00", "", "", 0},
     {"ADD EAX,1", 2, 0, "", "", "Unrecognized command", 4},
     {"RETN", 1, 0, "", "", "Wrong number of operands", kAtEnd},
@@ -238,8 +237,7 @@ const Case kCases[] = {
     {"PUNPCKLBW MM0,DWORD PTR [EAX]", 0, 0, "0F 60 00", "", "", 0},
     {"PUNPCKLDQ MM0,QWORD PTR [EAX]", 0, 0, "0F 62 00", "", "", 0},
     {"PUNPCKLWD MM1,MM2", 0, 0, "0F 61 CA", "", "", 0},
-    // Two rows carry the name (MMX and, behind 66, XMM), so the message is the general one.
-    {"PUNPCKLWD MM1,WORD PTR [EAX]", 0, 0, "", "", "Command does not support given operands", kAtEnd},
+    {"PUNPCKLWD MM1,WORD PTR [EAX]", 0, 0, "", "", "Bad operand size", kAtEnd},
     {"PSLLW [EAX],3", 0, 0, "", "", "Command does not support given operands", kAtEnd},
     {"INVLPG EAX", 0, 0, "", "", "Command does not support given operands", kAtEnd},
     {"MOV AL,-1", 0, 0, "C6 C0 FF", "", "", 0},
@@ -332,34 +330,61 @@ std::string allFf(const char* code) {
     return mask;
 }
 
+void checkCase(const Case& c) {
+    SCOPED_TRACE(std::string("line \"") + c.line + "\" attempt " + std::to_string(c.attempt) + " constSize " +
+                 std::to_string(c.constSize));
+    AsmModel model;
+    std::memset(&model, 0xCC, sizeof model);
+    char error[256];
+    std::memset(error, 'x', sizeof error);
+    const int result = Assemble(c.line, 100, &model, c.attempt, c.constSize, error);
+    if (*c.code != '\0') {
+        EXPECT_STREQ(error, "");
+        ASSERT_GT(result, 0);
+        EXPECT_EQ(model.codeLength, result);
+        EXPECT_EQ(hexOf(model.codeBytes, result), c.code);
+        EXPECT_EQ(hexOf(model.maskBytes, result), *c.mask ? std::string(c.mask) : allFf(c.code));
+    } else if (*c.message == '\0') {
+        EXPECT_EQ(result, 0);
+        EXPECT_STREQ(error, "");
+        EXPECT_EQ(model.codeLength, 0);
+    } else {
+        EXPECT_STREQ(error, c.message);
+        const char* comment = std::strchr(c.line, ';');
+        const int end = comment ? int(comment - c.line) : int(std::strlen(c.line));
+        EXPECT_EQ(result, -(c.position == kAtEnd ? end : c.position));
+        EXPECT_EQ(model.codeLength, 0);
+    }
+}
+
 TEST(Assemble, EdgeCases) {
     VB_SetOptions(0, 0, 0, 1);
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(std::string("line \"") + c.line + "\" attempt " + std::to_string(c.attempt) + " constSize " +
-                     std::to_string(c.constSize));
-        AsmModel model;
-        std::memset(&model, 0xCC, sizeof model);
-        char error[256];
-        std::memset(error, 'x', sizeof error);
-        const int result = Assemble(c.line, 100, &model, c.attempt, c.constSize, error);
-        if (*c.code != '\0') {
-            EXPECT_STREQ(error, "");
-            ASSERT_GT(result, 0);
-            EXPECT_EQ(model.codeLength, result);
-            EXPECT_EQ(hexOf(model.codeBytes, result), c.code);
-            EXPECT_EQ(hexOf(model.maskBytes, result), *c.mask ? std::string(c.mask) : allFf(c.code));
-        } else if (*c.message == '\0') {
-            EXPECT_EQ(result, 0);
-            EXPECT_STREQ(error, "");
-            EXPECT_EQ(model.codeLength, 0);
-        } else {
-            EXPECT_STREQ(error, c.message);
-            const char* comment = std::strchr(c.line, ';');
-            const int end = comment ? int(comment - c.line) : int(std::strlen(c.line));
-            EXPECT_EQ(result, -(c.position == kAtEnd ? end : c.position));
-            EXPECT_EQ(model.codeLength, 0);
-        }
-    }
+    for (const Case& c : kCases) checkCase(c);
+}
+
+// Names that the XMM-era rows share with older rows keep the older rows' messages; names
+// only those rows bear get messages from them alone.
+const Case kXmmEraNames[] = {
+    // clang-format off
+    {"NOP", 2, 0, "", "", "Unrecognized command", 3},
+    {"NOP EAX,EBX,ECX", 0, 0, "", "", "Too many operands", kAtEnd},
+    {"PUNPCKLWD MM1,MM2", 1, 0, "", "", "Unrecognized command", 10},
+    {"PUNPCKLWD XMM1,XMM2", 0, 0, "66 0F 61 CA", "", "", 0},
+    {"PUNPCKLWD XMM1", 0, 0, "", "", "Too few operands", kAtEnd},
+    {"PUNPCKLWD MM1,EAX", 0, 0, "", "", "Command does not support given operands", kAtEnd},
+    {"MOVSS XMM0,EAX", 0, 0, "", "", "Command does not support given operands", kAtEnd},
+    {"MOVSS XMM0", 0, 0, "", "", "Too few operands", kAtEnd},
+    {"MOVSS", 0, 0, "", "", "Too few operands", kAtEnd},
+    {"MOVSS XMM0,XMM1,XMM2", 0, 0, "", "", "Too many operands", kAtEnd},
+    {"MOVSS XMM0,XMM1", 0, 0, "F3 0F 10 C1", "", "", 0},
+    {"MOVSS XMM0,XMM1", 2, 0, "", "", "Unrecognized command", 6},
+    {"SQRTSS XMM0,QWORD PTR [EAX]", 0, 0, "", "", "Bad operand size", kAtEnd},
+    // clang-format on
+};
+
+TEST(Assemble, XmmEraNamesKeepOlderMessages) {
+    VB_SetOptions(0, 0, 0, 1);
+    for (const Case& c : kXmmEraNames) checkCase(c);
 }
 
 struct JumpCase {
@@ -493,6 +518,7 @@ TEST(Assemble, AllocatesNothingPerCall) {
     Assemble("NOP", 100, &model, 0, 0, error);  // the name index is built once, on first use
     std::vector<const char*> lines;
     for (const Case& c : kCases) lines.push_back(c.line);
+    for (const Case& c : kXmmEraNames) lines.push_back(c.line);
     const long before = gAllocations.load();
     for (const char* line : lines) {
         for (int attempt = 0; attempt < 3; ++attempt) Assemble(line, 100, &model, attempt, 3, error);
