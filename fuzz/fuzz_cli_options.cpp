@@ -1,0 +1,99 @@
+// Random command lines through kovrel-cli's option parser: arguments are split at NUL or
+// newline bytes. A parse yields options and words or a usage error, never both; numbers read
+// from option values survive being written back as text.
+#include "app/number_text.h"
+#include "cli/arguments.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace kovrel;
+
+namespace {
+
+constexpr size_t kMaxInput = 1000;
+
+// Every option the subcommands know, with and without a value.
+constexpr cli::OptionSpec kSpecs[] = {
+    {"--base", true},   {"--format", true}, {"--fit", true},       {"--shortest", false},
+    {"--file", true},   {"--offset", true}, {"--length", true},    {"--json", false},
+    {"--module", true}, {"--at", true},     {"--unique-in", true},
+};
+
+void check(bool condition) {
+    if (!condition) std::abort();
+}
+
+const cli::OptionSpec* specNamed(std::span<const cli::OptionSpec> specs, std::string_view name) {
+    for (const cli::OptionSpec& s : specs) {
+        if (s.name == name) return &s;
+    }
+    return nullptr;
+}
+
+std::string hex(uint32_t value, const char* form) {
+    char text[16];
+    std::snprintf(text, sizeof text, form, value);
+    return text;
+}
+
+void checkNumbers(const std::string& text) {
+    if (const std::optional<uint32_t> v = app::parseHexAddress(text)) {
+        for (const char* form : {"%X", "%x", "0x%X", "%08X"}) check(app::parseHexAddress(hex(*v, form)) == v);
+        check(app::parseCount("0x" + hex(*v, "%X")) == v);
+    }
+    if (const std::optional<uint32_t> v = app::parseCount(text)) {
+        check(app::parseCount(std::to_string(*v)) == v);
+        check(app::parseCount(hex(*v, "0x%x")) == v);
+        check(app::parseHexAddress(hex(*v, "%X")) == v);
+    }
+}
+
+void checkParse(const std::vector<std::string>& args, std::span<const cli::OptionSpec> specs) {
+    std::string error;
+    const std::optional<cli::Arguments> parsed = cli::parseArguments(args, specs, error);
+    if (!parsed) {
+        check(!error.empty() && error.size() < 64 + kMaxInput);
+        check(error.starts_with("unknown option --") || error.ends_with(" takes no value") ||
+              error.ends_with(" needs a value"));
+        return;
+    }
+    check(error.empty());
+    check(parsed->words.size() + parsed->options.size() <= args.size());
+    bool plain = true;  // no argument looks like an option: all are words, in order
+    for (const std::string& arg : args) plain = plain && !arg.starts_with("--");
+    if (plain) check(parsed->words == args);
+    for (const auto& [name, value] : parsed->options) {
+        const cli::OptionSpec* spec = specNamed(specs, name);
+        check(spec != nullptr && parsed->has(name) && parsed->value(name) == value);
+        if (!spec->takesValue) check(value.empty());
+        checkNumbers(value);
+    }
+    for (const std::string& word : parsed->words) checkNumbers(word);
+    // The same words again give the same result.
+    std::string again;
+    const std::optional<cli::Arguments> second = cli::parseArguments(args, specs, again);
+    check(second && second->options == parsed->options && second->words == parsed->words);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > kMaxInput) size = kMaxInput;
+    std::vector<std::string> args(1);
+    for (size_t i = 0; i < size; ++i) {
+        const char c = static_cast<char>(data[i]);
+        if (c == '\0' || c == '\n') {
+            args.emplace_back();
+        } else {
+            args.back().push_back(c);
+        }
+    }
+    checkParse(args, kSpecs);
+    checkParse(args, {});  // find takes no options
+    return 0;
+}
