@@ -48,9 +48,11 @@ echo "data.dsn: $(stat -c %s "$data/data.dsn") bytes in $data"
 # 检测升级 (right click in the assembly box, 升级 > 检测升级): the program's folder is read-only,
 # so the updater goes to the user's folder.
 noServerShown() { grep -q $'^message\t提示信息\t未接通升级服务器' "$dump" 2>/dev/null; }
+# The test dump is written again whenever the popup menu opens, closes or moves its highlight.
+menuOpen() { grep -q $'^menu\t' "$dump" 2>/dev/null; }
 for _ in $(seq 5); do
     xdotool mousemove --window "$window" 550 110 click 3
-    sleep 0.5
+    waitFor 50 menuOpen || continue
     xdotool key Down Down Down Down Down Right Return
     waitFor 50 noServerShown && break
     xdotool key Escape Escape Escape
@@ -71,10 +73,6 @@ echo "updater: $(head -1 "$scratch/updater.log")"
 
 [ -z "$(ls -A "$scratch/start")" ] || fail "files written into the start folder: $(ls -A "$scratch/start")"
 
-if command -v kovrel-cli >/dev/null; then
-    out=$(kovrel-cli asm "mov eax,1|ret")
-    [ "$out" = "C7 C0 01 00 00 00 C3" ] || fail "kovrel-cli asm printed '$out'"
-    echo "kovrel-cli asm \"mov eax,1|ret\": $out"
-else
-    echo "no kovrel-cli in this package: its check is skipped"
-fi
+out=$(kovrel-cli asm "mov eax,1|ret")
+[ "$out" = "C7 C0 01 00 00 00 C3" ] || fail "kovrel-cli asm printed '$out'"
+echo "kovrel-cli asm \"mov eax,1|ret\": $out"
