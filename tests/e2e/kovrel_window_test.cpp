@@ -9,6 +9,7 @@
 #include "engine/engine_api.h"
 #include "platform/encoding.h"
 #include "tests/e2e/window_driver.h"
+#include "window_design/control_names.h"
 
 namespace kovrel::e2e {
 namespace {
@@ -74,12 +75,12 @@ TEST_F(KovrelWindowTest, StartsCentredAtItsFinalSizeWithCompanionFile) {
     EXPECT_EQ(s.width, 1007);
     EXPECT_EQ(s.height, 404);
     EXPECT_EQ(kovrel->geometry(window), "1007x404");
-    EXPECT_TRUE(s.checked.at("单选框1十进制"));
-    EXPECT_FALSE(s.checked.at("单选框2十六进制"));
-    EXPECT_EQ(s.texts.at("标签13"), "");
-    EXPECT_EQ(s.texts.at("标签14"), "");
+    EXPECT_TRUE(s.isChecked(design::kDecimalRadio));
+    EXPECT_FALSE(s.isChecked(design::kHexRadio));
+    EXPECT_EQ(s.text(design::kLineCountLabel), "");
+    EXPECT_EQ(s.text(design::kByteCountLabel), "");
     EXPECT_EQ(s.rowCount, 0);
-    EXPECT_EQ(s.fonts.at("通用对话框1"), "Fixedsys 12") << "no data.dsn in the working folder";
+    EXPECT_EQ(s.font(design::kFontChooser), "Fixedsys 12") << "no data.dsn in the working folder";
     EXPECT_TRUE(s.messages.empty());
     // The disassembler is put beside the program on a first start.
     const fs::path tool = root_ / "app" / "vev_uvi";
@@ -90,35 +91,37 @@ TEST_F(KovrelWindowTest, StartsCentredAtItsFinalSizeWithCompanionFile) {
 // typed text        radio clicked after assembling   machine code box               byte count label
 struct AssembleCase {
     const char* typed;
-    const char* radio;
+    std::string_view radio;
     const char* expected;
     const char* byteCount;
 };
 const AssembleCase kAssembleCases[] = {
     // clang-format off
-    {"mov eax,1|ret", "",                 "{199,192,1,0,0,0,195}", "共：7 字节"},
-    {"mov eax,1|ret", "单选框2十六进制", "C7 C0 01 00 00 00 C3",  "共：7 字节"},
-    {"nop",           "",                 "{144}",                 "共：1 字节"},
+    {"mov eax,1|ret", "",                "{199,192,1,0,0,0,195}", "共：7 字节"},
+    {"mov eax,1|ret", design::kHexRadio, "C7 C0 01 00 00 00 C3",  "共：7 字节"},
+    {"nop",           "",                "{144}",                 "共：1 字节"},
     // clang-format on
 };
 
 TEST_F(KovrelWindowTest, AssemblesTypedTextAndWritesTheEngineLibraryWhenMissing) {
     for (const AssembleCase& c : kAssembleCases) {
-        SCOPED_TRACE(std::string(c.typed) + " / " + c.radio);
+        SCOPED_TRACE(std::string(c.typed) + " / " + std::string(c.radio));
         fs::remove_all(root_ / "data");
         unsigned long window = 0;
         auto kovrel = start(window);
         ASSERT_NE(window, 0u);
-        ASSERT_TRUE(kovrel->enter(window, "编辑框1汇编", c.typed)) << "typing did not reach the assembly box";
-        kovrel->click(window, "按钮1汇编");
-        if (*c.radio) {
-            kovrel->waitState([](const WindowState& s) { return !s.texts.at("编辑框2机器码").empty(); });
+        ASSERT_TRUE(kovrel->enter(window, design::kAssemblyBox, c.typed)) << "typing did not reach the assembly box";
+        kovrel->click(window, design::kAssembleButton);
+        if (!c.radio.empty()) {
+            kovrel->waitState([](const WindowState& s) { return !s.text(design::kMachineCodeBox).empty(); });
             kovrel->click(window, c.radio);
         }
-        EXPECT_TRUE(kovrel->waitState([&](const WindowState& s) { return s.texts.at("编辑框2机器码") == c.expected; }))
-            << "machine code box holds: " << kovrel->state().texts.at("编辑框2机器码");
+        EXPECT_TRUE(kovrel->waitState([&](const WindowState& s) {
+            return s.text(design::kMachineCodeBox) == c.expected;
+        })) << "machine code box holds: "
+            << kovrel->state().text(design::kMachineCodeBox);
         const WindowState s = kovrel->state();
-        EXPECT_EQ(s.texts.at("标签14"), c.byteCount);
+        EXPECT_EQ(s.text(design::kByteCountLabel), c.byteCount);
         EXPECT_TRUE(s.messages.empty()) << s.messages.front().first << ": " << s.messages.front().second;
         // The engine library was not beside the program, so it was written to the system folder.
         EXPECT_TRUE(fs::is_regular_file(root_ / "data" / "kovrel" / "zandrel_od.so"));
@@ -130,11 +133,12 @@ TEST_F(KovrelWindowTest, DisassemblesHexTextIntoListEditorAndAssemblyBox) {
     unsigned long window = 0;
     auto kovrel = start(window);
     ASSERT_NE(window, 0u);
-    ASSERT_TRUE(kovrel->enter(window, "编辑框2机器码", "B8 01 00 00 00"));
-    ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.texts.at("标签14") == "共：5 字节"; }));
-    kovrel->click(window, "按钮2反汇编");
+    ASSERT_TRUE(kovrel->enter(window, design::kMachineCodeBox, "B8 01 00 00 00"));
+    ASSERT_TRUE(
+        kovrel->waitState([](const WindowState& s) { return s.text(design::kByteCountLabel) == "共：5 字节"; }));
+    kovrel->click(window, design::kDisassembleButton);
     ASSERT_TRUE(kovrel->waitState([](const WindowState& s) {
-        return s.rowCount == 1 && !s.texts.at("编辑框1汇编").empty();
+        return s.rowCount == 1 && !s.text(design::kAssemblyBox).empty();
     })) << "rows: "
         << kovrel->state().rowCount;
     const WindowState s = kovrel->state();
@@ -142,42 +146,48 @@ TEST_F(KovrelWindowTest, DisassemblesHexTextIntoListEditorAndAssemblyBox) {
     ASSERT_EQ(s.rows.size(), 1u);
     const std::vector<std::string> expectedRow = {"1", "00000000", "184 1 0 0 0", "B8 01 00 00 00", tool};
     EXPECT_EQ(s.rows[0], expectedRow);
-    EXPECT_EQ(s.texts.at("代码编辑框"), tool + "\r\n");
-    EXPECT_EQ(s.texts.at("编辑框1汇编"), engineText(bytes));
+    EXPECT_EQ(s.text(design::kCodeEditor), tool + "\r\n");
+    EXPECT_EQ(s.text(design::kAssemblyBox), engineText(bytes));
     EXPECT_TRUE(s.messages.empty());
     // The tool's input file is gone after the run.
     EXPECT_TRUE(fs::is_empty(root_ / "tmp"));
     // "十进制" is checked already; clicking it again still converts the hex text.
-    ASSERT_TRUE(s.checked.at("单选框1十进制"));
-    kovrel->click(window, "单选框1十进制");
-    EXPECT_TRUE(kovrel->waitState([](const WindowState& s) { return s.texts.at("编辑框2机器码") == "{184,1,0,0,0}"; }))
-        << "machine code box holds: " << kovrel->state().texts.at("编辑框2机器码");
+    ASSERT_TRUE(s.isChecked(design::kDecimalRadio));
+    kovrel->click(window, design::kDecimalRadio);
+    EXPECT_TRUE(kovrel->waitState([](const WindowState& s) {
+        return s.text(design::kMachineCodeBox) == "{184,1,0,0,0}";
+    })) << "machine code box holds: "
+        << kovrel->state().text(design::kMachineCodeBox);
 }
 
 TEST_F(KovrelWindowTest, RightClickOnTheAssemblyBoxOpensItsMenu) {
     unsigned long window = 0;
     auto kovrel = start(window);
     ASSERT_NE(window, 0u);
-    ASSERT_TRUE(kovrel->enter(window, "编辑框1汇编", "mov eax,1 ; 注释"));
+    ASSERT_TRUE(kovrel->enter(window, design::kAssemblyBox, "mov eax,1 ; 注释"));
     const design::ControlDesign* box = design::findControl(design::kAssemblyBox);
     const design::Point at = design::windowPosition(*box);
-    ASSERT_TRUE(kovrel->chooseMenuItem(window, at.x + 40, at.y + 40, {"转换大小写", "到大写"})) << kovrel->describe();
-    EXPECT_TRUE(kovrel->waitState([](const WindowState& s) { return s.texts.at("编辑框1汇编") == "MOV EAX,1 ; 注释"; }))
-        << kovrel->state().texts.at("编辑框1汇编");
+    ASSERT_TRUE(
+        kovrel->chooseMenuItem(window, at.x + 40, at.y + 40, {"转换大小写", std::string(design::kItemUpperCase)}))
+        << kovrel->describe();
+    EXPECT_TRUE(kovrel->waitState([](const WindowState& s) {
+        return s.text(design::kAssemblyBox) == "MOV EAX,1 ; 注释";
+    })) << kovrel->state().text(design::kAssemblyBox);
 }
 
 TEST_F(KovrelWindowTest, RightClickOnAListRowCopiesItsCommandThroughTheListMenu) {
     unsigned long window = 0;
     auto kovrel = start(window);
     ASSERT_NE(window, 0u);
-    ASSERT_TRUE(kovrel->enter(window, "编辑框2机器码", "B8 01 00 00 00 C3"));
-    kovrel->click(window, "按钮2反汇编");
+    ASSERT_TRUE(kovrel->enter(window, design::kMachineCodeBox, "B8 01 00 00 00 C3"));
+    kovrel->click(window, design::kDisassembleButton);
     ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.rowCount == 2; }));
     const WindowState s = kovrel->state();
     // The second row: below the header and the first row, each about 25 pixels high.
     const design::ControlDesign* list = design::findControl(design::kListView);
     const design::Point at = design::windowPosition(*list);
-    ASSERT_TRUE(kovrel->chooseMenuItem(window, at.x + 300, at.y + 62, {"复制", "汇编代码"})) << kovrel->describe();
+    ASSERT_TRUE(kovrel->chooseMenuItem(window, at.x + 300, at.y + 62, {"复制", std::string(design::kItemCopyCommand)}))
+        << kovrel->describe();
     std::string clipboard;
     waitFor([&] {
         clipboard = run("timeout 5 xclip -selection clipboard -o 2>/dev/null");
@@ -192,8 +202,8 @@ TEST_F(KovrelWindowTest, AnEngineThatCannotBeWrittenShowsTheTimedMessageTwice) {
     unsigned long window = 0;
     auto kovrel = start(window, "dump", {{"XDG_DATA_HOME", "/proc/kovrel-no-such-folder"}});
     ASSERT_NE(window, 0u);
-    ASSERT_TRUE(kovrel->enter(window, "编辑框1汇编", "nop"));
-    kovrel->click(window, "按钮1汇编");
+    ASSERT_TRUE(kovrel->enter(window, design::kAssemblyBox, "nop"));
+    kovrel->click(window, design::kAssembleButton);
     // Both timed boxes close by themselves; the third box waits for OK.
     ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.messages.size() == 3; }, 20s))
         << kovrel->describe();
@@ -210,7 +220,7 @@ TEST_F(KovrelWindowTest, AnEngineThatCannotBeWrittenShowsTheTimedMessageTwice) {
     const unsigned long box = kovrel->findWindow("^Kovrel提示：$");
     ASSERT_NE(box, 0u);
     kovrel->key(box, "Return");
-    EXPECT_TRUE(kovrel->waitState([](const WindowState& s) { return s.texts.at("编辑框2机器码") == "{ }"; }));
+    EXPECT_TRUE(kovrel->waitState([](const WindowState& s) { return s.text(design::kMachineCodeBox) == "{ }"; }));
 }
 
 TEST_F(KovrelWindowTest, TheTimedMessageLeavesTheMainWindowUsable) {
@@ -218,12 +228,12 @@ TEST_F(KovrelWindowTest, TheTimedMessageLeavesTheMainWindowUsable) {
     unsigned long window = 0;
     auto kovrel = start(window, "dump", {{"XDG_DATA_HOME", "/proc/kovrel-no-such-folder"}});
     ASSERT_NE(window, 0u);
-    ASSERT_TRUE(kovrel->enter(window, "编辑框1汇编", "nop"));
-    kovrel->click(window, "按钮1汇编");
+    ASSERT_TRUE(kovrel->enter(window, design::kAssemblyBox, "nop"));
+    kovrel->click(window, design::kAssembleButton);
     ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.openBox.second == "Kovrel：加载汇编库失败！"; }))
         << kovrel->describe();
-    kovrel->click(window, "单选框2十六进制");
-    EXPECT_TRUE(kovrel->waitState([](const WindowState& s) { return s.checked.at("单选框2十六进制"); }, 2s))
+    kovrel->click(window, design::kHexRadio);
+    EXPECT_TRUE(kovrel->waitState([](const WindowState& s) { return s.isChecked(design::kHexRadio); }, 2s))
         << "the main window did not take the click while the timed box was open";
 }
 
@@ -248,7 +258,7 @@ TEST_F(KovrelWindowTest, CancelInTheCloseConfirmationKeepsTheWindowAndOkEndsIt) 
     unsigned long window = 0;
     auto kovrel = start(window);
     ASSERT_NE(window, 0u);
-    ASSERT_TRUE(kovrel->enter(window, "编辑框1汇编", "mov eax,1"));
+    ASSERT_TRUE(kovrel->enter(window, design::kAssemblyBox, "mov eax,1"));
     const WindowState before = kovrel->state();
 
     ASSERT_TRUE(requestClose(window));
