@@ -35,6 +35,15 @@ protected:
         return process;
     }
 
+    // Starts the program where the system folder cannot be created and no engine library is
+    // beside it, and assembles "nop".
+    void assembleWithoutEngine(std::unique_ptr<KovrelProcess>& kovrel, unsigned long& window) {
+        kovrel = start(window, "dump", {{"XDG_DATA_HOME", "/proc/kovrel-no-such-folder"}});
+        ASSERT_NE(window, 0u);
+        ASSERT_TRUE(kovrel->enter(window, design::kAssemblyBox, "nop"));
+        kovrel->click(window, design::kAssembleButton);
+    }
+
     fs::path root_;
 };
 
@@ -198,12 +207,9 @@ TEST_F(KovrelWindowTest, RightClickOnAListRowCopiesItsCommandThroughTheListMenu)
 }
 
 TEST_F(KovrelWindowTest, AnEngineThatCannotBeWrittenShowsTheTimedMessageTwice) {
-    // The system folder cannot be created, and no engine library is beside the program.
     unsigned long window = 0;
-    auto kovrel = start(window, "dump", {{"XDG_DATA_HOME", "/proc/kovrel-no-such-folder"}});
-    ASSERT_NE(window, 0u);
-    ASSERT_TRUE(kovrel->enter(window, design::kAssemblyBox, "nop"));
-    kovrel->click(window, design::kAssembleButton);
+    std::unique_ptr<KovrelProcess> kovrel;
+    ASSERT_NO_FATAL_FAILURE(assembleWithoutEngine(kovrel, window));
     // Both timed boxes close by themselves; the third box waits for OK.
     ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.messages.size() == 3; }, 20s))
         << kovrel->describe();
@@ -226,10 +232,8 @@ TEST_F(KovrelWindowTest, AnEngineThatCannotBeWrittenShowsTheTimedMessageTwice) {
 TEST_F(KovrelWindowTest, TheTimedMessageLeavesTheMainWindowUsable) {
     // The timed box has no owner: while it waits, a click in the main window still works.
     unsigned long window = 0;
-    auto kovrel = start(window, "dump", {{"XDG_DATA_HOME", "/proc/kovrel-no-such-folder"}});
-    ASSERT_NE(window, 0u);
-    ASSERT_TRUE(kovrel->enter(window, design::kAssemblyBox, "nop"));
-    kovrel->click(window, design::kAssembleButton);
+    std::unique_ptr<KovrelProcess> kovrel;
+    ASSERT_NO_FATAL_FAILURE(assembleWithoutEngine(kovrel, window));
     ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.openBox.second == "Kovrel：加载汇编库失败！"; }))
         << kovrel->describe();
     kovrel->click(window, design::kHexRadio);
