@@ -4,6 +4,7 @@
 
 #include "app/names.h"
 #include "platform/encoding.h"
+#include "platform/line_ends.h"
 
 namespace kovrel::app {
 
@@ -24,7 +25,9 @@ bool hasCapitalLetter(std::string_view text) {
 
 }  // namespace
 
-std::string boxText(AppContext& context, std::string_view box) { return withCrLf(context.platform.ui.text(box)); }
+std::string boxText(AppContext& context, std::string_view box) {
+    return platform::toCrLf(context.platform.ui.text(box));
+}
 
 PendingEvents pendingEventsPump(AppContext& context) {
     platform::Platform* p = &context.platform;

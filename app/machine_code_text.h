@@ -68,7 +68,4 @@ std::string hexTextToByteSetLiteral(std::string_view text);
 size_t countByteSetLiteral(std::string_view text, const PendingEvents& pendingEvents = {});
 size_t countHexByteText(std::string_view text);
 
-// Line breaks of an edit box are CR LF; a lone LF (as some toolkits hand out) counts as one.
-std::string withCrLf(std::string_view text);
-
 }  // namespace kovrel::app
