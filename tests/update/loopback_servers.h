@@ -103,6 +103,7 @@ import sys, zipfile
 class RawName(zipfile.ZipInfo):
     def _encodeFilenameFlags(self):
         return self.filename.encode('cp437'), self.flag_bits
+UNIX_MODES = {'exec': 0o100755, 'link': 0o120777}
 z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)
 a = sys.argv[2:]
 for i in range(0, len(a), 3):
@@ -111,20 +112,15 @@ for i in range(0, len(a), 3):
         z.writestr(name, content)
     elif kind == 'stored':
         z.writestr(name, content, zipfile.ZIP_STORED)
-    elif kind == 'exec':
+    elif kind in UNIX_MODES:
         info = zipfile.ZipInfo(name)
         info.create_system = 3
-        info.external_attr = 0o100755 << 16
+        info.external_attr = UNIX_MODES[kind] << 16
         z.writestr(info, content)
     elif kind == 'dir':
         info = zipfile.ZipInfo(name if name.endswith('/') else name + '/')
         info.external_attr = (0o40755 << 16) | 0x10
         z.writestr(info, '')
-    elif kind == 'link':
-        info = zipfile.ZipInfo(name)
-        info.create_system = 3
-        info.external_attr = 0o120777 << 16
-        z.writestr(info, content)
     elif kind == 'gbk':
         info = RawName(name.encode('gbk').decode('cp437'))
         z.writestr(info, content)
