@@ -148,8 +148,19 @@ inline bool damageFile(const std::string& path, const std::string& marker) {
     return true;
 }
 
-// A Python server started with `python3 -c script args...`. The script prints its port on
-// the first line and exits when its standard input closes, so it never outlives the test.
+// Ends every server script, which sets `server` and its `port`: says the port on the first
+// line and exits when standard input closes, so the server never outlives the test.
+inline constexpr char kServeUntilInputCloses[] = R"(
+print(port, flush=True)
+def watch():
+    sys.stdin.read()
+    os._exit(0)
+threading.Thread(target=watch, daemon=True).start()
+server.serve_forever()
+)";
+
+// A Python server started with `python3 -c script args...`, the script followed by
+// kServeUntilInputCloses.
 class ScriptServer {
 public:
     ScriptServer(const std::string& script, const std::vector<std::string>& args) {
@@ -168,7 +179,7 @@ public:
             close(in[1]);
             close(out[0]);
             close(out[1]);
-            execPython(script, args);
+            execPython(script + kServeUntilInputCloses, args);
         }
         close(in[0]);
         close(out[1]);
@@ -229,12 +240,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         except (BrokenPipeError, ConnectionResetError):
             pass
 server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
-print(server.server_address[1], flush=True)
-def watch():
-    sys.stdin.read()
-    os._exit(0)
-threading.Thread(target=watch, daemon=True).start()
-server.serve_forever()
+port = server.server_address[1]
 )";
 
 // Anonymous, read-only FTP over the files of a folder.
@@ -248,12 +254,7 @@ authorizer = DummyAuthorizer()
 authorizer.add_anonymous(sys.argv[1])
 FTPHandler.authorizer = authorizer
 server = FTPServer(('127.0.0.1', 0), FTPHandler)
-print(server.socket.getsockname()[1], flush=True)
-def watch():
-    sys.stdin.read()
-    os._exit(0)
-threading.Thread(target=watch, daemon=True).start()
-server.serve_forever()
+port = server.socket.getsockname()[1]
 )";
 
 class HttpServer : public ScriptServer {
