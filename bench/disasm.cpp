@@ -1,4 +1,4 @@
-// Disasm throughput over the MinGW runtime corpus, side by side with Capstone and Zydis in
+// Disasm throughput over the MinGW runtime corpus (or, with --library, the i386 Debian libraries), side by side with Capstone and Zydis in
 // the same run: lengths only (mode 0 against Zydis's minimal decoding) and listing text
 // (mode 3 against Zydis decode + Intel formatting and Capstone with and without detail).
 // Each decoder walks the whole corpus with its own lengths; a failed decode skips a byte.
@@ -16,8 +16,12 @@
 
 namespace {
 
+// "--library" walks the i386 Debian library corpus instead of the MinGW runtime.
+bool gLibraryCorpus = false;
+
 const std::vector<kovrel::testing::CorpusChunk>& corpus() {
-    static const auto chunks = kovrel::testing::loadDefaultCorpus();
+    static const auto chunks =
+        gLibraryCorpus ? kovrel::testing::loadLibraryCorpus() : kovrel::testing::loadDefaultCorpus();
     return chunks;
 }
 
@@ -150,9 +154,18 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) != "--library") continue;
+        gLibraryCorpus = true;
+        for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+        --argc;
+        break;
+    }
     benchmark::Initialize(&argc, argv);
     if (corpus().empty()) {
-        std::fprintf(stderr, "corpus missing: %s\n", kovrel::testing::defaultCorpusPath().c_str());
+        std::fprintf(
+            stderr, "corpus missing: %s\n",
+            (gLibraryCorpus ? kovrel::testing::libraryCorpusPath() : kovrel::testing::defaultCorpusPath()).c_str());
         return 1;
     }
     RatioReporter reporter;

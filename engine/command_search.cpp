@@ -207,6 +207,31 @@ int testOperand(uint8_t kind, const ParsedOperand& op, const CommandEntry& row, 
         case OpNowRegRm:
             if (cls != ParsedMmxRegister) return MisKind;
             return onlySize(8);
+        case OpXmmReg: return cls == ParsedXmmRegister ? 0 : MisKind;
+        case OpXmmRm:
+        case OpXmmRm16:
+        case OpXmmRm32:
+        case OpXmmRm64:
+        case OpXmmRmF32:
+        case OpXmmRmF64: {
+            // The command fixes the memory size, so it need not be written.
+            if (!isMem && cls != ParsedXmmRegister) return MisKind;
+            static constexpr int kSizes[] = {kXmmSize, 2, 4, 8, 4, 8};
+            return isMem ? onlySize(kSizes[kind - OpXmmRm]) : 0;
+        }
+        case OpXmmRegRm: return cls == ParsedXmmRegister ? 0 : MisKind;
+        case OpMemXmm: return isMem ? onlySize(kXmmSize) : MisKind;
+        case OpMem8: return isMem ? onlySize(1) : MisKind;
+        case OpMemSized:
+            if (!isMem) return MisKind;
+            return op.size != 0 ? takeSize(op.size) : 0;
+        case OpR32M8:
+        case OpR32M16:
+            if (isReg) return onlySize(4);
+            return isMem ? onlySize(kind == OpR32M8 ? 1 : 2) : MisKind;
+        case OpReg32Only:
+            if (!isReg) return MisKind;
+            return onlySize(4);
         case OpRmTarget: {
             // The modifiers are taken whatever the operand's class, as by the relative kinds.
             const int flags = modifiers(ModShort | ModFar);

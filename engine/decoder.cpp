@@ -53,9 +53,10 @@ struct PrefixTable {
 };
 constexpr PrefixTable kPrefixes;
 
-// What a ModRM operand kind (OpRm .. OpMemFpuExtState, then OpRmSelector and OpMmxRm32)
+// What a ModRM operand kind (OpRm .. OpMemFpuExtState, then OpRmSelector and OpMmxRm32;
+// the XMM kinds have a table of their own)
 // means. Sizes of 0 stand for "by operand size" and are worked out per command.
-enum RmFlags : uint8_t {
+enum RmFlags : uint16_t {
     RmMemoryOnly = 1,     // register form is ErrRegisterMisuse
     RmRegisterOnly = 2,   // memory form is ErrMemoryNotAllowed
     RmMmx = 4,            // register form names MMn
@@ -64,13 +65,14 @@ enum RmFlags : uint8_t {
     RmFarKeyword = 32,    // "FAR " before the operand
     RmSwitchTarget = 64,  // jump or call through memory: a displacement may be a case table
     RmBounds = 128,       // BOUND pair: twice the operand size unless written in ideal style
+    RmXmm = 256,          // register form names XMMn
 };
 
 struct RmKind {
     uint16_t textSize;     // 0: operand size
     uint8_t sizeCode;      // memorySizeCode of the memory form; 0xFF: by operand size
     uint8_t registerSize;  // integer register size of the register form; 0: operand size
-    uint8_t flags;
+    uint16_t flags;
 };
 constexpr uint8_t kSizeByOperand = 0xFF;
 constexpr uint8_t kSizeTargetRule = 0xFE;  // 4, none for 16-bit operands
@@ -116,6 +118,42 @@ constexpr int rmKindIndex(uint8_t kind) {
     if (kind >= OpRm && kind <= OpMemFpuExtState) return kind - OpRm;
     if (kind >= OpRmSelector && kind <= OpMmxRm32) return kFirstRmRun + kind - OpRmSelector;
     return -1;
+}
+
+// The ModRM kinds of the XMM sets, from OpXmmRm on.
+//  textSize sizeCode         registerSize flags                                    kind
+constexpr RmKind kXmmRmKinds[] = {
+    // clang-format off
+    {16,  MemXmmword,      0, RmXmm},                                          // OpXmmRm
+    {2,   MemWord,         0, RmXmm},                                          // OpXmmRm16
+    {4,   MemDword,        0, RmXmm},                                          // OpXmmRm32
+    {8,   MemQword,        0, RmXmm},                                          // OpXmmRm64
+    {4,   MemFloat32,      0, RmXmm},                                          // OpXmmRmF32
+    {8,   MemFloat64,      0, RmXmm},                                          // OpXmmRmF64
+    {16,  MemXmmword,      0, RmXmm | RmRegisterOnly},                         // OpXmmRegRm
+    {16,  MemXmmword,      0, RmMemoryOnly},                                   // OpMemXmm
+    {1,   MemByte,         0, RmMemoryOnly},                                   // OpMem8
+    {0,   kSizeByOperand,  0, RmMemoryOnly},                                   // OpMemSized
+    {1,   MemByte,         4, 0},                                              // OpR32M8
+    {2,   MemWord,         4, 0},                                              // OpR32M16
+    // clang-format on
+};
+static_assert(sizeof(kXmmRmKinds) / sizeof(kXmmRmKinds[0]) == OpR32M16 - OpXmmRm + 1);
+
+inline bool isRmKind(uint8_t kind) { return rmKindIndex(kind) >= 0 || (kind >= OpXmmRm && kind <= OpR32M16); }
+inline const RmKind& rmKindOf(uint8_t kind) {
+    return kind >= OpXmmRm ? kXmmRmKinds[kind - OpXmmRm] : kRmKinds[rmKindIndex(kind)];
+}
+
+// An XMM-era row without mandatory prefix whose operands do not follow the operand size:
+// behind 66 the CPU runs another command or none (66 0F AE F0 is TPAUSE, 66 0F C3 undefined).
+inline bool xmmEraRowRefusesOperandSize(int rowNumber) {
+    const CommandEntry& row = InstructionTable[rowNumber];
+    if (rowNumber < kFirstXmmRow || MandatoryPrefix(rowNumber, row) != 0) return false;
+    const uint8_t kinds[3] = {row.operandKind1, row.operandKind2, row.operandKind3};
+    for (uint8_t kind : kinds)
+        if (kind == OpReg || kind == OpRm || kind == OpRegLow3 || kind == OpMemSized) return false;
+    return true;
 }
 
 // Rows the CPU runs only without 66: MMX commands (with 66 they are SSE2 commands on XMM
@@ -186,7 +224,8 @@ private:
     int repeatedPrefix(uint8_t first);
     int findRow(uint32_t code);
     void writeMnemonic(const char* name);
-    void operand(uint8_t kind);
+    // Inlined into run(): as a call it costs the hot path a tenth of its speed.
+    [[gnu::always_inline]] inline void operand(uint8_t kind);
     void rmOperand(uint8_t kind);
     bool readMemory(bool switchTarget, MemoryForm& m);
     void writeMemory(int segment, const MemoryForm& m, int textSize);
@@ -277,10 +316,16 @@ int Decoder<Listing>::run() {
         r->warningFlags |= WarnLock;
     }
 
-    // Command code and lookup.
+    // Command code and lookup. An operand-size prefix may be the mandatory prefix of an XMM
+    // row; then it selects the command and leaves the operand size alone.
     code_ = uint32_t(byteAt(0)) | uint32_t(byteAt(1)) << 8 | uint32_t(byteAt(2)) << 16;
     if (rep_) code_ = code_ << 8 | rep_;
-    const int rowNumber = findRow(code_);
+    int rowNumber = -1;
+    if (operandSize_ == 2 && !rep_ && (code_ & 0xFF) == 0x0F) {  // every such row goes on with 0F
+        rowNumber = FindFirstRowFrom(code_ << 8 | 0x66, kFirstXmmRow);
+        if (rowNumber >= 0) operandSize_ = 4;
+    }
+    if (rowNumber < 0) rowNumber = findRow(code_);
     if (rowNumber < 0) {
         error_ = remaining_ < 2 ? ErrCrossesEnd : ErrUnknownCommand;
         finish();
@@ -305,10 +350,11 @@ int Decoder<Listing>::run() {
     r->commandType = int(type);
     // Behind 66 the CPU runs the SSE2 form of an MMX command (or none at all): no row here says that.
     if (operandSize_ == 2 && refusesOperandSizePrefix(row)) error_ = ErrUnknownCommand;
+    if (operandSize_ == 2 && xmmEraRowRefusesOperandSize(rowNumber)) error_ = ErrUnknownCommand;
     // MOV CS,r/m: the CPU loads CS only through far transfers and raises #UD here.
     if (first == 0x8E && remaining_ >= 2 && ((pos_[1] >> 3) & 7) == SegCs) error_ = ErrUnknownCommand;
 
-    // Two- and three-byte opcodes (SFENCE's third byte is fixed: 0F AE F8).
+    // Two- and three-byte opcodes (SFENCE's fixed third byte, the 0F 38 and 0F 3A maps).
     for (int extra = 1; extra < row.opcodeLength; ++extra) {
         if (!remaining_) {
             error_ = ErrCrossesEnd;
@@ -398,7 +444,7 @@ int Decoder<Listing>::findRow(uint32_t code) {
         return rowNumber;
     }
     const uint32_t suffix = pos_[suffixAt];
-    for (int i = rowNumber; i < kCommandRowCount; ++i) {
+    for (int i = rowNumber; i < kFirstXmmRow; ++i) {
         const CommandEntry& e = InstructionTable[i];
         if (((code ^ e.matchCode) & e.matchMask) == 0 && ((e.matchCode >> 16) & 0xFF) == suffix) return i;
     }
@@ -453,6 +499,7 @@ void Decoder<Listing>::operand(uint8_t kind) {
             if constexpr (Listing) writeRegister(registerName(operandSize_, opcode_));
             return;
         case OpReg32:
+        case OpReg32Only:
             if (!needModrm()) return;
             if constexpr (Listing) writeRegister(registerName(4, modrm() >> 3));
             return;
@@ -478,6 +525,10 @@ void Decoder<Listing>::operand(uint8_t kind) {
         case OpNowReg:
             if (!needModrm()) return;
             if constexpr (Listing) writeIndexed("MM", (modrm() >> 3) & 7);
+            return;
+        case OpXmmReg:
+            if (!needModrm()) return;
+            if constexpr (Listing) writeIndexed("XMM", (modrm() >> 3) & 7);
             return;
         case OpStrSource:
         case OpStrDest:
@@ -570,9 +621,10 @@ void Decoder<Listing>::operand(uint8_t kind) {
         case OpHidSt0:
         case OpHidSt1:
         case OpHidCount:
-        case OpHidEdi: return;
+        case OpHidEdi:
+        case OpHidXmm0: return;
         default:
-            if (rmKindIndex(kind) >= 0) {
+            if (isRmKind(kind)) {
                 rmOperand(kind);
                 return;
             }
@@ -585,7 +637,7 @@ template <bool Listing>
 void Decoder<Listing>::rmOperand(uint8_t kind) {
     if (!needModrm()) return;
     DisasmRecord* r = r_;
-    const RmKind& k = kRmKinds[rmKindIndex(kind)];
+    const RmKind& k = rmKindOf(kind);
     if (kind == OpMemFarTarget) r->warningFlags |= WarnFar;
     if (k.flags & RmSegmentLoad) r->warningFlags |= WarnSegWrite;
     if constexpr (Listing) {
@@ -596,6 +648,7 @@ void Decoder<Listing>::rmOperand(uint8_t kind) {
         if (k.flags & RmMemoryOnly) softError_ = ErrRegisterMisuse;
         if constexpr (Listing) {
             if (k.flags & RmMmx) writeIndexed("MM", m & 7);
+            else if (k.flags & RmXmm) writeIndexed("XMM", m & 7);
             else writeRegister(registerName(k.registerSize ? k.registerSize : operandSize_, m));
         }
         return;
@@ -743,6 +796,9 @@ void Decoder<Listing>::writeMemory(int segment, const MemoryForm& m, int textSiz
     if (cls == ClassMmx || cls == ClassNow || (type & FlagExplicitSize) || kAlwaysShowMemorySize) {
         if (textSize < 11) {
             t.put(SizeNames[textSize]);
+            t.put(' ');
+        } else if (textSize == kXmmSize) {
+            t.put(XmmSizeNames[0]);
             t.put(' ');
         } else {
             t.put('(');

@@ -1,71 +1,84 @@
 // Row lookup for the decoder. The table is searched first-match in row order; to avoid
-// walking hundreds of rows per command, candidate lists keep, per first code byte (and
-// per second byte where the first byte is shared by many rows, as 0F, the REP bytes and
-// the FPU escapes), only the rows that can match, still in row order.
+// walking hundreds of rows per command, candidate lists keep only the rows that can match,
+// still in search order. Lists are kept per first code byte; where one byte is shared by
+// many rows (0F, the REP bytes, the FPU escapes, 66 0F 38 of the XMM sets) the list is split
+// again by the next byte, up to four bytes deep.
 #include "decoder.h"
 #include "instruction_table.h"
 
 namespace zandrel {
 namespace {
 
-// A first byte with more candidates than this gets lists per second byte.
+// A list with more candidates than this is split by the next byte.
 constexpr int kSplitThreshold = 8;
-// Room for all lists; the table needs about 3300 entries. Should an edited table need more,
-// the index stays unused and the lookup falls back to the plain scan.
-constexpr int kPoolSize = 8192;
-constexpr int kMaxSplitBytes = 24;
+constexpr int kMaxDepth = 4;
+// Room for all lists and split points; should an edited table need more, the index stays
+// unused and the lookup falls back to the plain scan.
+constexpr int kPoolSize = 16384;
+constexpr int kMaxNodes = 64;
+
+bool matchesLow(int row, uint32_t code, uint32_t bytesMask) {
+    const CommandEntry& e = InstructionTable[row];
+    return ((code ^ e.matchCode) & e.matchMask & bytesMask) == 0;
+}
+
+bool fullyFixed(uint32_t mask) { return mask == 0xFF || mask == 0xFFFF || mask == 0xFFFFFF || mask == 0xFFFFFFFF; }
 
 // Fixed arrays only, so building the index allocates nothing either.
 struct RowIndex {
+    struct Node {
+        int16_t child[256];  // node splitting byte b further, or -1: list rows[start[b] .. start[b+1])
+        uint16_t start[257];
+    };
+
     bool usable = false;
-    uint16_t rows[kPoolSize];  // all lists back to back
-    uint16_t firstStart[257];  // list of first byte b: rows[firstStart[b] .. firstStart[b+1])
-    int8_t secondSlot[256];    // -1, or which block of secondStart serves first byte b
-    uint16_t secondStart[kMaxSplitBytes][257];
+    uint16_t rows[kPoolSize];
+    Node nodes[kMaxNodes];
+    int nodeCount = 0;
+    int used = 0;
+    uint16_t scratch[kMaxDepth + 1][kCommandRowCount];
 
     RowIndex() {
-        int count[256] = {};
+        // Search order: the fixed XMM-era rows, then every row in table order.
+        int n = 0;
+        for (int r = kFirstXmmRow; r < kCommandRowCount; ++r)
+            if (IsFixedXmmEraRow(r)) scratch[0][n++] = uint16_t(r);
         for (int r = 0; r < kCommandRowCount; ++r)
-            for (uint32_t b = 0; b < 256; ++b)
-                if (matchesLow(r, b, 0xFF)) ++count[b];
-        int slots = 0;
-        for (int b = 0; b < 256; ++b) {
-            secondSlot[b] = -1;
-            if (count[b] > kSplitThreshold) {
-                if (slots == kMaxSplitBytes) return;
-                secondSlot[b] = int8_t(slots++);
-            }
-        }
-        int used = 0;
-        for (uint32_t b = 0; b < 256; ++b) {
-            firstStart[b] = uint16_t(used);
-            if (secondSlot[b] >= 0) continue;
-            for (int r = 0; r < kCommandRowCount; ++r)
-                if (matchesLow(r, b, 0xFF)) {
-                    if (used == kPoolSize) return;
-                    rows[used++] = uint16_t(r);
-                }
-        }
-        firstStart[256] = uint16_t(used);
-        for (uint32_t b = 0; b < 256; ++b) {
-            if (secondSlot[b] < 0) continue;
-            uint16_t* starts = secondStart[secondSlot[b]];
-            for (uint32_t b1 = 0; b1 < 256; ++b1) {
-                starts[b1] = uint16_t(used);
-                for (int r = 0; r < kCommandRowCount; ++r)
-                    if (matchesLow(r, b | b1 << 8, 0xFFFF)) {
-                        if (used == kPoolSize) return;
-                        rows[used++] = uint16_t(r);
-                    }
-            }
-            starts[256] = uint16_t(used);
-        }
-        usable = true;
+            if (!IsFixedXmmEraRow(r)) scratch[0][n++] = uint16_t(r);
+        nodeCount = 1;
+        usable = build(0, 0, 0, n);
     }
 
-    static bool matchesLow(int row, uint32_t code, uint32_t bytesMask) {
-        const CommandEntry& e = InstructionTable[row];
-        return ((code ^ e.matchCode) & e.matchMask & bytesMask) == 0;
+    // Splitting by a byte only pays when some candidate looks at it.
+    static bool nextByteTells(const uint16_t* candidates, int count, int depth) {
+        for (int i = 0; i < count; ++i)
+            if ((InstructionTable[candidates[i]].matchMask >> (8 * depth)) & 0xFF) return true;
+        return false;
+    }
+
+    bool build(int node, uint32_t prefix, int depth, int count) {
+        const uint32_t bytesMask = depth == 3 ? 0xFFFFFFFFu : (0x100u << (8 * depth)) - 1;
+        const uint16_t* candidates = scratch[depth];
+        uint16_t* narrowed = scratch[depth + 1];
+        for (uint32_t b = 0; b < 256; ++b) {
+            const uint32_t code = prefix | b << (8 * depth);
+            int k = 0;
+            for (int i = 0; i < count; ++i)
+                if (matchesLow(candidates[i], code, bytesMask)) narrowed[k++] = candidates[i];
+            nodes[node].start[b] = uint16_t(used);
+            if (k > kSplitThreshold && depth + 1 < kMaxDepth && nextByteTells(narrowed, k, depth + 1)) {
+                if (nodeCount == kMaxNodes) return false;
+                const int child = nodeCount++;
+                nodes[node].child[b] = int16_t(child);
+                if (!build(child, code, depth + 1, k)) return false;
+                continue;
+            }
+            nodes[node].child[b] = -1;
+            if (used + k > kPoolSize) return false;
+            for (int i = 0; i < k; ++i) rows[used++] = narrowed[i];
+        }
+        nodes[node].start[256] = uint16_t(used);
+        return true;
     }
 };
 
@@ -74,38 +87,56 @@ const RowIndex& rowIndex() {
     return index;
 }
 
-}  // namespace
-
-int FindFirstRow(uint32_t code) {
+template <bool Bounded>
+int lookUp(uint32_t code, int minRow) {
     const RowIndex& index = rowIndex();
-    if (!index.usable) return ScanFirstRow(code);
-    const uint32_t b0 = code & 0xFF;
-    uint32_t from, to;
-    if (index.secondSlot[b0] < 0) {
-        from = index.firstStart[b0];
-        to = index.firstStart[b0 + 1];
-    } else {
-        const uint16_t* starts = index.secondStart[index.secondSlot[b0]];
-        const uint32_t b1 = (code >> 8) & 0xFF;
-        from = starts[b1];
-        to = starts[b1 + 1];
+    if (!index.usable) return Bounded ? ScanFirstRowFrom(code, minRow) : ScanFirstRow(code);
+    const RowIndex::Node* node = &index.nodes[0];
+    uint32_t rest = code;
+    for (;;) {
+        const uint32_t b = rest & 0xFF;
+        const int child = node->child[b];
+        if (child < 0) {
+            const uint16_t* rows = index.rows;
+            for (uint32_t i = node->start[b], to = node->start[b + 1]; i < to; ++i) {
+                if (Bounded && rows[i] < minRow) continue;
+                const CommandEntry& e = InstructionTable[rows[i]];
+                if (((code ^ e.matchCode) & e.matchMask) == 0) return rows[i];
+            }
+            return -1;
+        }
+        node = &index.nodes[child];
+        rest >>= 8;
     }
-    const uint16_t* rows = index.rows;
-    for (uint32_t i = from; i < to; ++i) {
-        const CommandEntry& e = InstructionTable[rows[i]];
-        if (((code ^ e.matchCode) & e.matchMask) == 0) return rows[i];
-    }
-    return -1;
 }
 
-bool RowIndexInUse() { return rowIndex().usable; }
-
-int ScanFirstRow(uint32_t code) {
-    for (int r = 0; r < kCommandRowCount; ++r) {
+int scan(uint32_t code, int minRow) {
+    for (int r = kFirstXmmRow; r < kCommandRowCount; ++r) {
+        const CommandEntry& e = InstructionTable[r];
+        if (r >= minRow && IsFixedXmmEraRow(r) && ((code ^ e.matchCode) & e.matchMask) == 0) return r;
+    }
+    for (int r = minRow; r < kCommandRowCount; ++r) {
         const CommandEntry& e = InstructionTable[r];
         if (((code ^ e.matchCode) & e.matchMask) == 0) return r;
     }
     return -1;
 }
+
+}  // namespace
+
+bool IsFixedXmmEraRow(int row) {
+    const CommandEntry& e = InstructionTable[row];
+    return row >= kFirstXmmRow && row < kCommandRowCount && fullyFixed(e.matchMask) && e.operandKind1 == OpNone;
+}
+
+int FindFirstRow(uint32_t code) { return lookUp<false>(code, 0); }
+
+int FindFirstRowFrom(uint32_t code, int minRow) { return lookUp<true>(code, minRow); }
+
+bool RowIndexInUse() { return rowIndex().usable; }
+
+int ScanFirstRow(uint32_t code) { return scan(code, 0); }
+
+int ScanFirstRowFrom(uint32_t code, int minRow) { return scan(code, minRow); }
 
 }  // namespace zandrel

@@ -209,7 +209,8 @@ const char* startCommand(const EncodeRequest& request, Work& w) {
         w.code[i] = uint8_t(code >> (8 * i));
         w.mask[i] = uint8_t(row.matchMask >> (8 * i));
     }
-    w.opIndex = row.opcodeLength - 1 + (request.repPrefix ? 1 : 0);
+    const bool leadingPrefix = request.repPrefix || MandatoryPrefix(int(request.row - InstructionTable), row) != 0;
+    w.opIndex = row.opcodeLength - 1 + (leadingPrefix ? 1 : 0);
     if (w.opIndex < 0) w.opIndex = 0;
 
     // Integer operands above a double word have no encoding.
@@ -240,7 +241,9 @@ const char* encodeOperand(const EncodeRequest& request, uint8_t kind, const Pars
         case OpMmxReg:
         case OpNowReg:
         case OpCtrlReg:
-        case OpDbgReg: putRegisterField(w, op.index); break;
+        case OpDbgReg:
+        case OpXmmReg:
+        case OpReg32Only: putRegisterField(w, op.index); break;
         case OpRegLow3:
         case OpStLow3: putLowBits(w, op.index); break;
         case OpRm:
@@ -255,6 +258,15 @@ const char* encodeOperand(const EncodeRequest& request, uint8_t kind, const Pars
         case OpNowRm:
         case OpNowRegRm:
         case OpRmTarget:
+        case OpXmmRm:
+        case OpXmmRm16:
+        case OpXmmRm32:
+        case OpXmmRm64:
+        case OpXmmRmF32:
+        case OpXmmRmF64:
+        case OpXmmRegRm:
+        case OpR32M8:
+        case OpR32M16:
             if (op.operandClass == ParsedMemory) return encodeMemory(w, op, request.constSize);
             w.hasModRM = true;
             w.modrm() |= 0xC0;
@@ -333,6 +345,9 @@ const char* encodeOperand(const EncodeRequest& request, uint8_t kind, const Pars
             }
             break;
         }
+        case OpMemXmm:
+        case OpMem8:
+        case OpMemSized: return encodeMemory(w, op, request.constSize);
         default:
             if (kind >= OpMemAddr && kind <= OpMemFpuExtState) return encodeMemory(w, op, request.constSize);
             // Accum, Ax, Dx, Cl, St0, StrDest, One and the hidden kinds add no bits.

@@ -52,6 +52,8 @@ const char* const SizeNames[11] = {
 
 const char* const FpuNames[9] = {"ST0", "ST1", "ST2", "ST3", "ST4", "ST5", "ST6", "ST7", "FPU"};
 const char* const MmxNames[9] = {"MM0", "MM1", "MM2", "MM3", "MM4", "MM5", "MM6", "MM7", "MMX"};
+const char* const XmmNames[9] = {"XMM0", "XMM1", "XMM2", "XMM3", "XMM4", "XMM5", "XMM6", "XMM7", "XMM"};
+const char* const XmmSizeNames[3] = {"XMMWORD", "OWORD", "DQWORD"};
 const char* const ControlRegNames[9] = {"CR0", "CR1", "CR2", "CR3", "CR4", "CR5", "CR6", "CR7", "CRX"};
 const char* const DebugRegNames[9] = {"DR0", "DR1", "DR2", "DR3", "DR4", "DR5", "DR6", "DR7", "DRX"};
 

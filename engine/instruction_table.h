@@ -126,7 +126,21 @@ enum OperandKind : uint8_t {
     // Stores of a selector or the machine status word: the register form names the operand
     // size's register (the CPU writes all of it), the memory form is a word.
     OpRmSelector = 0x39,
-    OpMmxRm32 = 0x3A,  // MMX register in r/m or 4-byte memory: the unpack-low commands read half
+    OpMmxRm32 = 0x3A,    // MMX register in r/m or 4-byte memory: the unpack-low commands read half
+    OpXmmReg = 0x40,     // XMM register in the reg field
+    OpXmmRm = 0x41,      // XMM register in r/m or 16-byte memory
+    OpXmmRm16 = 0x42,    // XMM register in r/m or 2-byte memory
+    OpXmmRm32 = 0x43,    // XMM register in r/m or 4-byte memory (integer)
+    OpXmmRm64 = 0x44,    // XMM register in r/m or 8-byte memory (integer)
+    OpXmmRmF32 = 0x45,   // XMM register in r/m or 32-bit float
+    OpXmmRmF64 = 0x46,   // XMM register in r/m or 64-bit float
+    OpXmmRegRm = 0x47,   // XMM register in r/m; a memory form is an error
+    OpMemXmm = 0x48,     // memory only, 16 bytes
+    OpMem8 = 0x49,       // memory only, 1 byte (CLFLUSH)
+    OpMemSized = 0x4A,   // memory only, operand size (MOVBE)
+    OpR32M8 = 0x4B,      // 32-bit register in r/m or 1-byte memory
+    OpR32M16 = 0x4C,     // 32-bit register in r/m or 2-byte memory
+    OpReg32Only = 0x4D,  // 32-bit register in the reg field that leaves the operand size to r/m (CRC32)
     // Hidden operands: never written in listing text, never typed.
     OpHidNearRet = 0x80,
     OpHidFarRet = 0x81,
@@ -137,6 +151,7 @@ enum OperandKind : uint8_t {
     OpHidSt1 = 0x86,
     OpHidCount = 0x87,
     OpHidEdi = 0x88,
+    OpHidXmm0 = 0x89,  // the blend selector of PBLENDVB, BLENDVPS, BLENDVPD
 };
 constexpr uint8_t kHiddenOperandFirst = 0x80;
 
@@ -152,12 +167,13 @@ enum MemoryType : uint8_t {
     MemFloat80 = 9,
     MemTbyte = 10,
     MemNowPair = 13,
+    MemXmmword = 16,  // 16 bytes: an XMM register's worth
 };
 
 // Segment codes; -1 means no segment prefix.
 enum SegmentCode : int { SegNone = -1, SegEs = 0, SegCs = 1, SegSs = 2, SegDs = 3, SegFs = 4, SegGs = 5 };
 
-constexpr int kCommandRowCount = 585;
+constexpr int kCommandRowCount = 907;
 
 // Row ranges the order rules fix (checked where the table is defined): the 3DNow! rows, named
 // by the suffix byte, stand together; from kFirstAssemblerOnlyRow on every pattern is met by an
@@ -166,7 +182,14 @@ constexpr int kFirstNowRow = 503;
 constexpr int kLastNowRow = 526;
 constexpr int kFirstAssemblerOnlyRow = 527;
 
-// 585 rows in their fixed order, then the end row whose matchMask is 0.
+// Rows from here on came with the XMM sets. They only match encodings the rows before them
+// leave unknown, except: a row that begins with 66 matches when an operand-size prefix
+// precedes the opcode (and no REP prefix), before any other row; and a row that fixes every
+// bit of its pattern (a command without operands, as RDTSCP) wins over an older row that
+// leaves some of those bits open.
+constexpr int kFirstXmmRow = 585;
+
+// The rows in their fixed order, then the end row whose matchMask is 0.
 extern const CommandEntry InstructionTable[kCommandRowCount + 1];
 
 // Hazard class sits in the commandType column: 1 old Windows versions, 7 only with LOCK.
@@ -180,6 +203,17 @@ extern const char* const SegmentNames[8];
 extern const char* const SizeNames[11];
 extern const char* const FpuNames[9];
 extern const char* const MmxNames[9];
+extern const char* const XmmNames[9];
+// The 16-byte size: written XMMWORD, also read as OWORD and DQWORD.
+constexpr int kXmmSize = 16;
+extern const char* const XmmSizeNames[3];
+
+// The mandatory prefix (66, F2 or F3) that a row of the XMM sets begins with, else 0.
+inline uint8_t MandatoryPrefix(int row, const CommandEntry& e) {
+    const uint8_t first = uint8_t(e.matchCode);
+    if (row < kFirstXmmRow || (e.matchMask & 0xFF) != 0xFF) return 0;
+    return (first == 0x66 || first == 0xF2 || first == 0xF3) ? first : 0;
+}
 extern const char* const ControlRegNames[9];
 extern const char* const DebugRegNames[9];
 

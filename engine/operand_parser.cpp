@@ -220,6 +220,10 @@ bool parseBody(ScanState& s, ParsedOperand& op) {
             op.operandClass = ParsedMmxRegister;
             op.index = s.tokenValue;
             return true;
+        case TokXmmReg:
+            op.operandClass = ParsedXmmRegister;
+            op.index = s.tokenValue;
+            return true;
         case TokCtrlReg:
             op.operandClass = ParsedCtrlRegister;
             op.index = s.tokenValue;

@@ -17,6 +17,7 @@ enum OperandClass : int {
     ParsedFarAddress,  // selector ":" offset
     ParsedMemory,
     ParsedXlat,  // [EBX+AL]
+    ParsedXmmRegister,
 };
 
 // Defaults are the values before parsing.

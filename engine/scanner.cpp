@@ -141,6 +141,7 @@ const NameGroup kLaterGroups[] = {
     // clang-format off
     {FpuNames,           9,     TokFpuReg},
     {MmxNames,           9,     TokMmxReg},
+    {XmmNames,           9,     TokXmmReg},
     {ControlRegNames,    9,     TokCtrlReg},
     {DebugRegNames,      9,     TokDbgReg},
     {SizeNames,          11,    TokSize},
@@ -236,6 +237,11 @@ void scanIdentifier(ScanState& s, bool namesAllowed) {
     }
     if (matchGroups(s, kLaterGroups, upper)) {
         if (s.tokenKind == TokSize && startsWord(s.cursor, "PTR")) s.cursor = skipBlanks(s.cursor + 3);
+        return;
+    }
+    if (findName(XmmSizeNames, 3, upper) >= 0) {
+        setToken(s, TokSize, kXmmSize);
+        if (startsWord(s.cursor, "PTR")) s.cursor = skipBlanks(s.cursor + 3);
         return;
     }
     for (const KeywordRow& k : kKeywords) {

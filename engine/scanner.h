@@ -11,6 +11,7 @@ enum TokenKind : int {
     TokSegReg,        // segment code 0-5
     TokFpuReg,        // 0-7, 8 for "FPU"
     TokMmxReg,        // 0-7, 8 for "MMX"
+    TokXmmReg,        // 0-7, 8 for "XMM"
     TokCtrlReg,       // 0-7, 8 for "CRX"
     TokDbgReg,        // 0-7, 8 for "DRX"
     TokSize,          // size in bytes; a following "PTR" is absorbed

@@ -94,6 +94,20 @@ std::string operandText(const CommandEntry& row, uint8_t kind) {
         }
         case OpCtrlReg: return "CR2";
         case OpDbgReg: return "DR3";
+        case OpXmmReg: return "XMM1";
+        case OpXmmRm: return "XMMWORD PTR [EBX+8]";
+        case OpXmmRm16: return "WORD PTR [EBX+8]";
+        case OpXmmRm32:
+        case OpXmmRmF32: return "DWORD PTR [EBX+8]";
+        case OpXmmRm64:
+        case OpXmmRmF64: return "QWORD PTR [EBX+8]";
+        case OpXmmRegRm: return "XMM5";
+        case OpMemXmm: return "OWORD PTR [EAX]";
+        case OpMem8: return "BYTE PTR [EAX]";
+        case OpMemSized: return "DWORD PTR [EAX]";
+        case OpR32M8: return "BYTE PTR [ESI]";
+        case OpR32M16: return "WORD PTR [ESI]";
+        case OpReg32Only: return "EBX";
         default: return "?";
     }
 }
@@ -171,7 +185,7 @@ TEST(AssembleTable, EveryRowAssemblesAndDecodesBack) {
         EXPECT_EQ(record.errorCode, 0) << record.commentText;
         EXPECT_EQ(decoded, length) << record.commandText;
         const std::string mnemonic = mnemonicOf(record.commandText);
-        if (r < kFirstAssemblerOnlyRow) {
+        if (r < kFirstAssemblerOnlyRow || r >= kFirstXmmRow) {
             // The decoder comes back to this very row: its name and its type.
             EXPECT_TRUE(nameHasSpelling(row, mnemonic)) << record.commandText;
             EXPECT_EQ(record.commandType | FlagRare, row.commandType | FlagRare) << record.commandText;

@@ -52,7 +52,8 @@ const Case kCases[] = {
     {"ADD EAX,1", 0, 0, "81 C0 01 00 00 00", "", "", 0},
     {"MOV EAX,1", 1, 0, "B8 01 00 00 00", "", "", 0},
     {"MOV EAX,1", 2, 0, "", "", "Command does not support given operands", kAtEnd},
-    {"NOP", 1, 0, "", "", "Unrecognized command", 3},
+    // The multi-byte NOP rows stand behind the one-byte NOP, so they are what attempt 1 meets.
+    {"NOP", 1, 0, "", "", "Command does not support given operands", kAtEnd},
     {"ADD EAX,1", 1, 0, "05 01 00 00 00", "", "", 0},
     {"ADD EAX,1", 2, 0, "", "", "Unrecognized command", 4},
     {"RETN", 1, 0, "", "", "Wrong number of operands", kAtEnd},
@@ -233,7 +234,8 @@ const Case kCases[] = {
     {"PUNPCKLBW MM0,DWORD PTR [EAX]", 0, 0, "0F 60 00", "", "", 0},
     {"PUNPCKLDQ MM0,QWORD PTR [EAX]", 0, 0, "0F 62 00", "", "", 0},
     {"PUNPCKLWD MM1,MM2", 0, 0, "0F 61 CA", "", "", 0},
-    {"PUNPCKLWD MM1,WORD PTR [EAX]", 0, 0, "", "", "Bad operand size", kAtEnd},
+    // Two rows carry the name (MMX and, behind 66, XMM), so the message is the general one.
+    {"PUNPCKLWD MM1,WORD PTR [EAX]", 0, 0, "", "", "Command does not support given operands", kAtEnd},
     {"PSLLW [EAX],3", 0, 0, "", "", "Command does not support given operands", kAtEnd},
     {"INVLPG EAX", 0, 0, "", "", "Command does not support given operands", kAtEnd},
     {"MOV AL,-1", 0, 0, "C6 C0 FF", "", "", 0},

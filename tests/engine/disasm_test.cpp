@@ -191,7 +191,7 @@ const Case kCases[] = {
     {"B8 01 00",                  kConverter, 3, 1, "B8",                  "???",                                            "Command crosses end of memory block",  "errorCode=2"},
     {"FF FF",                     kConverter, 3, 2, "FFFF",                "???",                                            "Unknown command",                      "errorCode=1"},
     {"0F 05 90",                  kConverter, 3, 2, "0F05",                "???",                                            "Unknown command",                      "errorCode=1"},
-    {"F3 0F B8 C0",               kConverter, 3, 3, "F3:0FB8",             "???",                                            "Unknown command",                      "errorCode=1"},
+    {"F3 0F A2 C0",               kConverter, 3, 3, "F3:0FA2",             "???",                                            "Unknown command",                      "errorCode=1"},
     {"67 8B 00",                  kConverter, 3, 3, "67:8B00",             "MOV EAX,DS:[BX+SI]",                             "",                                     "hasZeroConstant=1 addressRegisterScale=1"},
     {"67 8B 06 34 12",            kConverter, 3, 5, "67:8B06 3412",        "MOV EAX,DS:[1234]",                              "",                                     "memoryDisplacement=0x1234 addressRegisterScale=0 fixupBytes=0"},
     {"67 8B 46 08",               kConverter, 3, 4, "67:8B46 08",          "MOV EAX,SS:[BP+8]",                              "",                                     ""},
@@ -293,9 +293,10 @@ const Case kCases[] = {
     {"0F 68 00",                  kConverter, 3, 3, "0F6800",              "PUNPCKHBW MM0,QWORD PTR DS:[EAX]",               "",                                     "memorySizeCode=8"},
     // No meaning for the CPU: 66 on MMX rows (SSE2 forms the table lacks), FXSAVE behind 66,
     // MOV to CS, reserved control registers.
-    {"66 0F 74 CA",               kConverter, 3, 3, "66:0F74",             "???",                                            "Unknown command",                      "errorCode=1"},
-    {"66 0F 6F 04 38",            kConverter, 3, 3, "66:0F6F",             "???",                                            "Unknown command",                      "errorCode=1"},
-    {"66 0F D7 C9",               kConverter, 3, 3, "66:0FD7",             "???",                                            "Unknown command",                      "errorCode=1"},
+    // Behind 66 these MMX opcodes are the SSE2 commands on XMM registers.
+    {"66 0F 74 CA",               kConverter, 3, 4, "66:0F74CA",           "PCMPEQB XMM1,XMM2",                              "",                                     "prefixCount=1"},
+    {"66 0F 6F 04 38",            kConverter, 3, 5, "66:0F6F0438",         "MOVDQA XMM0,XMMWORD PTR DS:[EAX+EDI]",           "",                                     "memorySizeCode=16"},
+    {"66 0F D7 C9",               kConverter, 3, 4, "66:0FD7C9",           "PMOVMSKB ECX,XMM1",                              "",                                     ""},
     {"66 0F 77",                  kConverter, 3, 3, "66:0F77",             "???",                                            "Unknown command",                      "errorCode=1"},
     {"66 0F AE 00",               kConverter, 3, 3, "66:0FAE",             "???",                                            "Unknown command",                      "errorCode=1"},
     {"66 0F 18 00",               kConverter, 3, 4, "66:0F1800",           "PREFETCHNTA QWORD PTR DS:[EAX]",                 "",                                     ""},

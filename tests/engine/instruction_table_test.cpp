@@ -16,9 +16,10 @@ namespace {
 
 bool isHidden(uint8_t kind) { return kind >= kHiddenOperandFirst; }
 
-// The decoder's rule: the first row whose identifying bits agree with the code.
+// The decoder's rule among the rows before the XMM sets: the first row whose identifying
+// bits agree with the code. (The XMM rows have matching rules of their own, tested below.)
 int firstMatch(uint32_t code, int from = 0) {
-    for (int i = from; InstructionTable[i].matchMask != 0; ++i) {
+    for (int i = from; i < kFirstXmmRow; ++i) {
         if (((code ^ InstructionTable[i].matchCode) & InstructionTable[i].matchMask) == 0) return i;
     }
     return -1;
@@ -73,9 +74,9 @@ TEST(InstructionTable, HasAllRowsThenTheEndRow) {
         EXPECT_NE(InstructionTable[i].matchMask, 0u);
         ASSERT_NE(InstructionTable[i].mnemonic, nullptr);
         EXPECT_GT(std::strlen(InstructionTable[i].mnemonic), 0u);
-        // Three opcode bytes only where the third is fixed (SFENCE, 0F AE F8).
+        // Three opcode bytes: a fixed third byte (SFENCE, 0F AE F8), or the 0F 38 and 0F 3A maps.
         EXPECT_TRUE(InstructionTable[i].opcodeLength >= 1 && InstructionTable[i].opcodeLength <= 3);
-        if (InstructionTable[i].opcodeLength == 3) {
+        if (InstructionTable[i].opcodeLength == 3 && i < kFirstXmmRow) {
             EXPECT_EQ(InstructionTable[i].matchMask & 0xFF0000, 0xFF0000u);
         }
         EXPECT_NE(InstructionTable[i].commandType & kClassMask, ClassUnknown);
@@ -97,10 +98,10 @@ TEST(InstructionTable, OperandListsEndAtNoneAndHiddenOperandsComeLast) {
             EXPECT_FALSE(ended) << rowName(i) << ": operand " << k + 1 << " after OpNone";
             if (isHidden(kinds[k])) {
                 hiddenSeen = true;
-                EXPECT_LE(kinds[k], OpHidEdi) << rowName(i) << ": operand " << k + 1;
+                EXPECT_LE(kinds[k], OpHidXmm0) << rowName(i) << ": operand " << k + 1;
             } else {
                 EXPECT_FALSE(hiddenSeen) << rowName(i) << ": written operand " << k + 1 << " after a hidden one";
-                EXPECT_LE(kinds[k], OpMmxRm32) << rowName(i) << ": operand " << k + 1;
+                EXPECT_LE(kinds[k], i < kFirstXmmRow ? OpMmxRm32 : OpReg32Only) << rowName(i) << ": operand " << k + 1;
             }
         }
     }
@@ -300,7 +301,7 @@ constexpr int kPinsrwMemoryRow = 579;
 // takes the leading 66 as a prefix. Every code the row's pattern allows is tried,
 // with every value of the byte after the pattern.
 TEST(InstructionTable, AssemblerOnlyRowsNeverMatchFirst) {
-    for (int i = kFirstAssemblerOnlyRow; i < kCommandRowCount; ++i) {
+    for (int i = kFirstAssemblerOnlyRow; i < kFirstXmmRow; ++i) {
         const CommandEntry& row = InstructionTable[i];
         if (i == kPinsrwMemoryRow) continue;  // the decoder's row for PINSRW's memory form (case table)
         if ((row.matchCode & 0xFF) == 0x66) {
@@ -329,7 +330,7 @@ TEST(InstructionTable, AssemblerOnlyRowsNeverMatchFirst) {
 }
 
 TEST(InstructionTable, ShortStringRowsCountTheSizeByteAsOpcode) {
-    for (int i = kFirstAssemblerOnlyRow; i < kCommandRowCount; ++i) {
+    for (int i = kFirstAssemblerOnlyRow; i < kFirstXmmRow; ++i) {
         const CommandEntry& row = InstructionTable[i];
         const bool sizeByte = (row.matchCode & 0xFF) == 0x66;
         const size_t len = std::strlen(row.mnemonic);

@@ -32,7 +32,7 @@ bool same(const ParsedOperand& a, const ParsedOperand& b) {
 
 constexpr int R = ParsedRegister, F = ParsedFpuRegister, X = ParsedMmxRegister, C = ParsedCtrlRegister,
               D = ParsedDbgRegister, S = ParsedSegmentRegister, I = ParsedImmediate, A = ParsedFarAddress,
-              M = ParsedMemory, L = ParsedXlat;
+              M = ParsedMemory, L = ParsedXlat, V = ParsedXmmRegister;
 
 struct OperandCase {
     const char* text;
@@ -50,6 +50,8 @@ const OperandCase kOperands[] = {
     {"ST(3)",                       {F, 0, 3, 0, -1, 0, 0, -1, 0},     ""},
     {"FPU",                         {F, 0, 8, 0, -1, 0, 0, -1, 0},     ""},
     {"MM5",                         {X, 0, 5, 0, -1, 0, 0, -1, 0},     ""},
+    {"XMM6",                        {V, 0, 6, 0, -1, 0, 0, -1, 0},     ""},
+    {"OWORD PTR [EBX]",             {M, 16, -1, 0, 3, 0, 0, -1, 0},    ""},
     {"CR3",                         {C, 0, 3, 0, -1, 0, 0, -1, 0},     ""},
     {"DR7",                         {D, 0, 7, 0, -1, 0, 0, -1, 0},     ""},
     {"ES",                          {S, 0, 0, 0, -1, 0, 0, 0, 0},      ""},

@@ -111,6 +111,8 @@ const SequenceCase kSequences[] = {
                                          {TokSegReg, 4}, {TokSegReg, 5}}},
     {"MM3 MMX CR0 CRX DR7 DRX",  false, {{TokMmxReg, 3}, {TokMmxReg, 8}, {TokCtrlReg, 0}, {TokCtrlReg, 8},
                                          {TokDbgReg, 7}, {TokDbgReg, 8}}},
+    {"XMM0 xmm7 XMM XMM8",       true,  {{TokXmmReg, 0}, {TokXmmReg, 7}, {TokXmmReg, 8}, {TokName, 4}}},
+    {"XMMWORD PTR oword DQWORD ptr [", false, {{TokSize, 16}, {TokSize, 16}, {TokSize, 16}, {TokPunct, '['}}},
     {"SHORT LONG NEAR FAR",      false, {{TokJumpModifier, ModShort}, {TokJumpModifier, ModLong},
                                          {TokJumpModifier, ModNear}, {TokJumpModifier, ModFar}}},
     {"REP REPE REPZ REPNE REPNZ LOCK", false, {{TokRep, 0}, {TokRepe, 0}, {TokRepe, 0}, {TokRepne, 0},
@@ -282,7 +284,7 @@ TEST(ScannerTest, NameTablesAreKeywords) {
         // clang-format off
         {RegisterNames[0], 9, TokReg8},   {RegisterNames[1], 9, TokReg16},     {RegisterNames[2], 9, TokReg32},
         {SegmentNames, 6, TokSegReg},     {FpuNames, 9, TokFpuReg},            {MmxNames, 9, TokMmxReg},
-        {ControlRegNames, 9, TokCtrlReg}, {DebugRegNames, 9, TokDbgReg},
+        {ControlRegNames, 9, TokCtrlReg}, {DebugRegNames, 9, TokDbgReg},  {XmmNames, 9, TokXmmReg},
         // clang-format on
     };
     for (const Group& g : groups) {

@@ -55,4 +55,16 @@ inline std::string libraryCorpusPath() {
 
 inline std::vector<CorpusChunk> loadLibraryCorpus() { return loadCorpus(libraryCorpusPath()); }
 
+// Path of the third corpus, float and vector code compiled with SSE4.2, empty when the target
+// does not link test_sse_corpus.
+inline std::string sseCorpusPath() {
+#ifdef KOVREL_SSE_CORPUS_PATH
+    return KOVREL_SSE_CORPUS_PATH;
+#else
+    return {};
+#endif
+}
+
+inline std::vector<CorpusChunk> loadSseCorpus() { return loadCorpus(sseCorpusPath()); }
+
 }  // namespace kovrel::testing

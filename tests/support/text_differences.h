@@ -171,7 +171,8 @@ struct TextFigures {
     long agreeing = 0;
     long capstoneDisagrees = 0;  // among compared: Capstone's text or length differs from Zydis's
     long ownRefused = 0;         // Disasm reports an error, Zydis decodes: a command the table lacks
-    long ownMisuse = 0;          // Disasm lists with a misuse error (register or memory not allowed)
+    std::map<std::string, std::pair<long, std::string>> refusedGroups;  // by Zydis's mnemonic: count, example
+    long ownMisuse = 0;  // Disasm lists with a misuse error (register or memory not allowed)
     long bothRefuse = 0;
     long zydisRefuses = 0;  // Disasm lists without error, Zydis finds no command
     std::vector<long> kept;
@@ -231,6 +232,15 @@ private:
         const int error = c.record.errorCode;
         if (error == ErrUnknownCommand || error == ErrCrossesEnd || error == ErrInternal) {
             ++(c.reference.ok ? f.ownRefused : f.bothRefuse);
+            if (c.reference.ok) {
+                const std::string text = c.reference.text;
+                const bool rep = hasLegacyPrefix(c, 0xF2) || hasLegacyPrefix(c, 0xF3);
+                auto& group = f.refusedGroups[(rep ? "rep " : "") + text.substr(0, text.find(' '))];
+                if (group.first++ == 0)
+                    group.second =
+                        hexOf(c.bytes, size_t(c.reference.length) < c.size ? size_t(c.reference.length) : c.size) +
+                        "| " + text;
+            }
             return Verdict::NotCompared;
         }
         if (error != ErrNone) {
