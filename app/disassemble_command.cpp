@@ -84,15 +84,10 @@ std::string engineListing(AppContext& context, const Bytes& bytes) {
 
 void disassembleCommand(AppContext& context) {
     platform::Ui& ui = context.platform.ui;
-    const std::string text = boxText(context, kMachineCodeBox);
-    const Bytes toolBytes = contains(text, ",") ? readByteList(text) : readByteList(hexTextToByteSetLiteral(text));
-    readToolListing(context, runDisassembler(context, toolBytes));
-
-    // The engine reads the box again, strictly first, then as hex text.
-    const std::string code(trimStart(boxText(context, kMachineCodeBox)));
-    Bytes engineBytes = parseByteSetLiteral(code, pendingEventsPump(context));
-    if (engineBytes.empty()) engineBytes = parseHexByteText(code);
-    ui.setText(kAssemblyBox, engineListing(context, engineBytes));
+    // Both listings read the same bytes, as every other view of the box does.
+    const Bytes bytes = readMachineCode(boxText(context, kMachineCodeBox), pendingEventsPump(context));
+    readToolListing(context, runDisassembler(context, bytes));
+    ui.setText(kAssemblyBox, engineListing(context, bytes));
     lowerCaseAssembly(context);  // as "到小写" does
     ui.processPendingEvents();
 }

@@ -41,9 +41,7 @@ PendingEvents pendingEventsPump(AppContext& context) {
 }
 
 void updateByteCountLabel(AppContext& context) {
-    const std::string text = boxText(context, kMachineCodeBox);
-    size_t count = countByteSetLiteral(text, pendingEventsPump(context));
-    if (count == 0) count = countHexByteText(text);
+    const size_t count = readMachineCode(boxText(context, kMachineCodeBox), pendingEventsPump(context)).size();
     context.platform.ui.setText(kByteCountLabel, countCaption(count, kBytesSuffix));
 }
 
@@ -54,28 +52,33 @@ void updateLineCountLabel(AppContext& context) {
 }
 
 void switchToDecimal(AppContext& context) {
-    platform::Ui& ui = context.platform.ui;
-    std::string text = boxText(context, kMachineCodeBox);
+    const std::string text = boxText(context, kMachineCodeBox);
+    const Bytes bytes = readMachineCode(text, pendingEventsPump(context));
+    // Hex text with capitals is rewritten, other texts only get their braces completed;
+    // whenever that would change the bytes the text stands for, the literal is written.
+    std::string completed;
     if (!contains(text, "{") && hasCapitalLetter(text)) {
-        ui.setText(kMachineCodeBox, formatByteSetLiteral(parseHexByteText(trimBothEnds(text))));
-        text = boxText(context, kMachineCodeBox);
+        completed = formatByteSetLiteral(bytes);
+    } else {
+        completed = text;
+        if (!contains(completed, "A")) {
+            if (completed.empty() || completed.front() != '{') completed = "{" + completed;
+            if (!contains(completed, "}")) completed.push_back('}');
+        }
+        if (readMachineCode(completed) != bytes) completed = formatByteSetLiteral(bytes);
     }
-    if (contains(text, "A")) return;
-    std::string completed = text;
-    if (completed.empty() || completed.front() != '{') completed = "{" + completed;
-    if (!contains(completed, "}")) completed.push_back('}');
-    if (completed != text) ui.setText(kMachineCodeBox, completed);
+    if (completed != text) context.platform.ui.setText(kMachineCodeBox, completed);
 }
 
 void switchToHex(AppContext& context) {
     const std::string text = boxText(context, kMachineCodeBox);
     if (!contains(text, "{")) return;
-    const Bytes bytes = parseByteSetLiteral(trimStart(text), pendingEventsPump(context));
+    const Bytes bytes = readMachineCode(text, pendingEventsPump(context));
     context.platform.ui.setText(kMachineCodeBox, formatHexByteText(bytes));
 }
 
 void showBytesAsText(AppContext& context) {
-    const Bytes bytes = parseByteSetLiteral(boxText(context, kMachineCodeBox), pendingEventsPump(context));
+    const Bytes bytes = readMachineCode(boxText(context, kMachineCodeBox), pendingEventsPump(context));
     context.platform.dialogs.messageBox(bytesAsText(bytes), kMsgBytesAsText.style,
                                         platform::gbk(kMsgBytesAsText.title));
 }

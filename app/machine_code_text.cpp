@@ -17,15 +17,53 @@ inline size_t spaceAt(std::string_view text, size_t i) {
     return 0;
 }
 
-inline bool startsAt(std::string_view text, size_t i, std::string_view part) {
-    return text.size() - i >= part.size() && text.compare(i, part.size(), part) == 0;
+// Length of the blank starting at text[i] in hex text: a space, a tab or a line-break byte.
+inline size_t blankAt(std::string_view text, size_t i) {
+    if (text[i] == '\t' || text[i] == '\r' || text[i] == '\n') return 1;
+    return spaceAt(text, i);
 }
 
-// Index of `c` in the digit table, or -2 when absent.
-inline int hexDigitValue(char c, bool ignoreCase) {
+// Length of the run of blanks (as `blankAt` tells them) at the start of the text.
+template <typename BlankAt>
+size_t leadingRun(std::string_view text, BlankAt blankAt) {
+    size_t i = 0;
+    for (size_t n; i < text.size() && (n = blankAt(text, i)) != 0;) i += n;
+    return i;
+}
+
+// Visits every character that is no blank, in order; blanks count at character starts only.
+template <typename BlankAt, typename Visit>
+void forEachNonBlank(std::string_view text, BlankAt blankAt, Visit&& visit) {
+    for (size_t i = 0; i < text.size();) {
+        if (const size_t n = blankAt(text, i); n != 0) {
+            i += n;
+            continue;
+        }
+        const size_t len = characterLength(text, i);
+        visit(text.substr(i, len));
+        i += len;
+    }
+}
+
+// End of the last character that is no blank.
+template <typename BlankAt>
+size_t contentEnd(std::string_view text, BlankAt blankAt) {
+    size_t end = 0;
+    forEachNonBlank(text, blankAt, [&](std::string_view c) { end = static_cast<size_t>(c.end() - text.begin()); });
+    return end;
+}
+
+inline bool startsAt(std::string_view text, size_t i, std::string_view part) {
+    // The first byte decides most of the time, without a call.
+    return text.size() - i >= part.size() && (part.empty() || text[i] == part[0]) &&
+           text.compare(i, part.size(), part) == 0;
+}
+
+// Index of `c` in the digit table, case ignored, or -2 when absent.
+inline int hexDigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (ignoreCase && c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -2;
 }
 
@@ -90,44 +128,17 @@ long long findLast(std::string_view text, std::string_view part) {
 
 bool contains(std::string_view text, std::string_view part) { return find(text, part) != -1; }
 
-std::string_view trimStart(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size()) {
-        const size_t n = spaceAt(text, i);
-        if (n == 0) break;
-        i += n;
-    }
-    return text.substr(i);
-}
+std::string_view trimStart(std::string_view text) { return text.substr(leadingRun(text, spaceAt)); }
 
 std::string_view trimBothEnds(std::string_view text) {
     text = trimStart(text);
-    size_t end = 0;
-    for (size_t i = 0; i < text.size();) {
-        const size_t n = spaceAt(text, i);
-        if (n != 0) {
-            i += n;
-        } else {
-            i += characterLength(text, i);
-            end = i;
-        }
-    }
-    return text.substr(0, end);
+    return text.substr(0, contentEnd(text, spaceAt));
 }
 
 std::string removeSpaces(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        const size_t n = spaceAt(text, i);
-        if (n != 0) {
-            i += n;
-            continue;
-        }
-        const size_t len = characterLength(text, i);
-        out.append(text.substr(i, len));
-        i += len;
-    }
+    forEachNonBlank(text, spaceAt, [&](std::string_view character) { out.append(character); });
     return out;
 }
 
@@ -250,28 +261,38 @@ bool literalInner(std::string_view text, std::string_view& inner) {
     return true;
 }
 
+bool isAllBlanks(std::string_view text) { return leadingRun(text, blankAt) == text.size(); }
+
+// A machine-code text without the blanks around it, and whether it holds a "," (at a
+// character start), found in one pass.
+struct Outline {
+    std::string_view code;
+    bool hasComma = false;
+};
+
+Outline outline(std::string_view text) {
+    Outline o;
+    text.remove_prefix(leadingRun(text, blankAt));
+    size_t end = 0;
+    forEachNonBlank(text, blankAt, [&](std::string_view c) {
+        o.hasComma = o.hasComma || c[0] == ',';
+        end = static_cast<size_t>(c.end() - text.begin());
+    });
+    o.code = text.substr(0, end);
+    return o;
+}
+
 }  // namespace
 
 Bytes parseByteSetLiteral(std::string_view text, const PendingEvents& pendingEvents) {
     Bytes bytes;
     std::string_view inner;
-    if (!literalInner(text, inner)) return bytes;
+    if (!literalInner(text, inner) || isAllBlanks(inner)) return bytes;
     forEachSegment(inner, ",", [&](std::string_view segment) {
         bytes.push_back(textToByte(segment));
         if (pendingEvents) pendingEvents();
     });
     return bytes;
-}
-
-size_t countByteSetLiteral(std::string_view text, const PendingEvents& pendingEvents) {
-    size_t count = 0;
-    std::string_view inner;
-    if (!literalInner(text, inner)) return count;
-    forEachSegment(inner, ",", [&](std::string_view) {
-        ++count;
-        if (pendingEvents) pendingEvents();
-    });
-    return count;
 }
 
 Bytes readByteList(std::string_view text) {
@@ -280,7 +301,12 @@ Bytes readByteList(std::string_view text) {
     for (size_t i = 0; i < text.size();) {
         // A brace that is the trail byte of a double-byte character is part of that character.
         const size_t len = characterLength(text, i);
-        if (len == 2 || (text[i] != '{' && text[i] != '}')) plain.append(text.substr(i, len));
+        if (len == 2) {
+            plain.push_back(text[i]);
+            plain.push_back(text[i + 1]);
+        } else if (text[i] != '{' && text[i] != '}') {
+            plain.push_back(text[i]);
+        }
         i += len;
     }
     Bytes bytes;
@@ -289,38 +315,35 @@ Bytes readByteList(std::string_view text) {
 }
 
 Bytes parseHexByteText(std::string_view text) {
-    const std::string digits = removeSpaces(text);
     Bytes bytes;
-    bytes.reserve(digits.size() / 2);
-    for (size_t i = 0; i + 1 < digits.size(); i += 2) {
-        const int high = hexDigitValue(digits[i], false);
-        const int low = hexDigitValue(digits[i + 1], false);
-        bytes.push_back(wrapToByte(high * 16 + low));
-    }
+    bytes.reserve(text.size() / 2);
+    int high = 0;
+    bool haveHigh = false;
+    const auto digit = [&](char c) {
+        if (haveHigh) bytes.push_back(wrapToByte(high * 16 + hexDigitValue(c)));
+        else high = hexDigitValue(c);
+        haveHigh = !haveHigh;
+    };
+    // Each byte of a double-byte character is one (bad) digit.
+    forEachNonBlank(text, blankAt, [&](std::string_view character) {
+        for (char c : character) digit(c);
+    });
     return bytes;
 }
-
-size_t countHexByteText(std::string_view text) { return removeSpaces(text).size() / 2; }
 
 std::string hexPairValue(std::string_view group) {
     // Groups are one or two digits; longer ones wrap rather than overflow.
     uint64_t value = 0;
-    for (char c : group) value = value * 16 + static_cast<uint64_t>(static_cast<int64_t>(hexDigitValue(c, true)));
+    for (char c : group) value = value * 16 + static_cast<uint64_t>(static_cast<int64_t>(hexDigitValue(c)));
     return std::to_string(static_cast<int64_t>(value));
 }
 
-std::string hexTextToByteSetLiteral(std::string_view text) {
-    const std::string digits = removeSpaces(text);
-    const size_t n = digits.size();
-    std::string out;
-    out.reserve(n * 2 + 2);
-    out.push_back('{');
-    for (size_t i = 1; i <= n; i += 2) {
-        out += hexPairValue(std::string_view(digits).substr(i - 1, 2));
-        if (i + 1 != n) out.push_back(',');
-    }
-    out.push_back('}');
-    return out;
+Bytes readMachineCode(std::string_view text, const PendingEvents& pendingEvents) {
+    const Outline o = outline(text);
+    std::string_view inner;
+    if (literalInner(o.code, inner)) return parseByteSetLiteral(o.code, pendingEvents);
+    if (o.hasComma) return readByteList(o.code);
+    return parseHexByteText(o.code);
 }
 
 }  // namespace kovrel::app

@@ -53,19 +53,21 @@ std::string hexDigitPair(uint8_t byte);
 // Called while a long text is being read, so the window can answer.
 using PendingEvents = std::function<void()>;
 
-// Strict: the text must start with "{" and end with "}" exactly as passed.
+// Strict: the text must start with "{" and end with "}" exactly as passed. Braces around
+// nothing but blanks ("{ }", which formatByteSetLiteral writes for no bytes) hold no bytes.
 Bytes parseByteSetLiteral(std::string_view text, const PendingEvents& pendingEvents = {});
 // Lenient: braces anywhere (never a trail byte) are dropped, the rest split at ",".
 Bytes readByteList(std::string_view text);
-// Pairs of case-sensitive hex digits after removing spaces; a bad digit counts as -2.
+// Pairs of hex digits, either case, after removing blanks (spaces, tabs, line breaks); a
+// bad digit counts as -2 and an unpaired last digit is ignored.
 Bytes parseHexByteText(std::string_view text);
 // Decimal value of a group of one or two hex digits, case ignored, a bad digit counting -2.
 std::string hexPairValue(std::string_view group);
-// A ByteSetLiteral-shaped text of hexPairValue groups (commas placed by the group rule).
-std::string hexTextToByteSetLiteral(std::string_view text);
 
-// Number of bytes each reader would give, without building them.
-size_t countByteSetLiteral(std::string_view text, const PendingEvents& pendingEvents = {});
-size_t countHexByteText(std::string_view text);
+// The one reading of the machine-code box that every view shares (byte count, both
+// listings, the radio buttons, "转换成汉字"). Blanks around the text are dropped; then a
+// text in braces is a ByteSetLiteral (strict reader), else a text with a "," is a decimal
+// list (lenient reader), else it is hex text.
+Bytes readMachineCode(std::string_view text, const PendingEvents& pendingEvents = {});
 
 }  // namespace kovrel::app

@@ -122,6 +122,7 @@ bool confirmClose(AppContext& context) {
 void showAbout(AppContext& context) {
     platform::Platform& p = context.platform;
     p.ui.setText(platform::kMainWindowName, creditLine());
+    p.ui.refreshDisplay();  // else the toolkit never shows the caption before the sleep
     p.system.sleep(kAboutMilliseconds);
     p.ui.setText(platform::kMainWindowName, versionCaption());
 }

@@ -54,8 +54,8 @@ void BM_readByteList(benchmark::State& s) {
 void BM_parseHexByteText(benchmark::State& s) {
     textBenchmark(s, hexText(), [](const std::string& t) { return parseHexByteText(t); });
 }
-void BM_hexTextToByteSetLiteral(benchmark::State& s) {
-    textBenchmark(s, hexText(), [](const std::string& t) { return hexTextToByteSetLiteral(t); });
+void BM_readMachineCode(benchmark::State& s) {
+    textBenchmark(s, hexText(), [](const std::string& t) { return readMachineCode(t); });
 }
 void BM_formatByteSetLiteral(benchmark::State& s) {
     for (auto _ : s) benchmark::DoNotOptimize(formatByteSetLiteral(bytes()));
@@ -84,7 +84,7 @@ void BM_switchBothWays(benchmark::State& s) {
 BENCHMARK(BM_parseByteSetLiteral)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_readByteList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_parseHexByteText)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_hexTextToByteSetLiteral)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_readMachineCode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_formatByteSetLiteral)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_formatHexByteText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_switchBothWays)->Unit(benchmark::kMillisecond);

@@ -19,6 +19,7 @@ constexpr const char* kMsgBadExponent = "Invalid exponent";
 constexpr const char* kMsgUnterminatedChar = "Unterminated character constant";
 constexpr const char* kMsgEmptyChar = "Empty character constant";
 constexpr const char* kMsgSyntax = "Syntax error";
+constexpr const char* kMsgTooBig = "Constant does not fit into operand";
 
 // Fixed words after the name tables, in comparison order.
 struct KeywordRow {
@@ -255,8 +256,16 @@ void scanIdentifier(ScanState& s, bool namesAllowed) {
                 setError(s, kMsgIntegerExpected);
                 return;
             }
-            unsigned number = 0;
-            while (isDigit(*q)) number = number * 10u + static_cast<unsigned>(*q++ - '0');
+            const char* digits = q;
+            unsigned long long number = 0;
+            while (isDigit(*q)) {
+                number = number * 10u + static_cast<unsigned>(*q++ - '0');
+                if (number > 0xFFFFFFFFull) {
+                    s.cursor = digits;
+                    setError(s, kMsgTooBig);
+                    return;
+                }
+            }
             s.cursor = q;
             setToken(s, k.kind, static_cast<int>(number));
             return;
@@ -278,18 +287,29 @@ void scanNumber(ScanState& s) {
         hexPrefix = true;
         p += 2;
     }
+    const char* start = s.cursor;
     unsigned hexValue = 0;
     unsigned decimalValue = 0;
+    // A constant beyond 32 bits is refused rather than cut to its low bits.
+    bool hexTooBig = false;
+    bool decimalTooBig = false;
     bool hexLetter = false;
     int digits = 0;
     for (int d; (d = hexDigitValue(*p)) >= 0; ++p, ++digits) {
+        hexTooBig |= hexValue > 0x0FFFFFFFu;
         hexValue = hexValue * 16u + static_cast<unsigned>(d);
         if (d < 10) {
-            decimalValue = decimalValue * 10u + static_cast<unsigned>(d);
+            const unsigned long long decimal = decimalValue * 10ull + static_cast<unsigned>(d);
+            decimalTooBig |= decimal > 0xFFFFFFFFull;
+            decimalValue = static_cast<unsigned>(decimal);
         } else {
             hexLetter = true;
         }
     }
+    const auto refuse = [&] {
+        s.cursor = start;
+        setError(s, kMsgTooBig);
+    };
     if (digits == 0) {
         s.cursor = p;
         setError(s, kMsgHexDigits);
@@ -301,6 +321,7 @@ void scanNumber(ScanState& s) {
             setError(s, kMsgMixedHex);
             return;
         }
+        if (hexTooBig) return refuse();
         s.cursor = skipBlanks(p + 1);
         setToken(s, TokInteger, static_cast<int>(hexValue));
         return;
@@ -313,6 +334,7 @@ void scanNumber(ScanState& s) {
         }
         ++p;
         if (!isDigit(*p) && *p != 'E' && *p != 'e') {
+            if (decimalTooBig) return refuse();
             s.cursor = skipBlanks(p);
             setToken(s, TokInteger, static_cast<int>(decimalValue));
             return;
@@ -333,6 +355,7 @@ void scanNumber(ScanState& s) {
         return;
     }
     // A number without marks is hexadecimal.
+    if (hexTooBig) return refuse();
     s.cursor = skipBlanks(p);
     setToken(s, TokInteger, static_cast<int>(hexValue));
 }

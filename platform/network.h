@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,7 +14,8 @@ class HttpClient {
 public:
     virtual ~HttpClient() = default;
     // GET without any cache; the body whatever the status; nullopt when nothing arrives.
-    virtual std::optional<std::string> get(const std::string& url) = 0;
+    // `whileWaiting` runs every few tens of milliseconds until the transfer ends.
+    virtual std::optional<std::string> get(const std::string& url, const std::function<void()>& whileWaiting) = 0;
 };
 
 class XmlDocument {

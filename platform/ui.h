@@ -67,6 +67,10 @@ public:
     virtual void popupMenu(std::string_view menu) = 0;
     // Dispatches the window events that are waiting, then returns.
     virtual void processPendingEvents() = 0;
+    // Draws what waits to be drawn and hands the window's changes (its caption included) to
+    // the screen now, for a command about to block the thread. User input stays queued, so
+    // no command runs inside.
+    virtual void refreshDisplay() = 0;
 
     // Connects a handler; a control may carry one handler per event.
     virtual void bind(std::string_view control, UiEvent event, std::function<void()> handler) = 0;

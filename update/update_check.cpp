@@ -37,7 +37,8 @@ void checkForUpdate(platform::Platform& p, std::string_view updaterImage) {
     p.ui.setText(platform::kMainWindowName, gbk("检测升级中..."));
     writeUpdater(p, updaterImage);
 
-    std::optional<std::string> reply = p.http.get(feedUrl(updateServer()));
+    // The window stays painted while the server keeps us waiting.
+    std::optional<std::string> reply = p.http.get(feedUrl(updateServer()), [&p] { p.ui.refreshDisplay(); });
     if (!reply || reply->empty()) {
         p.dialogs.timedMessageBox(gbk("未接通升级服务器"), gbk("提示信息"), kServerMessageMilliseconds);
         p.ui.setText(platform::kMainWindowName, versionCaption());
@@ -61,6 +62,7 @@ void checkForUpdate(platform::Platform& p, std::string_view updaterImage) {
         }
     } else {
         p.ui.setText(platform::kMainWindowName, gbk("未检测到新版本"));
+        p.ui.refreshDisplay();
         p.system.sleep(kNoNewVersionMilliseconds);
     }
     p.ui.setText(platform::kMainWindowName, versionCaption());

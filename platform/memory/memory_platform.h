@@ -64,6 +64,7 @@ public:
     intptr_t sendEditor(std::string_view editor, unsigned message, uintptr_t wParam, intptr_t lParam) override;
     void popupMenu(std::string_view menu) override;
     void processPendingEvents() override;
+    void refreshDisplay() override { refreshedCaptions_.push_back(text(kMainWindowName)); }
     void bind(std::string_view control, UiEvent event, std::function<void()> handler) override;
     void onCloseRequest(std::function<bool()> handler) override;
 
@@ -93,6 +94,8 @@ public:
     const std::vector<std::string>& popupMenus() const { return popupMenus_; }
     const std::vector<FontChoice>& fontDialogsOpened() const { return fontDialogsOpened_; }
     int pendingEventRuns() const { return pendingEventRuns_; }
+    // The window's caption at each refreshDisplay.
+    const std::vector<std::string>& refreshedCaptions() const { return refreshedCaptions_; }
     int textChangedCount(std::string_view control) const;
 
 private:
@@ -123,6 +126,7 @@ private:
     std::vector<EditorMessage> editorMessages_;
     std::vector<std::string> popupMenus_;
     int pendingEventRuns_ = 0;
+    std::vector<std::string> refreshedCaptions_;
     bool inPendingHook_ = false;
     int width_ = 0;
     int height_ = 0;
@@ -325,7 +329,8 @@ private:
 
 class MemoryHttp final : public HttpClient {
 public:
-    std::optional<std::string> get(const std::string& url) override;
+    // Runs `whileWaiting` once, standing for the wait.
+    std::optional<std::string> get(const std::string& url, const std::function<void()>& whileWaiting) override;
     // Unscripted addresses give nothing (server unreachable).
     void script(const std::string& url, std::optional<std::string> body) { replies_[url] = std::move(body); }
     const std::vector<std::string>& requests() const { return requests_; }

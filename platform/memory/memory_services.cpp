@@ -152,8 +152,9 @@ void MemorySystem::endProgram(int exitCode) { endings_.push_back(exitCode); }
 
 // ---------------------------------------------------------------- network
 
-std::optional<std::string> MemoryHttp::get(const std::string& url) {
+std::optional<std::string> MemoryHttp::get(const std::string& url, const std::function<void()>& whileWaiting) {
     requests_.push_back(url);
+    if (whileWaiting) whileWaiting();
     auto it = replies_.find(url);
     if (it == replies_.end()) return std::nullopt;
     return it->second;

@@ -547,6 +547,16 @@ void WxUi::processPendingEvents() {
     lastDispatch_ = std::chrono::steady_clock::now();
 }
 
+void WxUi::refreshDisplay() {
+    flushEditorText();
+    if (list_) list_->syncCount();
+    // Window-system events only (paint, size, the caption's property change); a toolkit
+    // round also sends the X requests still buffered, so the caption reaches the screen.
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (loop && !loop->IsYielding()) loop->YieldFor(wxEVT_CATEGORY_UI);
+    if (frame_) frame_->Update();
+}
+
 void WxUi::flushEditorText() const {
     if (pendingEditorText_.empty() || !editor_) return;
     const std::string text = std::move(pendingEditorText_);

@@ -53,6 +53,7 @@ public:
     intptr_t sendEditor(std::string_view editor, unsigned message, uintptr_t wParam, intptr_t lParam) override;
     void popupMenu(std::string_view menu) override;
     void processPendingEvents() override;
+    void refreshDisplay() override;
     void bind(std::string_view control, UiEvent event, std::function<void()> handler) override;
     void onCloseRequest(std::function<bool()> handler) override;
 

@@ -161,25 +161,32 @@ TEST_F(DisassembleCommand, HiddenButtonRunsTheSameCommand) {
     EXPECT_EQ(text(kAssemblyBox), "mov eax,1");
 }
 
-TEST_F(DisassembleCommand, ReadersDisagreeOnMalformedForms) {
+// The tool, the engine and the byte count read the same bytes, whatever the form.
+TEST_F(DisassembleCommand, EveryViewReadsTheSameBytes) {
     struct Case {
         string box;
-        string toolBytes;   // what the tool's file holds
-        Bytes engineBytes;  // what the engine walks
+        Bytes bytes;
     } cases[] = {
         // clang-format off
-        // machine-code box   tool file bytes                     engine bytes
-        {"{144}",             string("\xE1\x44\xFE", 3),          {0x90}},                          // no comma: hex for the tool
-        {"184,1,0,0,0",       string("\xB8\x01\x00\x00\x00", 5),  {0x18, 0x3E, 0x0E, 0xFE, 0xFE}},  // no braces: hex for the engine
-        {"",                  "",                                 {}},
-        {"8B 45 08",          string("\x8B\x45\x08", 3),          {0x8B, 0x45, 0x08}},
+        // machine-code box              bytes
+        {"{144}",                        {0x90}},
+        {"184,1,0,0,0",                  {0xB8, 0x01, 0x00, 0x00, 0x00}},
+        {"144,144",                      {0x90, 0x90}},
+        {"558BE",                        {0x55, 0x8B}},
+        {"55 8b ec\r\n90 90\r\n",       {0x55, 0x8B, 0xEC, 0x90, 0x90}},
+        {"{ }",                          {}},
+        {"",                             {}},
+        {" {184,1}\r\n",                 {0xB8, 0x01}},
+        {"8B 45 08",                     {0x8B, 0x45, 0x08}},
+        {"zz",                           {222}},
         // clang-format on
     };
     for (const Case& c : cases) {
         memory.ui.setText(kMachineCodeBox, c.box);
         memory.ui.click(kDisassembleButton);
-        EXPECT_EQ(toolInput, c.toolBytes) << c.box;
-        EXPECT_EQ(text(kAssemblyBox), engineWalk(c.engineBytes)) << c.box;
+        EXPECT_EQ(toolInput, string(c.bytes.begin(), c.bytes.end())) << c.box;
+        EXPECT_EQ(text(kAssemblyBox), engineWalk(c.bytes)) << c.box;
+        EXPECT_EQ(text(kByteCountLabel), gbk("共：") + std::to_string(c.bytes.size()) + gbk(" 字节")) << c.box;
         EXPECT_TRUE(memory.ui.rows(kListView).empty()) << c.box << ": no tool output scripted";
         EXPECT_EQ(text(kCodeEditor), "") << c.box;
     }

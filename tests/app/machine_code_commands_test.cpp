@@ -25,10 +25,14 @@ TEST_F(MachineCodeCommands, ByteCountLabelFollowsTheBox) {
         {"{184,1,0,0,0}",          5},
         {"B8 01 00 00 00",         5},
         {"",                       0},
-        {"{ }",                    1},
-        {"{}",                     1},   // no bytes from the literal, so hex: "{}" is one pair
-        {" {1,2}",                 2},   // no literal: read as hex text, " {1,2}" pairs as "{1" ",2"
-        {"ABC",                    1},
+        {"{ }",                    0},   // what the program writes for no bytes
+        {"{}",                     0},
+        {" {1,2}\r\n",             2},   // blanks around a literal are no part of it
+        {"ABC",                    1},   // the unpaired last digit is ignored
+        {"558BE",                  2},
+        {"55 8B EC\r\n90 90",      5},   // a line break is a blank
+        {"b8 01\t00",              3},   // lower-case digits and tabs
+        {"144,144",                2},   // a decimal list without braces
         // clang-format on
     };
     for (const Case& c : cases) {
@@ -72,15 +76,16 @@ TEST_F(MachineCodeCommands, SwitchToDecimal) {
         // machine-code box     after clicking 十进制
         {"B8 01 00 00 00",      "{184,1,0,0,0}"},
         {"184,1",               "{184,1}"},
-        {"00 01 90",            "{00 01 90}"},
+        {"00 01 90",            "{0,1,144}"},   // "{00 01 90}" would be one byte 0
         {"",                    "{}"},
         {"{184,1",              "{184,1}"},
         {"{A",                  "{A"},
         {"{1}",                 "{1}"},
         {" B8 \xA1\xA1",        "{184}"},
         {"A",                   "{ }"},
-        {"b8",                  "{b8}"},
-        {"1}",                  "{1}"},
+        {"b8",                  "{184}"},
+        {"b8 01\r\n90",         "{184,1,144}"},
+        {"1}",                  "{14}"},        // hex text: "}" is a bad digit, -2
         {"B8 0A",               "{184,10}"},
         // clang-format on
     };
@@ -103,11 +108,11 @@ TEST_F(MachineCodeCommands, SwitchToHex) {
         // machine-code box        after clicking 十六进制
         {"{184,1,0,0,0}",          "B8 01 00 00 00"},
         {"B8 01",                  "B8 01"},
-        {"{184,1}\r\n",            ""},   // the strict reader sees no closing brace at the end
+        {"{184,1}\r\n",            "B8 01"},
         {"  {1}",                  "01"},
         {"{}",                     ""},
-        {"{ }",                    "00"},
-        {"x{",                     ""},
+        {"{ }",                    ""},
+        {"x{",                     "DE"},   // hex text with two bad digits
         // clang-format on
     };
     for (const Case& c : cases) {
@@ -128,7 +133,8 @@ TEST_F(MachineCodeCommands, ShowBytesAsText) {
         // machine-code box         message text
         {"{187,227,177,224}",       "\xBB\xE3\xB1\xE0"},   // the GBK bytes of 汇编
         {"{65,0,66}",               "A"},
-        {"B8 01",                   ""},
+        {"B8 01",                   "\xB8\x01"},
+        {"bb e3 b1 e0",             "\xBB\xE3\xB1\xE0"},
         {"{ }",                     ""},
         // clang-format on
     };

@@ -181,7 +181,9 @@ TEST(Readers, ParseByteSetLiteral) {
         // text                    bytes
         {"{184,1,0,0,0}",          {184, 1, 0, 0, 0}},
         {"{}",                     {}},
-        {"{ }",                    {0}},
+        {"{ }",                    {}},                 // what formatByteSetLiteral writes for no bytes
+        {"{" FW_SPACE "\t\r\n}",     {}},
+        {"{ 1 }",                  {1}},
         {"{1,,2}",                 {1, 0, 2}},
         {"{1,2,}",                 {1, 2}},
         {"{,1}",                   {0, 1}},
@@ -229,12 +231,15 @@ TEST(Readers, ParseHexByteText) {
         // text                  bytes
         {"B8 01 00",             {0xB8, 0x01, 0x00}},
         {"ABC",                  {0xAB}},
-        {"b8",                   {0xE8}},          // b counts as -2
-        {"B8\r\n01",             {0xB8, 222, 0x01}},  // the line break pairs like any character
+        {"b8 0a ff",             {0xB8, 0x0A, 0xFF}},  // either case
+        {"55 8B EC\r\n90 90",    {0x55, 0x8B, 0xEC, 0x90, 0x90}},
+        {"55\t8b\nec\r90",        {0x55, 0x8B, 0xEC, 0x90}},
+        {"558BE",                {0x55, 0x8B}},       // the unpaired last digit is ignored
         {FW_SPACE "B8",          {0xB8}},
         {"",                     {}},
-        {"GG",                   {222}},
+        {"GG",                   {222}},              // a bad digit counts -2
         {"{184}",                {0xE1, 0x84}},       // "{" counts -2, the unpaired "}" is dropped
+        {"\xB0\xA1\xA1" "1",       {0xDE, 0xE1}},       // B0 A1 is a character, not a full-width space
         // clang-format on
     };
     for (const Case& c : cases) EXPECT_EQ(parseHexByteText(c.text), c.expected) << c.text;
@@ -256,30 +261,37 @@ TEST(Readers, HexPairValueAndHexLiteral) {
         // clang-format on
     };
     for (const Case& c : pairs) EXPECT_EQ(hexPairValue(c.group), c.value) << c.group;
-
-    struct LiteralCase {
-        string text, literal;
-    } literals[] = {
-        // clang-format off
-        // text        literal
-        {"b8 01",      "{184,1}"},
-        {"ABC",        "{171,12,}"},
-        {"G1",         "{-31}"},
-        {"",           "{}"},
-        {"A",          "{10,}"},
-        {"B8 01 00 00 00", "{184,1,0,0,0}"},
-        // clang-format on
-    };
-    for (const LiteralCase& c : literals) EXPECT_EQ(hexTextToByteSetLiteral(c.text), c.literal) << c.text;
 }
 
-TEST(Readers, CountsAgreeWithTheReaders) {
-    const string texts[] = {"{184,1,0,0,0}",  "{}",  "{ }", "{1,2,}",       " {1}",
-                            "B8 01 00 00 00", "ABC", "",    FW_SPACE "B8 0"};
-    for (const string& t : texts) {
-        EXPECT_EQ(countByteSetLiteral(t), parseByteSetLiteral(t).size()) << t;
-        EXPECT_EQ(countHexByteText(t), parseHexByteText(t).size()) << t;
-    }
+// One reading for every view: the form is chosen from the text, blanks around it dropped.
+TEST(Readers, ReadMachineCode) {
+    struct Case {
+        string text;
+        Bytes expected;
+    } cases[] = {
+        // clang-format off
+        // machine-code text        bytes
+        {"{184,1,0,0,0}",           {184, 1, 0, 0, 0}},
+        {"B8 01 00 00 00",          {0xB8, 1, 0, 0, 0}},
+        {"b8 01 00 00 00",          {0xB8, 1, 0, 0, 0}},
+        {"55 8b ec\r\n90 90\r\n",  {0x55, 0x8B, 0xEC, 0x90, 0x90}},
+        {"{ }",                     {}},
+        {"{}",                      {}},
+        {"",                        {}},
+        {" \r\n\t",                 {}},
+        {"  {184,1}\r\n",            {184, 1}},            // a literal with blanks around it
+        {"{256,-1,300}",            {0, 255, 44}},
+        {"{144}",                   {144}},
+        {"144,144",                 {144, 144}},          // a decimal list without braces
+        {"{144,144",                {144, 144}},
+        {"558BE",                   {0x55, 0x8B}},
+        {"ABC",                     {0xAB}},
+        {"{A",                      {234}},               // no literal, no comma: hex with a bad digit
+        {"x{1,2}",                  {0, 2}},              // a comma: decimal list, braces dropped
+        {"{" FW_1 FW_8 FW_4 "}",    {184}},
+        // clang-format on
+    };
+    for (const Case& c : cases) EXPECT_EQ(readMachineCode(c.text), c.expected) << c.text;
 }
 
 TEST(Readers, PendingEventsAfterEveryByte) {
@@ -303,6 +315,15 @@ TEST(BadInput, LargeAndMalformedTexts) {
 
     string hex;
     while (hex.size() < tenMegabytes) hex += "9A ";
+    // A mebibyte as a debugger prints it: 32 lower-case bytes a line.
+    string lines;
+    for (size_t line = 0; line < (1u << 20) / 32; ++line) {
+        for (int b = 0; b < 32; ++b) {
+            if (b != 0) lines.push_back(' ');
+            lines += toLowerCase(hexDigitPair(static_cast<uint8_t>(line + b)));
+        }
+        lines += "\r\n";
+    }
     string leads(tenMegabytes, '\x81');  // lone lead bytes pair with each other
     string digits(tenMegabytes, '9');
     string nuls(tenMegabytes, '\0');
@@ -310,7 +331,10 @@ TEST(BadInput, LargeAndMalformedTexts) {
     EXPECT_EQ(parseByteSetLiteral(literal).size(), literalBytes);
     EXPECT_EQ(readByteList(literal).size(), literalBytes);
     EXPECT_EQ(parseHexByteText(hex).size(), hex.size() / 3);
-    EXPECT_EQ(hexTextToByteSetLiteral(hex).size(), 2 + (hex.size() / 3) * 4 - 1);
+    EXPECT_EQ(readMachineCode(hex).size(), hex.size() / 3);
+    const Bytes fromLines = readMachineCode(lines);
+    ASSERT_EQ(fromLines.size(), 1u << 20);
+    EXPECT_EQ(formatHexByteText(Bytes(fromLines.begin() + 32, fromLines.begin() + 34)), "01 02");
     EXPECT_EQ(textToByte(digits), 255) << "10^n - 1 wraps to 255";
     EXPECT_EQ(parseByteSetLiteral("{" + digits + "}"), Bytes{255});
     EXPECT_EQ(parseHexByteText(nuls).size(), nuls.size() / 2);
@@ -321,11 +345,12 @@ TEST(BadInput, LargeAndMalformedTexts) {
         const Bytes strict = parseByteSetLiteral(*t);
         const Bytes lenient = readByteList(*t);
         const Bytes fromHex = parseHexByteText(*t);
-        EXPECT_EQ(fromHex.size(), removeSpaces(*t).size() / 2);
+        EXPECT_LE(fromHex.size(), t->size() / 2);
+        EXPECT_EQ(readMachineCode(*t), readMachineCode(*t, [] {}));
         EXPECT_LE(strict.size(), t->size());
         EXPECT_LE(lenient.size(), t->size());
         EXPECT_EQ(toLowerCase(*t).size(), t->size());
-        EXPECT_EQ(parseByteSetLiteral(formatByteSetLiteral(fromHex)), fromHex.empty() ? Bytes{0} : fromHex);
+        EXPECT_EQ(parseByteSetLiteral(formatByteSetLiteral(fromHex)), fromHex);
         EXPECT_EQ(parseHexByteText(formatHexByteText(fromHex)), fromHex);
     }
 }

@@ -107,9 +107,15 @@ TEST_F(MainWindow, CloseAsksFirst) {
 TEST_F(MainWindow, AboutShowsTheCreditForSixSeconds) {
     onWindowCreated(context);
     string captionWhileSleeping;
-    memory.system.onSleep([&] { captionWhileSleeping = text(platform::kMainWindowName); });
+    std::vector<string> shownBeforeSleeping;
+    memory.system.onSleep([&] {
+        captionWhileSleeping = text(platform::kMainWindowName);
+        shownBeforeSleeping = memory.ui.refreshedCaptions();
+    });
     memory.ui.click("关于");
     EXPECT_EQ(captionWhileSleeping, creditLine());
+    // The caption has to reach the screen before the thread sleeps, or it is never seen.
+    EXPECT_EQ(shownBeforeSleeping, std::vector<string>{creditLine()});
     EXPECT_EQ(memory.system.sleeps(), std::vector<int>{6000});
     EXPECT_EQ(text(platform::kMainWindowName), kVersionCaption);
 }

@@ -181,8 +181,10 @@ TEST(MemoryServices, LibrariesSystemNetwork) {
 
     MemoryHttp http;
     http.script("http://h/a", "body");
-    EXPECT_EQ(http.get("http://h/a"), "body");
-    EXPECT_EQ(http.get("http://h/b"), std::nullopt);
+    int waits = 0;
+    EXPECT_EQ(http.get("http://h/a", [&] { ++waits; }), "body");
+    EXPECT_EQ(http.get("http://h/b", {}), std::nullopt);
+    EXPECT_EQ(waits, 1);
 
     MemoryXml xml;
     xml.scriptAttribute("r/e", "a", "v");

@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "app/disassemble_command.h"
+#include "app/names.h"
 #include "engine/engine_api.h"
 #include "platform/encoding.h"
 #include "tests/e2e/window_driver.h"
@@ -49,19 +50,26 @@ protected:
 
 std::string versionCaption() { return "Kovrel" + std::string(50, ' ') + "版本号：3.2"; }
 
-// The engine's own text for one command, as the program lists it (lower case).
-std::string engineText(const std::vector<unsigned char>& bytes) {
+// The engine's listing of bytes walked command by command, each at its offset, lower-cased.
+std::string engineWalk(const std::vector<unsigned char>& bytes) {
     void* library = ::dlopen(KOVREL_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     if (!library) return "<no engine>";
     auto setOptions = reinterpret_cast<VB_SetOptionsFn>(::dlsym(library, "VB_SetOptions"));
     auto disasm = reinterpret_cast<DisasmFn>(::dlsym(library, "Disasm"));
     if (!setOptions || !disasm) return "<no Disasm>";
-    setOptions(0, 0, 0, 1);
-    DisasmRecord record{};
-    disasm(bytes.data(), static_cast<unsigned>(bytes.size()), 0, &record, app::kListingMode);
-    std::string text(record.commandText);
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
+    std::string listing;
+    for (size_t offset = 0; offset < bytes.size();) {
+        setOptions(0, 0, 0, 1);
+        DisasmRecord record{};
+        const int n = disasm(bytes.data() + offset, static_cast<unsigned>(bytes.size() - offset),
+                             static_cast<unsigned>(offset), &record, app::kListingMode);
+        if (n <= 0) return listing + "<engine returned " + std::to_string(n) + ">";
+        if (!listing.empty()) listing += "\r\n";
+        for (const char* c = record.commandText; *c; ++c)
+            listing.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(*c))));
+        offset += static_cast<size_t>(n);
+    }
+    return listing;
 }
 
 // ndisasm's command column for bytes that form one command.
@@ -156,7 +164,7 @@ TEST_F(KovrelWindowTest, DisassemblesHexTextIntoListEditorAndAssemblyBox) {
     const std::vector<std::string> expectedRow = {"1", "00000000", "184 1 0 0 0", "B8 01 00 00 00", tool};
     EXPECT_EQ(s.rows[0], expectedRow);
     EXPECT_EQ(s.text(design::kCodeEditor), tool + "\r\n");
-    EXPECT_EQ(s.text(design::kAssemblyBox), engineText(bytes));
+    EXPECT_EQ(s.text(design::kAssemblyBox), engineWalk(bytes));
     EXPECT_TRUE(s.messages.empty());
     // The tool's input file is gone after the run.
     EXPECT_TRUE(fs::is_empty(root_ / "tmp"));
@@ -167,6 +175,59 @@ TEST_F(KovrelWindowTest, DisassemblesHexTextIntoListEditorAndAssemblyBox) {
         return s.text(design::kMachineCodeBox) == "{184,1,0,0,0}";
     })) << "machine code box holds: "
         << kovrel->state().text(design::kMachineCodeBox);
+}
+
+// Hex copied from a debugger: lower case, one command a line. The count label, the tool's
+// rows and the engine's listing all stand for the same ten bytes.
+TEST_F(KovrelWindowTest, PastedMultiLineLowerCaseHexReadsTheSameBytesInEveryView) {
+    const std::string pasted = "55\n89 e5\n8b 45 08\n01 c0\n5d\nc3\n";
+    const std::vector<unsigned char> bytes = {0x55, 0x89, 0xE5, 0x8B, 0x45, 0x08, 0x01, 0xC0, 0x5D, 0xC3};
+    unsigned long window = 0;
+    auto kovrel = start(window);
+    ASSERT_NE(window, 0u);
+
+    const fs::path clip = root_ / "clipboard.txt";
+    std::ofstream(clip, std::ios::binary) << pasted;
+    // xclip keeps the selection in the foreground until its time is up.
+    run("(timeout 60 xclip -quiet -selection clipboard -i " + shellQuote(clip.string()) + " >/dev/null 2>&1 &)");
+    ASSERT_TRUE(waitFor([&] { return run("timeout 5 xclip -selection clipboard -o 2>/dev/null") == pasted; }));
+    kovrel->click(window, design::kMachineCodeBox);
+    run("xdotool key ctrl+v");
+    ASSERT_TRUE(kovrel->waitState([](const WindowState& s) {
+        return s.text(design::kByteCountLabel) == "共：10 字节";
+    })) << kovrel->describe();
+
+    kovrel->click(window, design::kDisassembleButton);
+    ASSERT_TRUE(kovrel->waitState([](const WindowState& s) {
+        return s.rowCount == 6 && !s.text(design::kAssemblyBox).empty();
+    })) << kovrel->describe();
+    const WindowState s = kovrel->state();
+    std::string toolHex;
+    for (const std::vector<std::string>& row : s.rows) toolHex += (toolHex.empty() ? "" : " ") + row.at(3);
+    EXPECT_EQ(toolHex, "55 89 E5 8B 45 08 01 C0 5D C3");
+    EXPECT_EQ(s.rows.back().at(4), toolText(root_, {0xC3}));
+    EXPECT_EQ(s.text(design::kAssemblyBox), engineWalk(bytes));
+    EXPECT_EQ(s.text(design::kByteCountLabel), "共：10 字节");
+    EXPECT_TRUE(s.messages.empty());
+}
+
+// The credit line reaches the screen (the window's name on the X server) while the thread
+// sleeps, and the version caption comes back after it.
+TEST_F(KovrelWindowTest, AboutShowsTheCreditInTheCaption) {
+    const std::string credit = std::string(app::kCreditAuthors) + "     " + std::string(app::kCreditContact);
+    unsigned long window = 0;
+    auto kovrel = start(window);
+    ASSERT_NE(window, 0u);
+    const design::Point at = design::windowPosition(*design::findControl(design::kAssemblyBox));
+    ASSERT_TRUE(kovrel->chooseMenuItem(window, at.x + 40, at.y + 40, {std::string(design::kItemAbout)}))
+        << kovrel->describe();
+    const auto name = [&] {
+        std::string out = run("xdotool getwindowname " + std::to_string(window) + " 2>/dev/null");
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        return out;
+    };
+    EXPECT_TRUE(waitFor([&] { return name() == credit; }, 5s)) << "caption on the screen: " << name();
+    EXPECT_TRUE(waitFor([&] { return name() == versionCaption(); }, 10s)) << "caption on the screen: " << name();
 }
 
 TEST_F(KovrelWindowTest, RightClickOnTheAssemblyBoxOpensItsMenu) {

@@ -194,6 +194,7 @@ public:
     }
     void popupMenu(std::string_view m) override { inner_.popupMenu(m); }
     void processPendingEvents() override { inner_.processPendingEvents(); }
+    void refreshDisplay() override { inner_.refreshDisplay(); }
     void bind(std::string_view c, platform::UiEvent e, std::function<void()> h) override {
         inner_.bind(c, e, std::move(h));
     }

@@ -157,6 +157,10 @@ const Case kCases[] = {
     {"CALL LONG 70", 0, 0, "E8 07 00 00 00", "", "", 0},
     // Scanner and operand parser messages come out at their own positions.
     {"MOV EAX,FFh", 0, 0, "", "", "Unknown identifier", 11},
+    {"MOV EAX,100000000", 0, 0, "", "", "Constant does not fit into operand", 8},
+    {"PUSH 1FFFFFFFF", 0, 0, "", "", "Constant does not fit into operand", 5},
+    {"MOV EAX,[EBX+4294967296.]", 0, 0, "", "", "Constant does not fit into operand", 13},
+    {"MOV EAX,0FFFFFFFF", 0, 0, "C7 C0 FF FF FF FF", "", "", 0},
     {"JMP SHORT", 0, 0, "", "", "Unrecognized operand", 9},
     {"FLD 1.5", 0, 0, "", "", "Floating-point numbers are not allowed in command", 7},
     // Encoder

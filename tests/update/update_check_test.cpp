@@ -2,6 +2,8 @@
 // to a real HTTP server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -31,6 +33,7 @@ constexpr char kRunDirectory[] = "/opt/kovrel";
 
 // The window side in memory, the network and the feed reader real.
 struct CheckPlatform {
+    explicit CheckPlatform(kovrel::platform::HttpLimits limits = {}) : http(limits) {}
     kovrel::platform::MemoryPlatform memory;
     kovrel::platform::CurlHttpClient http;
     kovrel::platform::PugiXmlDocument feedDocument;
@@ -149,6 +152,8 @@ TEST_F(UpdateCheck, FollowsTheFeed) {
             if (!noServer) {
                 EXPECT_EQ(memory.system.sleeps(), std::vector<int>{3000});
                 EXPECT_EQ(captionsAtSleep, std::vector<std::string>{gbk("未检测到新版本")});
+                // Shown on the screen before the thread sleeps.
+                EXPECT_EQ(memory.ui.refreshedCaptions().back(), gbk("未检测到新版本"));
             }
         }
 
@@ -161,6 +166,37 @@ TEST_F(UpdateCheck, FollowsTheFeed) {
             EXPECT_EQ(memory.ui.text(kMainWindowName), kovrel::update::versionCaption());
         }
     }
+}
+
+// A server that takes the connection but never answers: the check gives up at the time limit and keeps the window painted meanwhile.
+TEST_F(UpdateCheck, AServerThatNeverAnswersEndsAtTheLimitWithTheWindowPainted) {
+    constexpr kovrel::platform::HttpLimits kShortLimits{500, 1000};
+    // Listening without ever accepting: the kernel completes the handshake, nobody answers.
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 8), 0);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    setenv(kovrel::update::kUpdateServerVariable, ("127.0.0.1:" + std::to_string(ntohs(address.sin_port))).c_str(), 1);
+    CheckPlatform check(kShortLimits);
+    check.memory.system.setExecutablePath(std::string(kRunDirectory) + "/Kovrel");
+    const auto start = std::chrono::steady_clock::now();
+    kovrel::update::checkForUpdate(check.platform, kUpdaterImage);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    close(listener);
+
+    EXPECT_LT(waited, std::chrono::milliseconds(kShortLimits.totalMilliseconds + 3000));
+    ASSERT_EQ(check.memory.dialogs.timedMessages().size(), 1u);
+    EXPECT_EQ(check.memory.dialogs.timedMessages()[0].text, gbk("未接通升级服务器"));
+    // Painted all along, under the check's own caption.
+    const std::vector<std::string>& painted = check.memory.ui.refreshedCaptions();
+    EXPECT_GT(painted.size(), 10u) << "one refresh every few tens of milliseconds";
+    EXPECT_EQ(std::count(painted.begin(), painted.end(), gbk("检测升级中...")),
+              static_cast<std::ptrdiff_t>(painted.size()));
+    EXPECT_EQ(check.memory.ui.text(kMainWindowName), kovrel::update::versionCaption());
 }
 
 TEST_F(UpdateCheck, KeepsAnExistingUpdater) {
