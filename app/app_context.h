@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,8 @@ struct AppContext {
     // Counts the temporary names asked for in this process.
     uint32_t temporaryNameCounter = 0;
     EngineBinding engine;
+    // "设置基址…": where the code lies; none keeps the described addresses.
+    std::optional<uint32_t> baseAddress;
 };
 
 }  // namespace kovrel::app

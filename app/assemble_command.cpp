@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "app/base_address_commands.h"
+#include "app/code_assembly.h"
 #include "app/companion_files.h"
 #include "app/machine_code_commands.h"
 #include "app/names.h"
@@ -15,7 +17,7 @@ void setEngineOptions(AppContext& context) {
     context.engine.setOptions(0, 0, 0, 1);
 }
 
-Bytes assembleLine(AppContext& context, std::string_view line) {
+Bytes assembleLine(AppContext& context, std::string_view line, unsigned address, bool shortest) {
     setEngineOptions(context);
     AsmModel model{};
     char errorText[256] = {};
@@ -23,7 +25,7 @@ Bytes assembleLine(AppContext& context, std::string_view line) {
     // The engine reads a NUL-terminated line.
     const std::string text(line);
     if (ensureEngineLoaded(context)) {
-        length = context.engine.assemble(text.c_str(), kAssembleAddress, &model, 0, 0, errorText);
+        length = assembleAt(context.engine.assemble, text.c_str(), address, shortest, model, errorText);
     }
     if (length > 0) {
         const size_t n = std::min<size_t>(static_cast<size_t>(length), sizeof model.codeBytes);
@@ -38,9 +40,12 @@ void assembleCommand(AppContext& context) {
     platform::Ui& ui = context.platform.ui;
     // "|" separates commands exactly like a line break.
     const std::string text = replaceAll(boxText(context, kAssemblyBox), "|", "\r\n");
+    const bool shortest = shortestEncoding(context);
     Bytes code;
     for (std::string_view segment : split(text, "\r\n")) {
-        const Bytes bytes = assembleLine(context, trimBothEnds(segment));
+        const unsigned address =
+            context.baseAddress ? *context.baseAddress + static_cast<unsigned>(code.size()) : kAssembleAddress;
+        const Bytes bytes = assembleLine(context, trimBothEnds(segment), address, shortest);
         if (bytes.empty()) {
             code.clear();
             break;

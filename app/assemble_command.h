@@ -14,7 +14,10 @@ inline constexpr unsigned kAssembleAddress = 100;
 
 void assembleCommand(AppContext& context);
 // One trimmed command; no bytes (after the error message) when the engine rejects it.
-Bytes assembleLine(AppContext& context, std::string_view line);
+// With a base address set, commands lie at base + offset; "最短编码" picks the shortest
+// encodings.
+Bytes assembleLine(AppContext& context, std::string_view line, unsigned address = kAssembleAddress,
+                   bool shortest = false);
 // VB_SetOptions(0, 0, 0, 1): "DWORD PTR" operands, upper case, one space after the
 // mnemonic, the segment shown on every memory operand.
 void setEngineOptions(AppContext& context);

@@ -1,5 +1,7 @@
 #include "app/companion_files.h"
 
+#include "app/base_address_commands.h"
+
 #include <cstdio>
 
 #include "app/names.h"
@@ -47,10 +49,12 @@ bool ensureEngineLoaded(AppContext& context) {
 
 void writeDisassemblerAtStartup(AppContext& context) {
     platform::Platform& p = context.platform;
-    const std::string path = joinPath(p.system, p.system.executableDirectory(), kDisassemblerName);
-    if (p.files.exists(path)) return;
+    if (p.files.exists(joinPath(p.system, p.system.executableDirectory(), kDisassemblerName))) return;
     // An executable without a stored copy leaves the name free for the installed tool.
     if (context.disassemblerImage.empty()) return;
+    // A read-only program folder (an installed copy) sends the file to the user's folder.
+    const std::string path = joinPath(p.system, p.system.companionDirectory(), kDisassemblerName);
+    if (p.files.exists(path)) return;
     if (p.files.write(path, context.disassemblerImage)) p.files.setExecutable(path);
 }
 
@@ -76,7 +80,7 @@ std::string runDisassembler(AppContext& context, const Bytes& bytes) {
     platform::Files& files = context.platform.files;
     const std::string& path = context.disassemblerInputPath;
     files.write(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    platform::ToolRun run = runConsoleTool(context, std::string(kDisassemblerCommand) + path, true);
+    platform::ToolRun run = runConsoleTool(context, disassemblerCommandLine(context, path), true);
     files.remove(path);
     return run.started ? std::move(run.output) : std::string();
 }

@@ -22,7 +22,8 @@ inline constexpr std::string_view kDisassemblerCommand = "vev_uvi  -b 32 ";
 bool ensureEngineLoaded(AppContext& context);
 
 // Start-up: writes the stored disassembler next to the executable unless a file or
-// folder of that name is there already. The outcome is ignored.
+// folder of that name is there already; where that folder cannot be written, into the
+// per-user folder unless one is there. The outcome is ignored.
 void writeDisassemblerAtStartup(AppContext& context);
 
 // A path in the temporary directory whose file does not exist yet; nothing is created.

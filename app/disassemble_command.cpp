@@ -8,11 +8,30 @@
 #include "app/machine_code_commands.h"
 #include "app/names.h"
 #include "editor/code_editor.h"
+#include "platform/encoding.h"
 
 namespace kovrel::app {
 
+namespace {
+
+// split() for ASCII text. There no byte pairs with the one before it, so the text rules'
+// scans are plain byte searches; the tool writes ASCII, megabytes of it for a large input.
+std::vector<std::string_view> splitAscii(std::string_view text, std::string_view separator) {
+    std::vector<std::string_view> segments;
+    size_t start = 0;
+    for (size_t at = text.find(separator); at != std::string_view::npos; at = text.find(separator, start)) {
+        segments.push_back(text.substr(start, at - start));
+        start = at + separator.size();
+    }
+    if (start < text.size()) segments.push_back(text.substr(start));
+    return segments;
+}
+
+}  // namespace
+
 std::vector<std::string_view> toolLines(std::string_view toolOutput) {
-    std::vector<std::string_view> lines = split(toolOutput, "\n");
+    std::vector<std::string_view> lines =
+        platform::isAscii(toolOutput) ? splitAscii(toolOutput, "\n") : split(toolOutput, "\n");
     for (std::string_view& line : lines) {
         if (line.ends_with('\r')) line.remove_suffix(1);
     }
@@ -42,20 +61,24 @@ void readToolListing(AppContext& context, std::string_view toolOutput) {
     platform::Ui& ui = context.platform.ui;
     ui.clearRows(kListView);
     editor::setEditorText(context.platform, "");
+    const bool ascii = platform::isAscii(toolOutput);
     int number = 0;
+    std::string editorLine;
     for (std::string_view line : toolLines(toolOutput)) {
         const int row = ui.appendRow(kListView);
         ui.setCell(kListView, row, kColumnLine, std::to_string(++number));
         // The command text follows the last run of two spaces.
-        const long long lastGap = findLast(line, "  ");
-        const std::string_view command = lastGap == -1 ? line : line.substr(static_cast<size_t>(lastGap) + 1);
-        const std::vector<std::string_view> columns = split(line, "  ");
+        const long long lastGap = ascii ? static_cast<long long>(line.rfind("  ")) + 1 : findLast(line, "  ");
+        const std::string_view command = lastGap <= 0 ? line : line.substr(static_cast<size_t>(lastGap) + 1);
+        const std::vector<std::string_view> columns = ascii ? splitAscii(line, "  ") : split(line, "  ");
         if (columns.empty()) continue;
         ui.setCell(kListView, row, kColumnAddress, columns[0]);
         ui.setCell(kListView, row, kColumnCommand, command);
         if (columns.size() < 2) continue;
         fillByteColumns(context, row, columns[1]);
-        editor::appendEditorText(context.platform, std::string(command) + "\r\n");
+        editorLine.assign(command);
+        editorLine += "\r\n";
+        editor::appendEditorText(context.platform, editorLine);
     }
 }
 
@@ -72,7 +95,9 @@ std::string engineListing(AppContext& context, const Bytes& bytes) {
     size_t offset = 0;
     while (offset < bytes.size()) {
         const size_t left = bytes.size() - offset;
-        const int length = disasmOne(context, bytes.data() + offset, left, static_cast<unsigned>(offset), record);
+        // With a base set the engine counts from it, like the tool's "-o".
+        const unsigned address = context.baseAddress.value_or(0) + static_cast<unsigned>(offset);
+        const int length = disasmOne(context, bytes.data() + offset, left, address, record);
         if (length <= 0) break;
         if (!listing.empty()) listing += "\r\n";
         listing.append(record.commandText, strnlen(record.commandText, sizeof record.commandText));

@@ -23,10 +23,26 @@ bool hasCapitalLetter(std::string_view text) {
     return false;
 }
 
+// countSegments(text, "\r\n") for ASCII text, where no byte pairs with the one before it: a
+// plain byte search, for listings of hundreds of thousands of lines.
+size_t countAsciiLines(std::string_view text) {
+    size_t count = 0, start = 0;
+    for (size_t at = text.find("\r\n"); at != std::string_view::npos; at = text.find("\r\n", start)) {
+        ++count;
+        start = at + 2;
+    }
+    return start < text.size() ? count + 1 : count;
+}
+
 }  // namespace
 
 std::string boxText(AppContext& context, std::string_view box) {
-    return platform::toCrLf(context.platform.ui.text(box));
+    std::string text = context.platform.ui.text(box);
+    // Nearly always every LF has its CR already; a listing is not copied for nothing then.
+    for (size_t i = text.find('\n'); i != std::string::npos; i = text.find('\n', i + 1)) {
+        if (i == 0 || text[i - 1] != '\r') return platform::toCrLf(text);
+    }
+    return text;
 }
 
 PendingEvents pendingEventsPump(AppContext& context) {
@@ -47,7 +63,8 @@ void updateByteCountLabel(AppContext& context) {
 
 void updateLineCountLabel(AppContext& context) {
     // The same segments the assemble command cuts the text into.
-    const size_t count = countSegments(boxText(context, kAssemblyBox), "\r\n");
+    const std::string text = boxText(context, kAssemblyBox);
+    const size_t count = platform::isAscii(text) ? countAsciiLines(text) : countSegments(text, "\r\n");
     context.platform.ui.setText(kLineCountLabel, countCaption(count, kLinesSuffix));
 }
 

@@ -3,6 +3,8 @@
 #include <functional>
 
 #include "app/assemble_command.h"
+#include "app/base_address_commands.h"
+#include "app/copy_format_commands.h"
 #include "app/companion_files.h"
 #include "app/disassemble_command.h"
 #include "app/edit_commands.h"
@@ -29,6 +31,8 @@ struct Binding {
 
 void popUpAssemblyMenu(AppContext& c) { c.platform.ui.popupMenu(kAssemblyMenuName); }
 void popUpListMenu(AppContext& c) { c.platform.ui.popupMenu(kListMenuName); }
+void popUpMachineCodeMenu(AppContext& c) { c.platform.ui.popupMenu(kMachineCodeMenuName); }
+
 void copyDecimalCell(AppContext& c) { copySelectedCell(c, kColumnDecimal); }
 void copyHexCell(AppContext& c) { copySelectedCell(c, kColumnHex); }
 void copyCommandCell(AppContext& c) { copySelectedCell(c, kColumnCommand); }
@@ -68,6 +72,10 @@ const Binding kBindings[] = {
     {kItemCopyDecimal,          UiEvent::Clicked,         copyDecimalCell},
     {kItemCopyHex,              UiEvent::Clicked,         copyHexCell},
     {kItemCopyCommand,          UiEvent::Clicked,         copyCommandCell},
+    {kMachineCodeBox,           UiEvent::RightMouseDown,  popUpMachineCodeMenu},
+    {kItemSetBase,              UiEvent::Clicked,         setBaseAddressCommand},
+    {kItemShortest,             UiEvent::Clicked,         toggleShortestEncoding},
+    {kItemCopyListSignature,    UiEvent::Clicked,         copyListSignature},
     // clang-format on
 };
 
@@ -90,6 +98,15 @@ void bindMainWindow(AppContext& context) {
     for (const Binding& binding : kBindings) {
         const Command command = binding.command;
         ui.bind(binding.control, binding.event, [&context, command] { command(context); });
+    }
+    // "复制为 ›" and "复制特征码 ›" hold one item per format, named as the format.
+    for (const ByteFormatName& entry : byteFormatNames()) {
+        const ByteFormat format = entry.format;
+        ui.bind(entry.name, UiEvent::Clicked, [&context, format] { copyMachineCodeAs(context, format); });
+    }
+    for (const SignatureFormatName& entry : signatureFormatNames()) {
+        const SignatureFormat format = entry.format;
+        ui.bind(entry.name, UiEvent::Clicked, [&context, format] { copyMachineCodeSignature(context, format); });
     }
     ui.onCloseRequest([&context] { return confirmClose(context); });
 }

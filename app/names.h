@@ -30,6 +30,11 @@ inline constexpr MessageText kMsgConfirmClose{"确定关闭吗？", 33, "Kovrel"
 inline constexpr MessageText kMsgConfirmDeleteAll{"确定全部删除吗？", 33, ""};  // default title
 inline constexpr MessageText kMsgBadCommand{"错误的汇编指令：", 0, "Kovrel提示："};
 inline constexpr MessageText kMsgBytesAsText{"", 64, "机器码数据转换："};
+inline constexpr MessageText kMsgBadBase{"基址应为十六进制数：", 0, "Kovrel提示："};
+
+// "设置基址…": the question asked for the base address.
+inline constexpr std::string_view kAskBaseTitle = "设置基址";
+inline constexpr std::string_view kAskBasePrompt = "十六进制基址（空：不用基址）：";
 
 // The timed box when the engine library cannot be loaded.
 inline constexpr std::string_view kEngineLoadFailedText = "Kovrel：加载汇编库失败！";

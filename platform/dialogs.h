@@ -1,6 +1,7 @@
 // Modal message boxes with Windows message-box style numbers.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,9 @@ public:
     virtual int messageBox(std::string_view text, int style, std::string_view title = kDefaultMessageTitle) = 0;
     // Like style 0, closing itself after the given time.
     virtual void timedMessageBox(std::string_view text, std::string_view title, int milliseconds) = 0;
+    // A one-line question with OK and Cancel; the text typed, or nullopt on Cancel.
+    virtual std::optional<std::string> askText(std::string_view prompt, std::string_view title,
+                                               std::string_view initial) = 0;
 };
 
 }  // namespace kovrel::platform

@@ -20,6 +20,8 @@ size_t gbkSequenceLength(unsigned char lead) { return lead >= 0x81 && lead <= 0x
 // Converts with iconv, replacing each unconvertible input sequence by `replacement`.
 std::string convert(const char* to, const char* from, std::string_view in, std::string_view replacement,
                     size_t (*sequenceLength)(unsigned char)) {
+    // Listings of machine code are nearly always ASCII.
+    if (isAscii(in)) return std::string(in);
     std::string out;
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
@@ -46,6 +48,10 @@ std::string convert(const char* to, const char* from, std::string_view in, std::
 }
 
 }  // namespace
+
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
 
 std::string utf8ToGbk(std::string_view utf8) { return convert("CP936", "UTF-8", utf8, "?", utf8SequenceLength); }
 

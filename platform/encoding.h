@@ -7,6 +7,9 @@
 
 namespace kovrel::platform {
 
+// ASCII reads the same in both encodings; such a text needs no conversion.
+bool isAscii(std::string_view text);
+
 // Characters that code page 936 cannot hold become "?", its default character; malformed
 // UTF-8 sequences likewise.
 std::string utf8ToGbk(std::string_view utf8);

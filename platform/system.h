@@ -54,6 +54,9 @@ public:
     virtual std::string executableDirectory() = 0;
     virtual std::string temporaryDirectory() = 0;
     virtual std::string systemDirectory() = 0;  // where a missing engine library is written
+    // Where the other companion files are written and looked for: the executable's folder
+    // when it can be written, else the per-user folder (systemDirectory).
+    virtual std::string companionDirectory() = 0;
     virtual char pathSeparator() = 0;
     virtual uint32_t tickCount() = 0;          // milliseconds
     virtual void sleep(int milliseconds) = 0;  // without dispatching window events

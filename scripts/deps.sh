@@ -8,7 +8,8 @@ packages=(
     nasm libcapstone-dev libzydis-dev
     g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
     xvfb xdotool x11-utils xclip imagemagick fonts-noto-cjk
-    python3 python3-pyftpdlib
+    python3 python3-pyftpdlib bc
+    librsvg2-bin lintian desktop-file-utils appstream jgmenu
 )
 # The second test corpus is cut from i386 Debian libraries (apt-get download at build time).
 if ! dpkg --print-foreign-architectures | grep -qx i386; then

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the release build, the
+# Installs what is missing, builds, and runs every test: the release build, the Debian
+# package (built, checked, and as root installed, run and removed), the
 # AddressSanitizer + UndefinedBehaviorSanitizer build, the engine's ThreadSanitizer test, and a
 # short run of every fuzz target.
 set -euo pipefail
@@ -17,6 +18,9 @@ fi
 echo "== release build"
 bash scripts/build.sh release
 ctest --test-dir build --output-on-failure -j2
+
+echo "== Debian package"
+bash tests/package/package_test.sh build
 
 echo "== sanitizer build"
 bash scripts/build.sh sanitize

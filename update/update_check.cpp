@@ -14,9 +14,10 @@ constexpr int kServerMessageMilliseconds = 3000;
 constexpr int kNoNewVersionMilliseconds = 3000;
 
 // Puts the updater in place; an existing one is never replaced. Failures are ignored.
-void writeUpdater(platform::Platform& p, std::string_view updaterImage) {
+// `runDirectory`: the program's folder, or the per-user folder when that is read-only.
+void writeUpdater(platform::Platform& p, const std::string& runDirectory, std::string_view updaterImage) {
     char separator = p.system.pathSeparator();
-    std::string folder = p.system.executableDirectory() + separator + std::string(kUpdaterFolderName);
+    std::string folder = runDirectory + separator + std::string(kUpdaterFolderName);
     std::string file = folder + separator + std::string(kUpdaterFileName);
     if (p.files.exists(folder)) {
         if (p.files.exists(file)) return;
@@ -35,7 +36,8 @@ std::string feedAttribute(platform::Platform& p, std::string_view name) {
 
 void checkForUpdate(platform::Platform& p, std::string_view updaterImage) {
     p.ui.setText(platform::kMainWindowName, gbk("检测升级中..."));
-    writeUpdater(p, updaterImage);
+    const std::string runDirectory = p.system.companionDirectory();
+    writeUpdater(p, runDirectory, updaterImage);
 
     // The window stays painted while the server keeps us waiting.
     std::optional<std::string> reply = p.http.get(feedUrl(updateServer()), [&p] { p.ui.refreshDisplay(); });
@@ -54,8 +56,7 @@ void checkForUpdate(platform::Platform& p, std::string_view updaterImage) {
         std::string text = gbk("发现有新版本可以更新！\r\n\r\n版本号：") + versionText + gbk("\r\n下载说明：") +
                            feedAttribute(p, kNotesAttribute);
         if (p.dialogs.messageBox(text, platform::kStyleOkCancelInformation, gbk("版本升级")) == platform::kMessageOk) {
-            std::string commandLine =
-                updaterCommandLine(p.feedDocument, p.system.executableDirectory(), p.system.pathSeparator());
+            std::string commandLine = updaterCommandLine(p.feedDocument, runDirectory, p.system.pathSeparator());
             p.processes.startProgram(commandLine);
             p.system.endProgram(0);
             return;

@@ -89,6 +89,11 @@ bool Updater::start(const std::vector<std::string>& arguments) {
     }
     arguments_ = arguments;
     host_.showTitle(arguments_[2]);
+    if (!host_.canInstallInto(converterFolder(), arguments_[kProgramArgument - 1])) {
+        refused_ = true;
+        append(kReadOnlyFolderLog);
+        return true;
+    }
     append("执行下载任务" + std::to_string(kTaskNumber));
     std::error_code error;
     std::filesystem::create_directory(ownFolder_ + "/" + std::string(kDownloadFolderName), error);
@@ -144,7 +149,7 @@ void Updater::install() {
 }
 
 bool Updater::onCloseRequest() {
-    if (log_.empty() || log_.find("下载上传结束") != std::string::npos) return true;
+    if (refused_ || log_.empty() || log_.find("下载上传结束") != std::string::npos) return true;
     if (host_.messageBox("请等待下载完成...", kStyleOkCancelInformation, "提示信息") == kMessageOk) return false;
     host_.stopDownload();
     return true;

@@ -30,6 +30,10 @@ inline constexpr std::string_view kDownloadFolderName = "升级文件";
 inline constexpr std::string_view kUnpackFolderName = "e_update";
 inline constexpr int kTaskNumber = 1;
 
+// Logged instead of a download when the converter's folder cannot be written.
+inline constexpr std::string_view kReadOnlyFolderLog =
+    "程序所在的文件夹不可写入，未下载、未安装任何文件。由软件包安装的 Kovrel 请通过软件包升级。\r\n";
+
 // The window and the system as the updater uses them.
 class UpdaterHost {
 public:
@@ -49,6 +53,10 @@ public:
     virtual void stopDownload() = 0;
     virtual bool unpackZip(const std::string& archive, const std::string& folder) = 0;
     virtual bool startProgram(const std::string& path) = 0;
+    // Whether an update may be installed into `folder`, the folder of `program`: false for
+    // a folder this user cannot write or that belongs to the package manager, and for the
+    // per-user folder the converter put the updater in because its own was read-only.
+    virtual bool canInstallInto(const std::string& folder, const std::string& program) = 0;
     // Closes the window and ends the updater.
     virtual void endProgram() = 0;
 };
@@ -60,7 +68,8 @@ public:
 
     // The arguments after the program's own path. With fewer than six, or a first one
     // other than "甲乙丙丁", shows "程序调用参数错误！" and returns false (the caller ends);
-    // otherwise starts download task 1.
+    // otherwise starts download task 1, unless the converter's folder cannot take the
+    // update: then the log box says so and nothing is downloaded or installed.
     bool start(const std::vector<std::string>& arguments);
     // Every event of the download, on the window's thread.
     void onDownloadEvent(int event, const platform::DownloadProgress& progress);
@@ -80,6 +89,7 @@ private:
     std::string ownFolder_;
     std::vector<std::string> arguments_;
     std::string log_;
+    bool refused_ = false;
 };
 
 // "12.35K": bytes / 1000 rounded to two decimals, no trailing zeros.

@@ -40,5 +40,12 @@ inline constexpr std::string_view kItemClearList = "清空";
 inline constexpr std::string_view kItemCopyDecimal = "机器码十进制";
 inline constexpr std::string_view kItemCopyHex = "机器码十六进制";
 inline constexpr std::string_view kItemCopyCommand = "汇编代码";
+// Added after a separator in each menu, and the machine-code box's own menu.
+inline constexpr std::string_view kMachineCodeMenuName = "菜单3";  // right click on the machine-code box
+inline constexpr std::string_view kItemSetBase = "设置基址…";
+inline constexpr std::string_view kItemShortest = "最短编码";
+inline constexpr std::string_view kItemCopyAs = "复制为 ›";
+inline constexpr std::string_view kItemCopyBoxSignature = "复制特征码 ›";
+inline constexpr std::string_view kItemCopyListSignature = "复制特征码";
 
 }  // namespace kovrel::design

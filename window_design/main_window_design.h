@@ -132,10 +132,13 @@ inline constexpr ColumnDesign kListColumns[] = {
 // Popup menus. Items are named by their captions; `parent` empty means a top item of the
 // menu, otherwise the caption of the top item whose submenu holds it. An item that is the
 // parent of others opens a submenu and is never chosen itself.
+enum class MenuItemKind { Plain, Separator, Checkable };
+
 struct MenuItemDesign {
     std::string_view menu;
     std::string_view parent;
-    std::string_view caption;
+    std::string_view caption;  // empty for a separator
+    MenuItemKind kind = MenuItemKind::Plain;
 };
 
 //   menu               parent         caption
@@ -155,12 +158,47 @@ inline constexpr MenuItemDesign kMenuItems[] = {
     {kListMenuName,     "复制",       kItemCopyDecimal},
     {kListMenuName,     "复制",       kItemCopyHex},
     {kListMenuName,     "复制",       kItemCopyCommand},
+    {kAssemblyMenuName, "",           "",                     MenuItemKind::Separator},
+    {kAssemblyMenuName, "",           kItemSetBase},
+    {kAssemblyMenuName, "",           kItemShortest,          MenuItemKind::Checkable},
+    {kListMenuName,     "",           "",                     MenuItemKind::Separator},
+    {kListMenuName,     "",           kItemCopyListSignature},
+    {kMachineCodeMenuName, "",             kItemCopyAs},
+    {kMachineCodeMenuName, kItemCopyAs,    "hex"},
+    {kMachineCodeMenuName, kItemCopyAs,    "e"},
+    {kMachineCodeMenuName, kItemCopyAs,    "c"},
+    {kMachineCodeMenuName, kItemCopyAs,    "str"},
+    {kMachineCodeMenuName, kItemCopyAs,    "py"},
+    {kMachineCodeMenuName, kItemCopyAs,    "db"},
+    {kMachineCodeMenuName, kItemCopyAs,    "nasm"},
+    {kMachineCodeMenuName, kItemCopyAs,    "pascal"},
+    {kMachineCodeMenuName, kItemCopyAs,    "base64"},
+    {kMachineCodeMenuName, kItemCopyAs,    "raw"},
+    {kMachineCodeMenuName, "",             kItemCopyBoxSignature},
+    {kMachineCodeMenuName, kItemCopyBoxSignature, "aob"},
+    {kMachineCodeMenuName, kItemCopyBoxSignature, "ida"},
+    {kMachineCodeMenuName, kItemCopyBoxSignature, "mask"},
+    {kMachineCodeMenuName, kItemCopyBoxSignature, "yara"},
     // clang-format on
 };
 
 inline std::span<const ControlDesign> mainWindowControls() { return kMainWindowControls; }
 inline std::span<const ColumnDesign> listColumns() { return kListColumns; }
 inline std::span<const MenuItemDesign> menuItems() { return kMenuItems; }
+
+// Keys that click a button wherever the focus is in the window (Enter or keypad Enter).
+struct KeyDesign {
+    bool control, shift;
+    std::string_view button;
+};
+// control shift  button
+inline constexpr KeyDesign kEnterKeys[] = {
+    // clang-format off
+    {true,    false, kAssembleButton},     // Ctrl+Enter: 汇编
+    {true,    true,  kDisassembleButton},  // Ctrl+Shift+Enter: 反汇编
+    // clang-format on
+};
+inline std::span<const KeyDesign> enterKeys() { return kEnterKeys; }
 
 // nullptr when no control has that name.
 const ControlDesign* findControl(std::string_view name);

@@ -152,6 +152,13 @@ class MemoryDialogs final : public Dialogs {
 public:
     int messageBox(std::string_view text, int style, std::string_view title = kDefaultMessageTitle) override;
     void timedMessageBox(std::string_view text, std::string_view title, int milliseconds) override;
+    std::optional<std::string> askText(std::string_view prompt, std::string_view title,
+                                       std::string_view initial) override;
+
+    // Texts typed into askText, in order (nullopt: Cancel); when none is left it is cancelled.
+    void scriptTexts(std::vector<std::optional<std::string>> texts) { texts_.assign(texts.begin(), texts.end()); }
+    // Each question asked: title and the text it started with.
+    const std::vector<std::pair<std::string, std::string>>& questions() const { return questions_; }
 
     // Answers given in order; when none is left the box answers OK.
     void scriptAnswers(std::vector<int> answers) { answers_.assign(answers.begin(), answers.end()); }
@@ -166,6 +173,8 @@ public:
 
 private:
     std::deque<int> answers_;
+    std::deque<std::optional<std::string>> texts_;
+    std::vector<std::pair<std::string, std::string>> questions_;
     std::function<void()> hook_;
     std::vector<MessageRecord> messages_;
     std::vector<TimedMessageRecord> timed_;
@@ -287,6 +296,7 @@ public:
     std::string executableDirectory() override;
     std::string temporaryDirectory() override { return temporaryDirectory_; }
     std::string systemDirectory() override { return systemDirectory_; }
+    std::string companionDirectory() override;
     char pathSeparator() override { return '/'; }
     uint32_t tickCount() override;
     void sleep(int milliseconds) override;
@@ -296,6 +306,8 @@ public:
     void setExecutablePath(std::string path) { executablePath_ = std::move(path); }
     void setTemporaryDirectory(std::string path) { temporaryDirectory_ = std::move(path); }
     void setSystemDirectory(std::string path) { systemDirectory_ = std::move(path); }
+    // A program folder the user cannot write sends companion files to systemDirectory.
+    void setExecutableFolderWritable(bool writable) { executableFolderWritable_ = writable; }
     // The clock starts at `ticks` and moves on by `step` at every read.
     void setTicks(uint32_t ticks, uint32_t step = 0) {
         ticks_ = ticks;
@@ -316,6 +328,7 @@ private:
     std::string executablePath_ = "/opt/kovrel/Kovrel";
     std::string temporaryDirectory_ = "/tmp";
     std::string systemDirectory_ = "/home/user/.local/lib/kovrel";
+    bool executableFolderWritable_ = true;
     uint32_t ticks_ = 1000;
     uint32_t tickStep_ = 0;
     std::set<std::string> heldElsewhere_;

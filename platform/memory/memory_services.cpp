@@ -18,6 +18,14 @@ int MemoryDialogs::messageBox(std::string_view text, int style, std::string_view
     return answer;
 }
 
+std::optional<std::string> MemoryDialogs::askText(std::string_view, std::string_view title, std::string_view initial) {
+    questions_.emplace_back(title, initial);
+    if (texts_.empty()) return std::nullopt;
+    std::optional<std::string> text = std::move(texts_.front());
+    texts_.pop_front();
+    return text;
+}
+
 void MemoryDialogs::timedMessageBox(std::string_view text, std::string_view title, int milliseconds) {
     timed_.push_back({std::string(text), std::string(title), milliseconds});
 }
@@ -125,6 +133,10 @@ void* MemoryLibraries::symbol(void* library, const char* name) {
 std::string MemorySystem::executableDirectory() {
     const size_t slash = executablePath_.rfind('/');
     return slash == std::string::npos ? std::string() : executablePath_.substr(0, slash);
+}
+
+std::string MemorySystem::companionDirectory() {
+    return executableFolderWritable_ ? executableDirectory() : systemDirectory_;
 }
 
 uint32_t MemorySystem::tickCount() {

@@ -14,6 +14,8 @@
 #include <ctime>
 #include <thread>
 
+#include "platform/posix/program_folders.h"
+
 extern char** environ;
 
 namespace kovrel::platform {
@@ -40,13 +42,6 @@ std::string parentOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-void makeDirectories(const std::string& path) {
-    for (size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
-        ::mkdir(path.substr(0, at).c_str(), 0755);
-        if (at == std::string::npos) break;
-    }
 }
 
 // Everything a spawned child needs but the program; owned here so no path leaks.
@@ -164,6 +159,9 @@ std::string PosixProcesses::resolveProgram(const std::string& word) {
     if (word.find('/') != std::string::npos) return word;
     const std::string beside = system_.executableDirectory() + "/" + word;
     if (isExecutableFile(beside)) return beside;
+    // A companion file written to the user's folder because the program's own is read-only.
+    const std::string companion = system_.companionDirectory() + "/" + word;
+    if (isExecutableFile(companion)) return companion;
     const char* path = std::getenv("PATH");
     std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
     size_t at = 0;
@@ -268,17 +266,15 @@ std::string PosixSystem::temporaryDirectory() {
 }
 
 std::string PosixSystem::systemDirectory() {
-    std::string base;
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/') {
-        base = data;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home && *home ? home : "/tmp") + "/.local/share";
-    }
-    const std::string dir = base + "/kovrel";
-    // Asked for just before a missing library is written there.
-    makeDirectories(dir);
+    const std::string dir = userDataFolder();
+    // Asked for just before a missing file is written there.
+    makeFolders(dir);
     return dir;
+}
+
+std::string PosixSystem::companionDirectory() {
+    const std::string own = executableDirectory();
+    return isWritableProgramFolder(own) ? own : systemDirectory();
 }
 
 uint32_t PosixSystem::tickCount() {

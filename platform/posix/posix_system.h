@@ -66,6 +66,7 @@ public:
     std::string executableDirectory() override;
     std::string temporaryDirectory() override;
     std::string systemDirectory() override;
+    std::string companionDirectory() override;
     char pathSeparator() override { return '/'; }
     uint32_t tickCount() override;
     void sleep(int milliseconds) override;

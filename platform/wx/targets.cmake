@@ -5,6 +5,7 @@ find_package(wxWidgets REQUIRED COMPONENTS stc adv core base)
 add_library(platform_wx STATIC
     ${CMAKE_CURRENT_LIST_DIR}/wx_text.cpp
     ${CMAKE_CURRENT_LIST_DIR}/wx_ui.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/plain_text_box.cpp
     ${CMAKE_CURRENT_LIST_DIR}/wx_dialogs.cpp
     ${CMAKE_CURRENT_LIST_DIR}/wx_single_instance.cpp
     ${CMAKE_CURRENT_LIST_DIR}/wx_program.cpp

@@ -1,6 +1,8 @@
 #include "platform/wx/test_dump.h"
 
+#include <algorithm>
 #include <csignal>
+#include <initializer_list>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -20,9 +22,8 @@ volatile std::sig_atomic_t dumpRequested = 0;
 
 void onSignal(int) { dumpRequested = 1; }
 
-std::string field(std::string_view gbk) {
-    std::string out;
-    for (char c : gbkToUtf8(gbk)) {
+void appendEscaped(std::string& out, std::string_view utf8) {
+    for (char c : utf8) {
         switch (c) {
             case '\\': out += "\\\\"; break;
             case '\t': out += "\\t"; break;
@@ -31,7 +32,35 @@ std::string field(std::string_view gbk) {
             default: out.push_back(c);
         }
     }
+}
+
+std::string field(std::string_view gbk) {
+    std::string out;
+    appendEscaped(out, gbkToUtf8(gbk));
     return out;
+}
+
+// A text as field() writes it, in pieces, so a listing of megabytes is not held again whole.
+void writeField(std::FILE* file, std::string_view gbk) {
+    constexpr size_t kPiece = size_t{64} << 10;
+    const std::string converted = isAscii(gbk) ? std::string() : gbkToUtf8(gbk);
+    const std::string_view utf8 = isAscii(gbk) ? gbk : std::string_view(converted);
+    std::string piece;
+    for (size_t at = 0; at < utf8.size(); at += kPiece) {
+        piece.clear();
+        appendEscaped(piece, utf8.substr(at, kPiece));
+        std::fwrite(piece.data(), 1, piece.size(), file);
+    }
+}
+
+void writeLine(std::FILE* file, std::initializer_list<std::string_view> fields) {
+    bool first = true;
+    for (std::string_view f : fields) {
+        if (!first) std::fputc('\t', file);
+        std::fwrite(f.data(), 1, f.size(), file);
+        first = false;
+    }
+    std::fputc('\n', file);
 }
 
 class TestDump {
@@ -71,56 +100,60 @@ public:
     }
 
     void write() {
-        std::string out = "dump\t" + std::to_string(++count_) + "\n";
-        out += "window\t" + field(ui_.text(kMainWindowName)) + "\t" + std::to_string(ui_.width()) + "\t" +
-               std::to_string(ui_.height()) + "\n";
+        const std::string temp = path_ + ".part";
+        std::FILE* file = std::fopen(temp.c_str(), "wb");
+        if (!file) return;
+        writeLine(file, {"dump", std::to_string(++count_)});
+        writeLine(file, {"window", field(ui_.text(kMainWindowName)), std::to_string(ui_.width()),
+                         std::to_string(ui_.height())});
+        for (const design::MenuItemDesign& item : design::menuItems()) {
+            if (item.kind != design::MenuItemKind::Checkable) continue;
+            writeLine(file, {"checked", std::string(item.caption), ui_.checked(item.caption) ? "1" : "0"});
+        }
         for (const design::ControlDesign& c : design::mainWindowControls()) {
             const std::string name(c.name);
             switch (c.kind) {
                 case design::ControlKind::RadioButton:
-                    out += "checked\t" + name + "\t" + (ui_.checked(name) ? "1" : "0") + "\n";
+                    writeLine(file, {"checked", name, ui_.checked(name) ? "1" : "0"});
                     break;
                 case design::ControlKind::ColourPicker: {
                     char hex[16];
                     std::snprintf(hex, sizeof hex, "%06X", static_cast<unsigned>(ui_.colour(name)));
-                    out += "colour\t" + name + "\t" + hex + "\n";
+                    writeLine(file, {"colour", name, hex});
                     break;
                 }
                 case design::ControlKind::FontChooser: {
                     const FontChoice font = ui_.font(name);
-                    out += "font\t" + name + "\t" + field(font.name) + "\t" + std::to_string(font.pointSize) + "\n";
+                    writeLine(file, {"font", name, field(font.name), std::to_string(font.pointSize)});
                     break;
                 }
                 case design::ControlKind::ListView: {
                     const int rows = ui_.rowCount(name);
-                    out += "rows\t" + name + "\t" + std::to_string(rows) + "\n";
+                    writeLine(file, {"rows", name, std::to_string(rows)});
                     for (int row = 0; row < rows; ++row) {
                         if (row >= 50 && row != rows - 1) continue;
-                        out += "row\t";
-                        out += std::to_string(row);
+                        std::string line = "row\t" + std::to_string(row);
                         for (int column = 0; column < static_cast<int>(design::listColumns().size()); ++column) {
-                            out += '\t';
-                            out += field(ui_.cell(name, row, column));
+                            line += '\t';
+                            line += field(ui_.cell(name, row, column));
                         }
-                        out += "\n";
+                        writeLine(file, {line});
                     }
                     break;
                 }
-                default: out += "text\t" + name + "\t" + field(ui_.text(name)) + "\n";
+                default:
+                    std::fputs(("text\t" + name + "\t").c_str(), file);
+                    writeField(file, ui_.text(name));
+                    std::fputc('\n', file);
             }
         }
-        for (const std::string& line : messages_) out += line + "\n";
-        if (!open_.empty()) out += open_ + "\n";
-        if (!menu_.empty()) out += menu_ + "\n";
-        if (const std::string focus = ui_.focusedControl(); !focus.empty()) out += "focus\t" + focus + "\n";
-        for (const std::string& line : handled_) out += line + "\n";
-
-        const std::string temp = path_ + ".part";
-        if (FILE* file = std::fopen(temp.c_str(), "wb")) {
-            std::fwrite(out.data(), 1, out.size(), file);
-            std::fclose(file);
-            std::rename(temp.c_str(), path_.c_str());
-        }
+        for (const std::string& line : messages_) writeLine(file, {line});
+        if (!open_.empty()) writeLine(file, {open_});
+        if (!menu_.empty()) writeLine(file, {menu_});
+        if (const std::string focus = ui_.focusedControl(); !focus.empty()) writeLine(file, {"focus", focus});
+        for (const std::string& line : handled_) writeLine(file, {line});
+        std::fclose(file);
+        std::rename(temp.c_str(), path_.c_str());
     }
 
 private:

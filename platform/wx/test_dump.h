@@ -7,7 +7,7 @@
 //   dump <n>                          counts the dumps written so far
 //   window <caption> <width> <height>
 //   text <control> <text>             edit boxes, code editor, labels, buttons
-//   checked <control> <0|1>           radio buttons
+//   checked <control> <0|1>           radio buttons and checkable menu items
 //   colour <picker> <RRGGBB as 0xBBGGRR in hex>
 //   font <chooser> <name> <size>
 //   rows <list> <count>

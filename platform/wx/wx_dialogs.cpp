@@ -8,6 +8,7 @@
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/textdlg.h>
 #include <wx/timer.h>
 
 #include "platform/wx/wx_text.h"
@@ -92,6 +93,14 @@ void WxDialogs::timedMessageBox(std::string_view text, std::string_view title, i
     loop.Run();
     dialog.Hide();
     timer.Stop();
+}
+
+std::optional<std::string> WxDialogs::askText(std::string_view prompt, std::string_view title,
+                                              std::string_view initial) {
+    Observed observed(*this, title, prompt);
+    wxTextEntryDialog dialog(nullptr, gbkToWx(prompt), gbkToWx(title), gbkToWx(initial));
+    if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+    return wxToGbk(dialog.GetValue());
 }
 
 std::optional<std::string> WxClipboard::text() {

@@ -1,11 +1,14 @@
 #include "platform/wx/wx_program.h"
 
+#include <malloc.h>
 #include <wx/app.h>
 
 #include <utility>
 
 namespace kovrel::platform {
 namespace {
+
+constexpr int kOwnMappingBytes = 256 << 10;
 
 class WxProgram final : public wxApp {
 public:
@@ -26,6 +29,10 @@ private:
 }  // namespace
 
 int runWxProgram(int argc, char** argv, std::function<bool()> start, std::function<void()> finish) {
+    // Large texts (listings of megabytes) come and go; a fixed threshold keeps each one in its
+    // own mapping, given back whole when freed, instead of in the heap, where freed megabytes
+    // stay with the process.
+    ::mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
     // The toolkit takes ownership of the instance and deletes it when its loop ends.
     wxApp::SetInstance(new WxProgram(std::move(start), std::move(finish)));
     return wxEntry(argc, argv);

@@ -14,13 +14,14 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/stc/stc.h>
-#include <wx/textctrl.h>
 #include <wx/evtloop.h>
 
 #include <algorithm>
 #include <ranges>
 
+#include "platform/cell_table.h"
 #include "platform/encoding.h"
+#include "platform/wx/plain_text_box.h"
 #include "platform/scintilla_messages.h"
 #include "platform/wx/wx_text.h"
 
@@ -37,6 +38,10 @@ using namespace scintilla;
 // and for at most this long.
 constexpr auto kDispatchInterval = std::chrono::milliseconds(15);
 constexpr auto kDispatchBudget = std::chrono::milliseconds(30);
+
+// Text gathered for the code editor goes in once it reaches this size, so a long listing is
+// never held twice over.
+constexpr size_t kEditorTextChunk = size_t{256} << 10;
 
 // Windows fonts this system's window names, and the installed faces that stand in for them.
 struct FontStandIn {
@@ -80,10 +85,11 @@ uint32_t fromWxColour(const wxColour& colour) { return colour.GetRGB() & 0xFFFFF
 
 }  // namespace
 
-// `超级列表框`: a virtual report list, so any number of rows costs nothing until drawn.
+// `超级列表框`: a virtual report list, so any number of rows costs nothing until drawn; the
+// cells live in one table of offsets into a few large blocks.
 class RowStoreList final : public wxListCtrl {
 public:
-    using Row = std::array<std::string, std::size(design::kListColumns)>;
+    static constexpr size_t kColumns = std::size(design::kListColumns);
 
     RowStoreList(wxWindow* parent, const wxPoint& at, const wxSize& size)
         : wxListCtrl(parent, wxID_ANY, at, size,
@@ -95,18 +101,16 @@ public:
         }
     }
 
-    std::vector<Row> rows;
+    CellTable cells{kColumns};
 
     void syncCount() {
-        if (GetItemCount() != static_cast<long>(rows.size())) SetItemCount(static_cast<long>(rows.size()));
+        if (GetItemCount() != static_cast<long>(cells.rowCount())) SetItemCount(static_cast<long>(cells.rowCount()));
     }
 
 private:
     wxString OnGetItemText(long item, long column) const override {
-        if (item < 0 || static_cast<size_t>(item) >= rows.size() || column < 0 ||
-            static_cast<size_t>(column) >= std::tuple_size_v<Row>)
-            return wxString();
-        return gbkToWx(rows[static_cast<size_t>(item)][static_cast<size_t>(column)]);
+        if (item < 0 || column < 0) return wxString();
+        return gbkToWx(cells.get(static_cast<size_t>(item), static_cast<size_t>(column)));
     }
 };
 
@@ -124,6 +128,10 @@ void WxUi::build() {
     // The controls were laid out for the Windows default: 宋体 9 pt, 12 pixels high.
     panel->SetFont(wxFont(wxFontInfo(9).FaceName(installedFace("宋体"))));
     frame_->Bind(wxEVT_CLOSE_WINDOW, &WxUi::onClose, this);
+    frame_->Bind(wxEVT_CHAR_HOOK, &WxUi::onCharHook, this);
+    for (const design::MenuItemDesign& item : design::menuItems()) {
+        if (item.kind == design::MenuItemKind::Checkable) menuChecks_[std::string(item.caption)] = false;
+    }
     frame_->Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
         flushEditorText();
         if (list_) list_->syncCount();
@@ -142,10 +150,10 @@ void WxUi::build() {
         switch (c.kind) {
             case ControlKind::GroupBox: control.window = new wxStaticBox(panel, wxID_ANY, caption, pos, size); break;
             case ControlKind::EditBox: {
-                auto* box = new wxTextCtrl(panel, wxID_ANY, wxString(), pos, size,
-                                           wxTE_MULTILINE | wxTE_WORDWRAP | wxVSCROLL | wxBORDER_SUNKEN);
-                box->SetBackgroundColour(*wxWHITE);
-                control.window = box;
+                const wxFont font = c.fontName.empty()
+                                        ? panel->GetFont()
+                                        : wxFont(wxFontInfo(c.fontPointSize).FaceName(installedFace(c.fontName)));
+                control.window = new PlainTextBox(panel, pos, size, font);
                 break;
             }
             case ControlKind::Label: {
@@ -183,7 +191,7 @@ void WxUi::build() {
             case ControlKind::FontChooser: fonts_[std::string(c.name)] = FontChoice{}; break;
         }
         if (control.window) {
-            if (!c.fontName.empty()) {
+            if (!c.fontName.empty() && c.kind != ControlKind::EditBox) {
                 control.window->SetFont(wxFont(wxFontInfo(c.fontPointSize).FaceName(installedFace(c.fontName))));
             }
             if (c.flags & design::kFlagHidden) control.window->Hide();
@@ -206,10 +214,7 @@ void WxUi::wireEvents(const std::string& name, Control& control) {
             control.window->Bind(wxEVT_RADIOBUTTON, [this, name](wxCommandEvent&) { fire(name, UiEvent::Clicked); });
             break;
         case ControlKind::EditBox:
-            control.window->Bind(wxEVT_TEXT, [this, name, &control](wxCommandEvent&) {
-                control.cachedText.reset();
-                fire(name, UiEvent::TextChanged);
-            });
+            static_cast<PlainTextBox*>(control.window)->changed = [this, name] { fire(name, UiEvent::TextChanged); };
             // Handled here, the toolkit's own context menu does not open as well.
             control.window->Bind(wxEVT_RIGHT_DOWN, [this, name](wxMouseEvent& event) {
                 if (!fire(name, UiEvent::RightMouseDown)) event.Skip();
@@ -283,12 +288,7 @@ std::string WxUi::text(std::string_view name) const {
     const Control* control = find(name);
     if (!control || !control->window) return {};
     switch (control->design->kind) {
-        case ControlKind::EditBox:
-            // Commands read a box several times after writing it; converting megabytes each
-            // time would dominate a large disassembly.
-            if (!control->cachedText)
-                control->cachedText = toCrLf(wxToGbk(static_cast<wxTextCtrl*>(control->window)->GetValue()));
-            return *control->cachedText;
+        case ControlKind::EditBox: return static_cast<PlainTextBox*>(control->window)->gbkText();
         case ControlKind::CodeEditor: {
             flushEditorText();
             const intptr_t length = editor_->SendMsg(SCI_GETLENGTH, 0, 0);
@@ -311,15 +311,14 @@ void WxUi::setText(std::string_view name, std::string_view text) {
     if (!control || !control->window) return;
     switch (control->design->kind) {
         case ControlKind::EditBox:
-            // ChangeValue raises nothing; the one TextChanged is raised here, as a user edit would.
-            control->cachedText.reset();
-            static_cast<wxTextCtrl*>(control->window)->ChangeValue(gbkToWx(toLf(text)));
+            // The box raises nothing itself; the one TextChanged is raised here, as a user edit would.
+            static_cast<PlainTextBox*>(control->window)->setGbkText(text);
             fire(name, UiEvent::TextChanged);
             break;
         case ControlKind::CodeEditor: {
             pendingEditorText_.clear();
             const std::string terminated(text);
-            editor_->SendMsg(SCI_SETTEXT, 0, reinterpret_cast<wxIntPtr>(terminated.c_str()));
+            fillEditor(SCI_SETTEXT, 0, reinterpret_cast<wxIntPtr>(terminated.c_str()));
             break;
         }
         case ControlKind::Label:
@@ -335,12 +334,17 @@ void WxUi::setText(std::string_view name, std::string_view text) {
 }
 
 bool WxUi::checked(std::string_view name) const {
+    if (const auto item = menuChecks_.find(name); item != menuChecks_.end()) return item->second;
     const Control* control = find(name);
     if (!control || control->design->kind != ControlKind::RadioButton) return false;
     return static_cast<wxRadioButton*>(control->window)->GetValue();
 }
 
 void WxUi::setChecked(std::string_view name, bool on) {
+    if (const auto item = menuChecks_.find(name); item != menuChecks_.end()) {
+        item->second = on;
+        return;
+    }
     Control* control = find(name);
     if (!control || control->design->kind != ControlKind::RadioButton) return;
     if (on) {
@@ -359,7 +363,7 @@ void WxUi::setChecked(std::string_view name, bool on) {
 std::string WxUi::selectedText(std::string_view name) const {
     const Control* control = find(name);
     if (!control || control->design->kind != ControlKind::EditBox) return {};
-    return toCrLf(wxToGbk(static_cast<wxTextCtrl*>(control->window)->GetStringSelection()));
+    return static_cast<PlainTextBox*>(control->window)->gbkSelection();
 }
 
 int WxUi::width() const { return frame_->GetSize().GetWidth(); }
@@ -375,7 +379,7 @@ void WxUi::setSize(int width, int height) {
 
 void WxUi::clearRows(std::string_view name) {
     if (!list_ || name != design::kListView) return;
-    list_->rows.clear();
+    list_->cells.clear();
     list_->syncCount();
     list_->Refresh();
 }
@@ -383,37 +387,32 @@ void WxUi::clearRows(std::string_view name) {
 int WxUi::appendRow(std::string_view name) {
     if (!list_ || name != design::kListView) return -1;
     // The list learns its new length when the window next draws or dispatches.
-    list_->rows.emplace_back();
-    return static_cast<int>(list_->rows.size()) - 1;
+    return static_cast<int>(list_->cells.appendRow());
 }
 
 void WxUi::setCell(std::string_view name, int row, int column, std::string_view text) {
-    if (!list_ || name != design::kListView) return;
-    if (row < 0 || static_cast<size_t>(row) >= list_->rows.size() || column < 0 ||
-        static_cast<size_t>(column) >= std::tuple_size_v<RowStoreList::Row>)
-        return;
-    list_->rows[static_cast<size_t>(row)][static_cast<size_t>(column)] = std::string(text);
+    if (!list_ || name != design::kListView || row < 0 || column < 0) return;
+    if (!list_->cells.set(static_cast<size_t>(row), static_cast<size_t>(column), text)) return;
+    // Rows the list does not know yet are drawn when it learns of them.
+    if (row >= list_->GetItemCount()) return;
     const long top = list_->GetTopItem();
     if (row >= top && row <= top + list_->GetCountPerPage()) list_->RefreshItem(row);
 }
 
 std::string WxUi::cell(std::string_view name, int row, int column) const {
-    if (!list_ || name != design::kListView) return {};
-    if (row < 0 || static_cast<size_t>(row) >= list_->rows.size() || column < 0 ||
-        static_cast<size_t>(column) >= std::tuple_size_v<RowStoreList::Row>)
-        return {};
-    return list_->rows[static_cast<size_t>(row)][static_cast<size_t>(column)];
+    if (!list_ || name != design::kListView || row < 0 || column < 0) return {};
+    return std::string(list_->cells.get(static_cast<size_t>(row), static_cast<size_t>(column)));
 }
 
 int WxUi::rowCount(std::string_view name) const {
     if (!list_ || name != design::kListView) return 0;
-    return static_cast<int>(list_->rows.size());
+    return static_cast<int>(list_->cells.rowCount());
 }
 
 int WxUi::selectedRow(std::string_view name) const {
     if (!list_ || name != design::kListView) return -1;
     const long row = list_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
-    return row < 0 || static_cast<size_t>(row) >= list_->rows.size() ? -1 : static_cast<int>(row);
+    return row < 0 || static_cast<size_t>(row) >= list_->cells.rowCount() ? -1 : static_cast<int>(row);
 }
 
 uint32_t WxUi::colour(std::string_view name) const {
@@ -464,10 +463,15 @@ intptr_t WxUi::sendEditor(std::string_view name, unsigned message, uintptr_t wPa
         flushEditorText();
         return editor_->SendMsg(static_cast<int>(message), wParam, reinterpret_cast<wxIntPtr>(face.c_str()));
     }
+    if (message == SCI_SETTEXT) {
+        pendingEditorText_.clear();
+        return fillEditor(message, wParam, lParam);
+    }
     if (message == SCI_ADDTEXT) {
         // Consecutive insertions at the caret are one insertion of their joined text; sent
         // one by one, each would cost a redraw check and a round of notifications.
         if (lParam != 0) pendingEditorText_.append(reinterpret_cast<const char*>(lParam), wParam);
+        if (pendingEditorText_.size() >= kEditorTextChunk) flushEditorText();
         return 0;
     }
     flushEditorText();
@@ -489,7 +493,14 @@ void WxUi::popupMenu(std::string_view menuName) {
             if (sub == submenus.end()) continue;
             into = sub->second;
         }
-        if (design::opensSubmenu(menuName, item.caption)) {
+        if (item.kind == design::MenuItemKind::Separator) {
+            into->AppendSeparator();
+        } else if (item.kind == design::MenuItemKind::Checkable) {
+            captions[nextId] = std::string(item.caption);
+            shown[nextId] = std::string(item.caption);
+            into->AppendCheckItem(nextId, caption)->Check(checked(item.caption));
+            ++nextId;
+        } else if (design::opensSubmenu(menuName, item.caption)) {
             auto* sub = new wxMenu;
             submenus[std::string(item.caption)] = sub;
             shown[into->AppendSubMenu(sub, caption)->GetId()] = std::string(item.caption);
@@ -559,9 +570,19 @@ void WxUi::refreshDisplay() {
 
 void WxUi::flushEditorText() const {
     if (pendingEditorText_.empty() || !editor_) return;
-    const std::string text = std::move(pendingEditorText_);
+    fillEditor(SCI_ADDTEXT, static_cast<wxUIntPtr>(pendingEditorText_.size()),
+               reinterpret_cast<wxIntPtr>(pendingEditorText_.data()));
     pendingEditorText_.clear();
-    editor_->SendMsg(SCI_ADDTEXT, static_cast<wxUIntPtr>(text.size()), reinterpret_cast<wxIntPtr>(text.data()));
+}
+
+intptr_t WxUi::fillEditor(unsigned message, uintptr_t wParam, intptr_t lParam) const {
+    // A listing the program writes is no edit of the user's: kept for undo it would be held
+    // twice, and undoing it would only empty the editor.
+    editor_->SendMsg(SCI_SETUNDOCOLLECTION, 0, 0);
+    const intptr_t result = editor_->SendMsg(static_cast<int>(message), wParam, lParam);
+    editor_->SendMsg(SCI_EMPTYUNDOBUFFER, 0, 0);
+    editor_->SendMsg(SCI_SETUNDOCOLLECTION, 1, 0);
+    return result;
 }
 
 void WxUi::bind(std::string_view control, UiEvent event, std::function<void()> handler) {
@@ -569,6 +590,19 @@ void WxUi::bind(std::string_view control, UiEvent event, std::function<void()> h
 }
 
 void WxUi::onCloseRequest(std::function<bool()> handler) { closeHandler_ = std::move(handler); }
+
+void WxUi::onCharHook(wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) {
+        for (const design::KeyDesign& k : design::enterKeys()) {
+            if (k.control == event.ControlDown() && k.shift == event.ShiftDown() && !event.AltDown()) {
+                fire(k.button, UiEvent::Clicked);
+                return;
+            }
+        }
+    }
+    event.Skip();
+}
 
 void WxUi::onClose(wxCloseEvent& event) {
     if (closeHandler_ && event.CanVeto() && !closeHandler_()) {

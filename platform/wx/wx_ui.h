@@ -17,6 +17,7 @@ class wxFrame;
 class wxWindow;
 class wxStyledTextCtrl;
 class wxCloseEvent;
+class wxKeyEvent;
 
 namespace kovrel::platform {
 
@@ -74,15 +75,18 @@ private:
     struct Control {
         const design::ControlDesign* design = nullptr;
         wxWindow* window = nullptr;
-        std::string caption;                            // GBK, exactly as last set
-        mutable std::optional<std::string> cachedText;  // an edit box's text as last read, until it changes
+        std::string caption;  // GBK, exactly as last set
     };
 
     void build();
     void wireEvents(const std::string& name, Control& control);
     void onClose(wxCloseEvent& event);
+    // Enter with Ctrl (and Shift) clicks the button the design names for it.
+    void onCharHook(wxKeyEvent& event);
     // Sends the text gathered from SCI_ADDTEXT calls; every other editor access flushes first.
     void flushEditorText() const;
+    // Sends a text the program puts into the code editor, leaving nothing to undo.
+    intptr_t fillEditor(unsigned message, uintptr_t wParam, intptr_t lParam) const;
     const Control* find(std::string_view name) const;
     Control* find(std::string_view name);
 
@@ -94,6 +98,8 @@ private:
     mutable std::string pendingEditorText_;
     std::map<std::string, FontChoice, std::less<>> fonts_;
     std::map<std::pair<std::string, UiEvent>, std::function<void()>> handlers_;
+    // Checkable menu items by caption; they hold their state between pop-ups.
+    std::map<std::string, bool, std::less<>> menuChecks_;
     std::function<bool()> closeHandler_;
     std::chrono::steady_clock::time_point lastDispatch_{};
 };

@@ -3,6 +3,7 @@
 // window's thread.
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/net/background_download.h"
 #include "platform/net/zip_reader.h"
 #include "platform/posix/posix_system.h"
+#include "platform/posix/program_folders.h"
 #include "platform/wx/wx_dialogs.h"
 #include "platform/wx/wx_program.h"
 #include "platform/wx/wx_updater_window.h"
@@ -77,6 +79,12 @@ public:
         return platform::unpackZip(archive, folder);
     }
     bool startProgram(const std::string& path) override { return processes_.startExecutable(path); }
+    bool canInstallInto(const std::string& folder, const std::string& program) override {
+        if (!platform::isWritableProgramFolder(folder)) return false;
+        // The converter writes the updater into the user's folder only when its own is read-only.
+        return !platform::isSameFolder(folder, platform::userDataFolder()) ||
+               ::access((folder + program).c_str(), X_OK) == 0;
+    }
     void endProgram() override {
         download_.stop();
         window_.close();

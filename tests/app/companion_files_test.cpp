@@ -121,6 +121,37 @@ TEST_F(CompanionFiles, DisassemblerWrittenAtStartUpOnlyWhenNothingHasItsName) {
     }
 }
 
+// An installed copy's folder is read-only: the file goes to the user's folder, unless either
+// place already has one.
+TEST_F(CompanionFiles, DisassemblerGoesToTheUsersFolderWhenTheProgramsIsReadOnly) {
+    const string beside = "/opt/kovrel/vev_uvi";
+    const string users = string(kSystemDirectory) + "/vev_uvi";
+    struct Case {
+        const char* name;
+        string present;  // "" for none
+        bool written;
+    } cases[] = {
+        // clang-format off
+        // name                    present   written
+        {"neither",                "",       true},
+        {"beside the program",     beside,   false},
+        {"in the user's folder",   users,    false},
+        // clang-format on
+    };
+    for (const Case& c : cases) {
+        platform::MemoryPlatform fresh;
+        fresh.system.setExecutableFolderWritable(false);
+        fresh.files.makeReadOnly("/opt/kovrel/");
+        AppContext app(fresh.platform(), "engine", "disassembler image", "updater");
+        if (!c.present.empty()) fresh.files.put(c.present, "there already");
+        writeDisassemblerAtStartup(app);
+        EXPECT_EQ(fresh.files.writeLog(), c.written ? std::vector<string>{users} : std::vector<string>{}) << c.name;
+        if (c.written) {
+            EXPECT_TRUE(fresh.files.isExecutable(users)) << c.name;
+        }
+    }
+}
+
 TEST_F(CompanionFiles, TemporaryNameCountsUpPastExistingFiles) {
     struct Case {
         uint32_t ticks;

@@ -163,7 +163,7 @@ TEST_F(EditCommands, RightClicksPopUpTheMenus) {
     memory.ui.rightClick(kAssemblyBox);
     memory.ui.rightClick(kListView);
     memory.ui.rightClick(kMachineCodeBox);
-    EXPECT_EQ(memory.ui.popupMenus(), (std::vector<string>{"菜单", "菜单2"}));
+    EXPECT_EQ(memory.ui.popupMenus(), (std::vector<string>{"菜单", "菜单2", "菜单3"}));
 }
 
 }  // namespace

@@ -147,6 +147,7 @@ TEST_F(MainWindow, EveryEventHasItsHandler) {
     for (const Case& c : cases) EXPECT_TRUE(memory.ui.hasHandler(c.control, c.event)) << c.control;
     // Every menu item that opens no submenu is chosen by its caption.
     for (const MenuItemDesign& item : menuItems()) {
+        if (item.kind == MenuItemKind::Separator) continue;
         EXPECT_EQ(memory.ui.hasHandler(item.caption, UiEvent::Clicked), !opensSubmenu(item.menu, item.caption))
             << item.caption;
     }

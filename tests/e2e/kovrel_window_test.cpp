@@ -347,3 +347,111 @@ TEST_F(KovrelWindowTest, CancelInTheCloseConfirmationKeepsTheWindowAndOkEndsIt) 
 
 }  // namespace
 }  // namespace kovrel::e2e
+
+namespace kovrel::e2e {
+namespace {
+
+// The items added after the separators, each reached with real clicks and keys, in the same
+// suite so they share its display.
+
+// A point 40 pixels into a control of the design.
+design::Point inside(std::string_view control) {
+    const design::Point at = design::windowPosition(*design::findControl(control));
+    return {at.x + 40, at.y + 40};
+}
+
+TEST_F(KovrelWindowTest, BaseAddressFromTheMenuPlacesTheCommands) {
+    unsigned long window = 0;
+    auto kovrel = start(window);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(kovrel->enter(window, "编辑框1汇编", "nop|jmp 401000"));
+    ASSERT_TRUE(kovrel->chooseMenuItem(window, inside("编辑框1汇编").x, inside("编辑框1汇编").y, {"设置基址…"}))
+        << kovrel->describe();
+    ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.openBox.first == "设置基址"; }));
+    run("xdotool type --delay 15 401000");
+    run("xdotool key Return");
+    ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.openBox.first.empty(); }));
+    kovrel->click(window, "按钮1汇编");
+    // nop at 401000, then a short jump back to 401000.
+    EXPECT_TRUE(kovrel->waitState([](const WindowState& s) { return s.texts.at("编辑框2机器码") == "{144,235,253}"; }))
+        << kovrel->state().texts.at("编辑框2机器码");
+    kovrel->click(window, "按钮2反汇编");
+    EXPECT_TRUE(kovrel->waitState([](const WindowState& s) { return s.rowCount == 2; }));
+    const WindowState s = kovrel->state();
+    ASSERT_EQ(s.rows.size(), 2u);
+    EXPECT_EQ(s.rows[1][1], "00401001") << "the list counts from the base";
+    EXPECT_EQ(s.texts.at("编辑框1汇编"), "nop\r\njmp short 00401000");
+}
+
+TEST_F(KovrelWindowTest, ShortestEncodingAndCtrlEnter) {
+    unsigned long window = 0;
+    auto kovrel = start(window);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(kovrel->state().checked.count("最短编码"));
+    EXPECT_FALSE(kovrel->state().checked.at("最短编码")) << "off at start";
+    ASSERT_TRUE(kovrel->enter(window, "编辑框1汇编", "mov eax,1"));
+    run("xdotool key ctrl+Return");
+    EXPECT_TRUE(kovrel->waitState([](const WindowState& s) {
+        return s.texts.at("编辑框2机器码") == "{199,192,1,0,0,0}";
+    })) << kovrel->state().texts.at("编辑框2机器码");
+    EXPECT_EQ(kovrel->state().texts.at("编辑框1汇编"), "mov eax,1") << "Ctrl+Enter typed no line break";
+    ASSERT_TRUE(kovrel->chooseMenuItem(window, inside("编辑框1汇编").x, inside("编辑框1汇编").y, {"最短编码"}))
+        << kovrel->describe();
+    ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.checked.at("最短编码"); }));
+    kovrel->focus(window);
+    run("xdotool key ctrl+Return");
+    EXPECT_TRUE(kovrel->waitState([](const WindowState& s) { return s.texts.at("编辑框2机器码") == "{184,1,0,0,0}"; }))
+        << kovrel->state().texts.at("编辑框2机器码");
+}
+
+TEST_F(KovrelWindowTest, CtrlShiftEnterDisassembles) {
+    unsigned long window = 0;
+    auto kovrel = start(window);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(kovrel->enter(window, "编辑框2机器码", "90 C3"));
+    run("xdotool key ctrl+shift+Return");
+    EXPECT_TRUE(kovrel->waitState([](const WindowState& s) { return s.rowCount == 2; }));
+    EXPECT_EQ(kovrel->state().texts.at("编辑框1汇编"), "nop\r\nretn");
+}
+
+TEST_F(KovrelWindowTest, MachineCodeMenuCopiesFormatsAndSignatures) {
+    unsigned long window = 0;
+    auto kovrel = start(window);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(kovrel->enter(window, "编辑框2机器码", "55 8B EC E8 10 00 00 00 5D C3"));
+    struct Case {
+        std::vector<std::string> path;
+        std::string clipboard;
+    } cases[] = {
+        // clang-format off
+        // menu items                   clipboard
+        {{"复制为 ›", "c"},             "{ 0x55, 0x8B, 0xEC, 0xE8, 0x10, 0x00, 0x00, 0x00, 0x5D, 0xC3 }"},
+        {{"复制为 ›", "py"},            "b\"\\x55\\x8b\\xec\\xe8\\x10\\x00\\x00\\x00\\x5d\\xc3\""},
+        {{"复制特征码 ›", "aob"},       "55 8B EC E8 ?? ?? ?? ?? 5D C3"},
+        {{"复制特征码 ›", "yara"},      "{ 55 8B EC E8 ?? ?? ?? ?? 5D C3 }"},
+        // clang-format on
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(kovrel->chooseMenuItem(window, inside("编辑框2机器码").x, inside("编辑框2机器码").y, c.path))
+            << c.path[1] << kovrel->describe();
+        EXPECT_EQ(clipboardOnceItIs(c.clipboard), c.clipboard) << c.path[1];
+        ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.menu.empty(); }));
+    }
+}
+
+TEST_F(KovrelWindowTest, ListMenuCopiesTheSignatureFromTheSelectedRow) {
+    unsigned long window = 0;
+    auto kovrel = start(window);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(kovrel->enter(window, "编辑框2机器码", "55 E8 10 00 00 00 C3"));
+    kovrel->click(window, "按钮2反汇编");
+    ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.rowCount == 3; }));
+    // The second row: below the header and the first row, each about 25 pixels high.
+    const design::Point list = design::windowPosition(*design::findControl(design::kListView));
+    ASSERT_TRUE(kovrel->chooseMenuItem(window, list.x + 300, list.y + 62, {"复制特征码"})) << kovrel->describe();
+    EXPECT_EQ(clipboardOnceItIs("E8 ?? ?? ?? ?? C3"), "E8 ?? ?? ?? ?? C3");
+    EXPECT_EQ(kovrel->state().rowCount, 3) << "copying leaves the rows";
+}
+
+}  // namespace
+}  // namespace kovrel::e2e

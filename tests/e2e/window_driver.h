@@ -140,6 +140,16 @@ inline WindowState parseDump(const std::string& content) {
     return state;
 }
 
+// The clipboard's text once it is `expected`, or as it is when the wait ends.
+inline std::string clipboardOnceItIs(const std::string& expected) {
+    std::string clipboard;
+    waitFor([&] {
+        clipboard = run("timeout 5 xclip -selection clipboard -o 2>/dev/null");
+        return clipboard == expected;
+    });
+    return clipboard;
+}
+
 // Sends the close request a window manager sends for the close box.
 inline bool requestClose(unsigned long window) {
     ::Display* x = XOpenDisplay(nullptr);

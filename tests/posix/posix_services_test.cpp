@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/posix/posix_system.h"
+#include "platform/posix/program_folders.h"
 
 namespace kovrel::platform {
 namespace {
@@ -180,6 +181,42 @@ TEST_F(PosixServicesTest, LoadsLibrariesByBareNameFromTheSystemFolder) {
     EXPECT_NE(libraries_.symbol(library, "Disasm"), nullptr);
     EXPECT_EQ(libraries_.symbol(library, "NoSuchExport"), nullptr);
     EXPECT_EQ(libraries_.symbol(nullptr, "Disasm"), nullptr);
+}
+
+// /usr belongs to the package manager, so it counts as read-only even for root.
+TEST_F(PosixServicesTest, ProgramFoldersUnderUsrAreNeverWritten) {
+    fs::create_directory(root_ / "app");
+    fs::create_directory_symlink("/usr/lib", root_ / "usr-link");
+    struct Case {
+        std::string folder;
+        bool writable;
+    };
+    // folder                           writable
+    const Case cases[] = {
+        // clang-format off
+        {"/usr",                            false},
+        {"/usr/lib",                        false},
+        {(root_ / "usr-link").string(),     false},
+        {(root_ / "app").string(),          true},
+        {(root_ / "missing").string(),      false},
+        // clang-format on
+    };
+    for (const Case& c : cases) EXPECT_EQ(isWritableProgramFolder(c.folder), c.writable) << c.folder;
+}
+
+TEST_F(PosixServicesTest, CompanionFilesGoBesideAWritableProgramOrToTheUsersFolder) {
+    ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+    const std::string own = system_.executableDirectory();
+    const std::string expected = isWritableProgramFolder(own) ? own : (root_ / "data" / "kovrel").string();
+    EXPECT_EQ(system_.companionDirectory(), expected);
+    // A relative XDG_DATA_HOME is ignored, as the base directory rules ask.
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    ::setenv("XDG_DATA_HOME", "relative/data", 1);
+    ::setenv("HOME", root_.c_str(), 1);
+    EXPECT_EQ(userDataFolder(), (root_ / ".local/share/kovrel").string());
+    ::setenv("HOME", home.c_str(), 1);
+    EXPECT_TRUE(isSameFolder(root_.string() + "/./", root_.string()));
+    EXPECT_FALSE(isSameFolder(root_.string(), "/usr"));
 }
 
 }  // namespace

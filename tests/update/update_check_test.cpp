@@ -228,6 +228,23 @@ TEST_F(UpdateCheck, KeepsAnExistingUpdater) {
     }
 }
 
+// An installed copy cannot write beside itself: the updater goes to the user's folder and is
+// started from there, and nothing is written into the program's folder.
+TEST_F(UpdateCheck, ReadOnlyProgramFolderPutsTheUpdaterInTheUsersFolder) {
+    serve({"newer", Reply::Feed, feed(attributes("3.3")), kMessageOk, nullptr, nullptr});
+    CheckPlatform check;
+    auto& memory = check.memory;
+    memory.system.setExecutablePath("/usr/lib/kovrel/Kovrel");
+    memory.system.setSystemDirectory("/home/user/.local/share/kovrel");
+    memory.system.setExecutableFolderWritable(false);
+    memory.files.makeReadOnly("/usr/");
+    kovrel::update::checkForUpdate(check.platform, kUpdaterImage);
+    EXPECT_EQ(memory.files.writeLog(), std::vector<std::string>{"/home/user/.local/share/kovrel/升级文件/update"});
+    EXPECT_EQ(memory.processes.startedPrograms(),
+              std::vector<std::string>{"/home/user/.local/share/kovrel/升级文件/update 甲乙丙丁 http://127.0.0.1/p.zip "
+                                       "升级包 运行 Kovrel p.zip 修复错误"});
+}
+
 TEST_F(UpdateCheck, StartsTheUpdaterWithTheFeedsWordsUnquoted) {
     struct Case {
         const char* name;

@@ -54,13 +54,17 @@ public:
         started.push_back(path);
         return true;
     }
+    bool canInstallInto(const std::string& folder, const std::string& program) override {
+        installChecks.push_back(folder + program);
+        return installable;
+    }
     void endProgram() override { ++endings; }
 
     std::string title, size, speed, status, log;
-    bool progressVisible = true, statusVisible = false;
+    bool progressVisible = true, statusVisible = false, installable = true;
     int progress = -1, answer = 0, pendingEventRuns = 0, stops = 0, endings = 0;
     std::vector<Message> messages;
-    std::vector<std::string> downloads, started;
+    std::vector<std::string> downloads, started, installChecks;
 };
 
 const std::vector<std::string> kGoodArguments{
@@ -115,6 +119,24 @@ TEST(UpdaterArguments, StartRemovesAnOldPackage) {
     Updater updater(host, own);
     ASSERT_TRUE(updater.start(kGoodArguments));
     EXPECT_FALSE(fs::exists(own + "/升级文件/temp1.zip"));
+}
+
+// A folder the update cannot go into: the log says so, and nothing is fetched, written or
+// started; the window closes without asking.
+TEST(UpdaterArguments, ReadOnlyConverterFolderTakesNoUpdate) {
+    ScratchFolder converter;
+    std::string own = converter / "升级文件";
+    RecordingHost host;
+    host.installable = false;
+    Updater updater(host, own);
+    ASSERT_TRUE(updater.start(kGoodArguments));
+    EXPECT_EQ(host.installChecks, std::vector<std::string>{own + "/../Kovrel"});
+    EXPECT_EQ(host.log, kovrel::updater::kReadOnlyFolderLog);
+    EXPECT_TRUE(host.downloads.empty());
+    EXPECT_FALSE(fs::exists(own));
+    EXPECT_TRUE(updater.onCloseRequest());
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(host.started.empty());
 }
 
 TEST(UpdaterEvents, AppendTheirLogLines) {

@@ -72,7 +72,12 @@ TEST(MainWindowDesignTest, MenuItemsHangUnderEarlierItemsOfTheSameMenu) {
     std::set<std::pair<std::string_view, std::string_view>> seen;
     std::set<std::string_view> captions;
     for (const MenuItemDesign& item : menuItems()) {
-        EXPECT_TRUE(item.menu == kAssemblyMenuName || item.menu == kListMenuName) << item.caption;
+        EXPECT_TRUE(item.menu == kAssemblyMenuName || item.menu == kListMenuName || item.menu == kMachineCodeMenuName)
+            << item.caption;
+        if (item.kind == MenuItemKind::Separator) {
+            EXPECT_TRUE(item.caption.empty() && item.parent.empty());
+            continue;
+        }
         if (!item.parent.empty()) {
             EXPECT_TRUE(seen.count({item.menu, item.parent})) << item.caption << " under a later or missing item";
             EXPECT_TRUE(opensSubmenu(item.menu, item.parent)) << item.parent;

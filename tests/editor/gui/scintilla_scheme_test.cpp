@@ -25,6 +25,7 @@
 #include "platform/memory/memory_platform.h"
 #include "platform/posix/posix_system.h"
 #include "platform/scintilla_messages.h"
+#include "platform/wx/plain_text_box.h"
 #include "platform/wx/wx_ui.h"
 #include "tests/support/test_display.h"
 
@@ -300,8 +301,10 @@ TEST_F(Window, NoScrollBarsWhateverTheText) {
     EXPECT_EQ(ask(SCI_GETMARGINWIDTHN, 0), 32) << "the line-number margin keeps its width";
 }
 
+// The code editor; the window's edit boxes are Scintilla controls too.
 wxStyledTextCtrl* findEditor(wxWindow* window) {
-    if (auto* editor = dynamic_cast<wxStyledTextCtrl*>(window)) return editor;
+    auto* editor = dynamic_cast<wxStyledTextCtrl*>(window);
+    if (editor && !dynamic_cast<kovrel::platform::PlainTextBox*>(window)) return editor;
     for (wxWindow* child : window->GetChildren())
         if (wxStyledTextCtrl* editor = findEditor(child)) return editor;
     return nullptr;

@@ -1,0 +1,54 @@
+#include "app/base_address_commands.h"
+
+#include <cstdio>
+
+#include "app/companion_files.h"
+#include "app/machine_code_text.h"
+#include "app/names.h"
+#include "app/number_text.h"
+#include "platform/encoding.h"
+
+namespace kovrel::app {
+
+void setBaseAddressCommand(AppContext& context) {
+    std::string current;
+    if (context.baseAddress) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%X", *context.baseAddress);
+        current = text;
+    }
+    const std::optional<std::string> answer =
+        context.platform.dialogs.askText(platform::gbk(kAskBasePrompt), platform::gbk(kAskBaseTitle), current);
+    if (!answer) return;
+    const std::string_view text = trimBothEnds(*answer);
+    if (text.empty()) {
+        context.baseAddress.reset();
+        return;
+    }
+    const std::optional<uint32_t> base = parseHexAddress(text);
+    if (!base) {
+        context.platform.dialogs.messageBox(platform::gbk(kMsgBadBase.text) + std::string(text), kMsgBadBase.style,
+                                            platform::gbk(kMsgBadBase.title));
+        return;
+    }
+    context.baseAddress = base;
+}
+
+void toggleShortestEncoding(AppContext& context) {
+    platform::Ui& ui = context.platform.ui;
+    ui.setChecked(kItemShortest, !ui.checked(kItemShortest));
+}
+
+bool shortestEncoding(const AppContext& context) { return context.platform.ui.checked(kItemShortest); }
+
+std::string disassemblerCommandLine(const AppContext& context, const std::string& path) {
+    std::string line(kDisassemblerCommand);
+    if (context.baseAddress) {
+        char origin[24];
+        std::snprintf(origin, sizeof origin, "-o 0x%X ", *context.baseAddress);
+        line += origin;
+    }
+    return line + path;
+}
+
+}  // namespace kovrel::app

@@ -1,0 +1,49 @@
+// Assembling a run of commands where they will lie: at a base address each command is
+// assembled at base + the offset of its first byte; without one, every command stands
+// alone at address 100 as the window always did. Optionally the shortest encoding the
+// engine offers for each command.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/machine_code_text.h"
+#include "engine/engine_api.h"
+
+namespace kovrel::app {
+
+// Every command stands alone at this address when there is no base.
+inline constexpr uint32_t kStandaloneAddress = 100;
+// Attempts beyond this find no further table rows for any command.
+inline constexpr int kMaxAttempts = 16;
+
+struct AssemblySettings {
+    std::optional<uint32_t> base;
+    bool shortest = false;
+};
+
+struct AssemblyFailure {
+    size_t command = 0;  // index into the commands given
+    int position = 0;    // where the engine stopped reading, counted from 0 in the command
+    std::string message;
+};
+
+struct AssembledCode {
+    Bytes code;
+    std::optional<AssemblyFailure> failure;  // then `code` is empty
+};
+
+// One NUL-terminated command at `address`; the engine's result (length, or 0 / minus the
+// error position). With `shortest`, every attempt and constant size is tried and the
+// shortest bytes kept, the first found on a tie; a failure then reports attempt 0's error.
+int assembleAt(AssembleFn assemble, const char* command, uint32_t address, bool shortest, AsmModel& model,
+               char (&errorText)[256]);
+
+// All or nothing, like the window's command: the first rejected command ends the run.
+AssembledCode assembleCommands(AssembleFn assemble, std::span<const std::string> commands,
+                               const AssemblySettings& settings);
+
+}  // namespace kovrel::app

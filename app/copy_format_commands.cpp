@@ -1,0 +1,51 @@
+#include "app/copy_format_commands.h"
+
+#include "app/companion_files.h"
+#include "app/machine_code_commands.h"
+#include "app/names.h"
+#include "platform/line_ends.h"
+
+namespace kovrel::app {
+namespace {
+
+void copySignatureOf(AppContext& context, const Bytes& bytes, SignatureFormat format) {
+    if (!ensureEngineLoaded(context)) return;
+    const Pattern pattern = buildSignature(context.engine.disasm, bytes, context.baseAddress.value_or(0), std::nullopt);
+    context.platform.clipboard.setText(platform::toCrLf(formatSignature(format, pattern)));
+}
+
+}  // namespace
+
+Bytes machineCodeBoxBytes(AppContext& context) {
+    const std::string code(trimStart(boxText(context, kMachineCodeBox)));
+    Bytes bytes = parseByteSetLiteral(code);
+    if (bytes.empty()) bytes = parseHexByteText(code);
+    return bytes;
+}
+
+void copyMachineCodeAs(AppContext& context, ByteFormat format) {
+    context.platform.clipboard.setText(formatBytes(format, machineCodeBoxBytes(context)));
+}
+
+void copyMachineCodeSignature(AppContext& context, SignatureFormat format) {
+    copySignatureOf(context, machineCodeBoxBytes(context), format);
+}
+
+void copyListSignature(AppContext& context) {
+    platform::Ui& ui = context.platform.ui;
+    const int first = ui.selectedRow(kListView);
+    if (first < 0) return;
+    std::string hex;
+    for (int row = first; row < ui.rowCount(kListView); ++row) {
+        const std::string pairs = ui.cell(kListView, row, kColumnHex);
+        const std::string command = ui.cell(kListView, row, kColumnCommand);
+        // A long command's continuation row holds "-" and the rest of its hex digits.
+        hex += pairs.empty() && command.starts_with('-') ? command.substr(1) : pairs;
+        hex += ' ';
+    }
+    const std::optional<Bytes> bytes = readBytes(ByteFormat::Hex, hex);
+    if (!bytes || bytes->empty()) return;
+    copySignatureOf(context, *bytes, SignatureFormat::Aob);
+}
+
+}  // namespace kovrel::app

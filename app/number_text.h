@@ -1,0 +1,16 @@
+// Numbers typed by the user outside the engine: addresses and offsets are hex, with or
+// without "0x"; counts are decimal unless they carry "0x".
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace kovrel::app {
+
+// 1 to 8 hex digits after an optional "0x" (blanks around are skipped); no value otherwise.
+std::optional<uint32_t> parseHexAddress(std::string_view text);
+// Decimal digits, or hex after "0x"; no value past 32 bits or for anything else.
+std::optional<uint32_t> parseCount(std::string_view text);
+
+}  // namespace kovrel::app

@@ -1,0 +1,201 @@
+#include "app/signature.h"
+
+#include <array>
+#include <cstring>
+
+namespace kovrel::app {
+namespace {
+
+// Any mode of 3 or more gives the listing text, which shows memory operands in brackets.
+constexpr int kListingMode = 1 << 20;
+constexpr uint8_t kOperandSizePrefix = 0x66;
+
+constexpr std::array<SignatureFormatName, 4> kNames = {{
+    // clang-format off
+    // format                   name
+    {SignatureFormat::Aob,      "aob"},
+    {SignatureFormat::Ida,      "ida"},
+    {SignatureFormat::Mask,     "mask"},
+    {SignatureFormat::Yara,     "yara"},
+    // clang-format on
+}};
+
+constexpr std::string_view kDigits = "0123456789ABCDEF";
+
+uint32_t read32(std::span<const uint8_t> bytes, size_t at) {
+    return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+           uint32_t(bytes[at + 3]) << 24;
+}
+
+void openBytes(std::span<uint8_t> fixed, size_t at, size_t count) {
+    for (size_t i = at; i < at + count && i < fixed.size(); ++i) fixed[i] = 0;
+}
+
+bool isRelativeNear(std::span<const uint8_t> command, size_t opcode) {
+    if (opcode >= command.size()) return false;
+    const uint8_t op = command[opcode];
+    if (op == 0xE8 || op == 0xE9) return true;                                                 // CALL, JMP rel
+    return op == 0x0F && opcode + 1 < command.size() && (command[opcode + 1] & 0xF0) == 0x80;  // Jcc rel
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string_view trimBlanks(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+std::string spacedTokens(const Pattern& pattern, std::string_view wildcard) {
+    std::string out;
+    out.reserve(pattern.bytes.size() * 3);
+    for (size_t i = 0; i < pattern.bytes.size(); ++i) {
+        if (i > 0) out.push_back(' ');
+        if (pattern.fixed[i]) {
+            out.push_back(kDigits[pattern.bytes[i] >> 4]);
+            out.push_back(kDigits[pattern.bytes[i] & 15]);
+        } else {
+            out += wildcard;
+        }
+    }
+    return out;
+}
+
+// "\x55\x8B..." then blanks then "xx??..." of the same length.
+std::optional<Pattern> parseMaskForm(std::string_view text) {
+    Pattern pattern;
+    size_t i = 0;
+    while (i + 4 <= text.size() && text[i] == '\\' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        const int high = hexValue(text[i + 2]), low = hexValue(text[i + 3]);
+        if (high < 0 || low < 0) return std::nullopt;
+        pattern.bytes.push_back(static_cast<uint8_t>(high << 4 | low));
+        i += 4;
+    }
+    const std::string_view mask = trimBlanks(text.substr(i));
+    if (pattern.bytes.empty() || mask.size() != pattern.bytes.size() || i == text.size() || !isBlank(text[i])) {
+        return std::nullopt;
+    }
+    for (char c : mask) {
+        if (c != 'x' && c != '?') return std::nullopt;
+        pattern.fixed.push_back(c == 'x');
+    }
+    for (size_t k = 0; k < pattern.bytes.size(); ++k) {
+        if (!pattern.fixed[k]) pattern.bytes[k] = 0;
+    }
+    return pattern;
+}
+
+}  // namespace
+
+void openAddressBytes(std::span<const uint8_t> command, const DisasmRecord& record, std::optional<ModuleRange> module,
+                      std::span<uint8_t> fixed) {
+    const size_t n = command.size();
+    const size_t prefixes = record.prefixCount > 0 ? static_cast<size_t>(record.prefixCount) : 0;
+    if (isRelativeNear(command, prefixes)) {
+        const bool shortOperand = std::memchr(command.data(), kOperandSizePrefix, prefixes) != nullptr;
+        const size_t size = shortOperand ? 2 : 4;
+        if (n >= prefixes + 1 + size) openBytes(fixed, n - size, size);
+    }
+    // A displacement with no register: the fixup field holds it when the address is 32 bits.
+    const bool memory =
+        std::memchr(record.commandText, '[', strnlen(record.commandText, sizeof record.commandText)) != nullptr;
+    const size_t fixup = record.fixupPosition > 0 ? static_cast<size_t>(record.fixupPosition) : 0;
+    if (memory && record.addressRegisterScale == 0 && fixup > 0 && fixup + 4 <= n &&
+        read32(command, fixup) == static_cast<uint32_t>(record.memoryDisplacement)) {
+        openBytes(fixed, fixup, 4);
+    }
+    // The immediate comes last in the encoding.
+    const uint32_t immediate = static_cast<uint32_t>(record.immediateValue);
+    if (module && immediate != 0 && module->contains(immediate) && n >= prefixes + 5 &&
+        read32(command, n - 4) == immediate) {
+        openBytes(fixed, n - 4, 4);
+    }
+}
+
+Pattern buildSignature(DisasmFn disasm, std::span<const uint8_t> code, uint32_t address,
+                       std::optional<ModuleRange> module) {
+    Pattern pattern{Bytes(code.begin(), code.end()), std::vector<uint8_t>(code.size(), 1)};
+    DisasmRecord record;
+    size_t offset = 0;
+    while (offset < code.size()) {
+        const size_t left = code.size() - offset;
+        const unsigned count = left > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<unsigned>(left);
+        const int n =
+            disasm(code.data() + offset, count, address + static_cast<uint32_t>(offset), &record, kListingMode);
+        if (n <= 0) break;
+        const size_t length = std::min<size_t>(static_cast<size_t>(n), left);
+        openAddressBytes(code.subspan(offset, length), record, module,
+                         std::span<uint8_t>(pattern.fixed).subspan(offset, length));
+        offset += length;
+    }
+    for (size_t i = 0; i < pattern.bytes.size(); ++i) {
+        if (!pattern.fixed[i]) pattern.bytes[i] = 0;
+    }
+    return pattern;
+}
+
+std::span<const SignatureFormatName> signatureFormatNames() { return kNames; }
+
+std::string formatSignature(SignatureFormat format, const Pattern& pattern) {
+    switch (format) {
+        case SignatureFormat::Aob: return spacedTokens(pattern, "??");
+        case SignatureFormat::Ida: return spacedTokens(pattern, "?");
+        case SignatureFormat::Yara: {
+            std::string out = "{ ";
+            out += spacedTokens(pattern, "??");
+            out += " }";
+            return out;
+        }
+        case SignatureFormat::Mask: {
+            std::string bytes, mask;
+            for (size_t i = 0; i < pattern.bytes.size(); ++i) {
+                const uint8_t b = pattern.fixed[i] ? pattern.bytes[i] : 0;
+                bytes += "\\x";
+                bytes.push_back(kDigits[b >> 4]);
+                bytes.push_back(kDigits[b & 15]);
+                mask.push_back(pattern.fixed[i] ? 'x' : '?');
+            }
+            return bytes + "\n" + mask;
+        }
+    }
+    return {};
+}
+
+std::optional<Pattern> parsePattern(std::string_view text) {
+    text = trimBlanks(text);
+    if (text.size() >= 2 && text.front() == '{' && text.back() == '}')
+        text = trimBlanks(text.substr(1, text.size() - 2));
+    if (text.starts_with('\\')) return parseMaskForm(text);
+    Pattern pattern;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (isBlank(text[i])) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < text.size() && !isBlank(text[end])) ++end;
+        const std::string_view token = text.substr(i, end - i);
+        if (token == "?" || token == "??") {
+            pattern.bytes.push_back(0);
+            pattern.fixed.push_back(0);
+        } else if (token.size() == 2 && hexValue(token[0]) >= 0 && hexValue(token[1]) >= 0) {
+            pattern.bytes.push_back(static_cast<uint8_t>(hexValue(token[0]) << 4 | hexValue(token[1])));
+            pattern.fixed.push_back(1);
+        } else {
+            return std::nullopt;
+        }
+        i = end;
+    }
+    if (pattern.bytes.empty()) return std::nullopt;
+    return pattern;
+}
+
+}  // namespace kovrel::app

@@ -1,0 +1,53 @@
+#include "cli/arguments.h"
+
+namespace kovrel::cli {
+
+std::optional<std::string> Arguments::value(std::string_view name) const {
+    const auto it = options.find(name);
+    if (it == options.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<Arguments> parseArguments(std::span<const std::string> args, std::span<const OptionSpec> specs,
+                                        std::string& error) {
+    Arguments parsed;
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || !arg.starts_with("--")) {
+            parsed.words.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const size_t equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        const OptionSpec* spec = nullptr;
+        for (const OptionSpec& s : specs) {
+            if (s.name == name) spec = &s;
+        }
+        if (!spec) {
+            error = "unknown option " + name;
+            return std::nullopt;
+        }
+        if (!spec->takesValue) {
+            if (equals != std::string::npos) {
+                error = name + " takes no value";
+                return std::nullopt;
+            }
+            parsed.options[name] = "";
+        } else if (equals != std::string::npos) {
+            parsed.options[name] = arg.substr(equals + 1);
+        } else if (i + 1 < args.size()) {
+            parsed.options[name] = args[++i];
+        } else {
+            error = name + " needs a value";
+            return std::nullopt;
+        }
+    }
+    return parsed;
+}
+
+}  // namespace kovrel::cli

@@ -1,0 +1,68 @@
+// kovrel-cli's subcommands. Each takes the words after its name and returns the exit status:
+// 0 done, 1 the input could not be handled (assembly error, unreadable file, no match, not
+// unique), 2 usage error.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kovrel::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+struct Subcommand {
+    std::string_view name;
+    int (*run)(std::span<const std::string> args);
+    std::string_view usage;
+};
+
+int runAsm(std::span<const std::string> args);
+int runDisasm(std::span<const std::string> args);
+int runSig(std::span<const std::string> args);
+int runFind(std::span<const std::string> args);
+
+// clang-format off
+inline constexpr Subcommand kSubcommands[] = {
+    // name      run         usage
+    {"asm",      runAsm,     "usage: kovrel-cli asm [--base A] [--format F] [--fit N] [--shortest] [LINE...]\n"
+                             "  Assembles the lines (\"|\" splits commands; standard input without lines).\n"
+                             "  --base A     assemble each command at A + its offset (hex)\n"
+                             "  --format F   hex (default), e, c, str, py, db, nasm, pascal, base64, raw\n"
+                             "  --fit N      pad with NOPs to N bytes; fail when the code is longer\n"
+                             "  --shortest   the shortest encoding of each command\n"},
+    {"disasm",   runDisasm,  "usage: kovrel-cli disasm [--base A] [--file F [--offset O] [--length L]] [--json] [HEX...]\n"
+                             "  Lists machine code: address, bytes, command. The code comes from F, from the\n"
+                             "  words (any byte format), or from standard input.\n"
+                             "  --base A     address of the first byte of F or of the bytes (hex, default 0)\n"
+                             "  --offset O   start in F (hex); --length L  bytes to read (decimal, or 0x hex)\n"
+                             "  --json       one JSON object per command\n"},
+    {"sig",      runSig,     "usage: kovrel-cli sig [--format F] [--module FILE] [--base A] [--unique-in FILE --at OFFSET] [HEX...]\n"
+                             "  A wildcard signature of the code (words, standard input, or FILE from OFFSET,\n"
+                             "  grown command by command until it matches only there).\n"
+                             "  --format F   aob (default), ida, mask, yara\n"
+                             "  --module M   immediates inside M's address range become wildcards (a file\n"
+                             "               without PE headers lies at --base)\n"
+                             "  --base A     address of the first byte of the bytes or FILE (hex, default 0)\n"},
+    {"find",     runFind,    "usage: kovrel-cli find PATTERN FILE\n"
+                             "  Prints the hex offset of every match of PATTERN (aob, ida, mask or yara form).\n"},
+};
+// clang-format on
+
+inline constexpr std::string_view kMainUsage =
+    "usage: kovrel-cli COMMAND [--help] ...\n"
+    "  asm      assemble 32-bit x86 commands\n"
+    "  disasm   list machine code\n"
+    "  sig      make a wildcard signature\n"
+    "  find     find a signature in a file\n";
+
+// Writes "kovrel-cli: <message>" and the usage to standard error; returns kExitUsage.
+int usageError(std::string_view subcommand, std::string_view message);
+// Writes "kovrel-cli: <message>" to standard error; returns kExitFailed.
+int failure(std::string_view message);
+// --help among the words: prints the usage and gives true.
+bool helpAsked(std::string_view subcommand, std::span<const std::string> args);
+
+}  // namespace kovrel::cli

@@ -1,0 +1,103 @@
+// kovrel-cli disasm: one line per command (address, bytes, the engine's text), or JSON.
+#include <cstring>
+
+#include "cli/code_source.h"
+#include "cli/commands.h"
+#include "cli/engine_text.h"
+#include "cli/output.h"
+#include "engine/engine_api.h"
+
+namespace kovrel::cli {
+namespace {
+
+constexpr OptionSpec kOptions[] = {
+    {"--base", true}, {"--file", true}, {"--offset", true}, {"--length", true}, {"--json", false},
+};
+constexpr int kListingMode = 1 << 20;
+// Bytes column wide enough for most commands; longer ones push the text right.
+constexpr size_t kBytesColumn = 20;
+constexpr char kDigits[] = "0123456789ABCDEF";
+
+void appendHex32(std::string& out, uint32_t value) {
+    for (int shift = 28; shift >= 0; shift -= 4) out.push_back(kDigits[(value >> shift) & 15]);
+}
+
+void appendBytes(std::string& out, const uint8_t* bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0) out.push_back(' ');
+        out.push_back(kDigits[bytes[i] >> 4]);
+        out.push_back(kDigits[bytes[i] & 15]);
+    }
+}
+
+void appendJsonString(std::string& out, std::string_view text) {
+    out.push_back('"');
+    for (char c : text) {
+        if (c == '"' || c == '\\') {
+            out.push_back('\\');
+            out.push_back(c);
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            out += "\\u00";
+            out.push_back(kDigits[(c >> 4) & 15]);
+            out.push_back(kDigits[c & 15]);
+        } else {
+            out.push_back(c);
+        }
+    }
+    out.push_back('"');
+}
+
+}  // namespace
+
+int runDisasm(std::span<const std::string> args) {
+    std::string error;
+    const std::optional<Arguments> parsed = parseArguments(args, kOptions, error);
+    if (!parsed) return usageError("disasm", error);
+    int status = kExitOk;
+    const std::optional<uint32_t> base = baseOption(*parsed, "disasm", status);
+    if (!base) return status;
+    const std::optional<Code> source = readCode(*parsed, "disasm", status);
+    if (!source) return status;
+    const app::Bytes* code = &source->bytes;
+    const bool json = parsed->has("--json");
+
+    VB_SetOptions(0, 0, 0, 1);
+    Output out;
+    std::string line;
+    DisasmRecord record;
+    size_t offset = 0;
+    while (offset < code->size()) {
+        const size_t left = code->size() - offset;
+        const uint32_t address = *base + source->offset + static_cast<uint32_t>(offset);
+        const unsigned count = left > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<unsigned>(left);
+        const int n = Disasm(code->data() + offset, count, address, &record, kListingMode);
+        if (n <= 0) break;
+        const size_t length = std::min<size_t>(static_cast<size_t>(n), left);
+        const std::string text =
+            fromEngineText({record.commandText, strnlen(record.commandText, sizeof record.commandText)});
+        line.clear();
+        if (json) {
+            line += "{\"address\":\"";
+            appendHex32(line, address);
+            line += "\",\"bytes\":\"";
+            appendBytes(line, code->data() + offset, length);
+            line += "\",\"text\":";
+            appendJsonString(line, text);
+            line += "}\n";
+        } else {
+            appendHex32(line, address);
+            line += "  ";
+            const size_t start = line.size();
+            appendBytes(line, code->data() + offset, length);
+            if (line.size() - start < kBytesColumn) line.append(kBytesColumn - (line.size() - start), ' ');
+            line += "  ";
+            line += text;
+            line += '\n';
+        }
+        out.write(line);
+        offset += length;
+    }
+    return kExitOk;
+}
+
+}  // namespace kovrel::cli

@@ -1,0 +1,129 @@
+#include "platform/wx/plain_text_box.h"
+
+#include <wx/settings.h>
+
+#include <algorithm>
+
+#include "platform/encoding.h"
+#include "platform/wx/wx_text.h"
+
+namespace kovrel::platform {
+
+namespace {
+
+// Scintilla messages with no wrapper that takes raw bytes.
+enum : int {
+    kSciGetLength = 2006,
+    kSciGetText = 2182,
+    kSciGetSelText = 2161,
+    kSciAppendText = 2282,
+};
+
+// Words whose widths Scintilla keeps.
+constexpr int kMeasuredWords = 4096;
+constexpr char kWordStyle = 0;
+constexpr char kSpaceStyle = 1;
+
+// Only text changes are told; styling and markers have nothing to say here.
+constexpr int kTextChanges = wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT;
+
+// A lone LF (from a text set with one) reads back as CR LF, as the toolkit's box gave it.
+std::string withCrLfBreaks(std::string text) {
+    for (size_t i = text.find('\n'); i != std::string::npos; i = text.find('\n', i + 1)) {
+        if (i == 0 || text[i - 1] != '\r') return toCrLf(text);
+    }
+    return text;
+}
+
+}  // namespace
+
+PlainTextBox::PlainTextBox(wxWindow* parent, const wxPoint& at, const wxSize& size, const wxFont& font)
+    : wxStyledTextCtrl(parent, wxID_ANY, at, size, wxBORDER_SUNKEN) {
+    // Scintilla measures text in runs of one style, and remembers the widths of short runs
+    // only. Spaces get a second style that looks the same, so a text is measured word by word,
+    // and most words (hex pairs, mnemonics, registers) are measured once, not once per line.
+    SetLexer(wxSTC_LEX_CONTAINER);
+    SetPositionCacheSize(kMeasuredWords);
+    // Text is styled as soon as it arrives: Scintilla lays a pasted line out before it asks
+    // for styles.
+    Bind(wxEVT_STC_STYLENEEDED, [this](wxStyledTextEvent& event) { styleWords(GetEndStyled(), event.GetPosition()); });
+    Bind(wxEVT_STC_MODIFIED, [this](wxStyledTextEvent& event) {
+        event.Skip();
+        if (event.GetModificationType() & wxSTC_MOD_INSERTTEXT)
+            styleWords(event.GetPosition(), event.GetPosition() + event.GetLength());
+    });
+    StyleSetFont(wxSTC_STYLE_DEFAULT, font);
+    StyleSetForeground(wxSTC_STYLE_DEFAULT, wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
+    StyleSetBackground(wxSTC_STYLE_DEFAULT, *wxWHITE);
+    StyleClearAll();
+    SetSelForeground(true, wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT));
+    SetSelBackground(true, wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT));
+    for (int margin = 0; margin < GetMarginCount(); ++margin) SetMarginWidth(margin, 0);
+    SetMarginLeft(2);
+    SetMarginRight(2);
+    SetWrapMode(wxSTC_WRAP_WORD);
+    SetUseHorizontalScrollBar(false);
+    SetEOLMode(wxSTC_EOL_CRLF);
+    SetModEventMask(kTextChanges);
+    Bind(wxEVT_STC_CHANGE, [this](wxStyledTextEvent& event) {
+        event.Skip();
+        if (!replacing_ && changed) changed();
+    });
+}
+
+std::string PlainTextBox::gbkText() const {
+    auto* self = const_cast<PlainTextBox*>(this);
+    const intptr_t length = self->SendMsg(kSciGetLength, 0, 0);
+    std::string utf8(static_cast<size_t>(length) + 1, '\0');
+    self->SendMsg(kSciGetText, static_cast<wxUIntPtr>(length + 1), reinterpret_cast<wxIntPtr>(utf8.data()));
+    utf8.resize(static_cast<size_t>(length));
+    if (!isAscii(utf8)) utf8 = utf8ToGbk(utf8);
+    return withCrLfBreaks(std::move(utf8));
+}
+
+std::string PlainTextBox::gbkSelection() const {
+    auto* self = const_cast<PlainTextBox*>(this);
+    // The length asked for includes the terminating zero.
+    const intptr_t size = self->SendMsg(kSciGetSelText, 0, 0);
+    if (size <= 1) return {};
+    std::string utf8(static_cast<size_t>(size), '\0');
+    self->SendMsg(kSciGetSelText, 0, reinterpret_cast<wxIntPtr>(utf8.data()));
+    utf8.resize(static_cast<size_t>(size) - 1);
+    return withCrLfBreaks(utf8ToGbk(utf8));
+}
+
+void PlainTextBox::styleWords(int start, int end) {
+    // A character's style depends on it alone; in pieces, a long text is never copied whole.
+    constexpr int kPiece = 1 << 20;
+    std::string styles;
+    for (int from = start; from < end; from += kPiece) {
+        const int to = std::min(end, from + kPiece);
+        const wxCharBuffer text = GetTextRangeRaw(from, to);
+        styles.assign(text.length(), kWordStyle);
+        for (size_t i = 0; i < styles.size(); ++i) {
+            if (text.data()[i] == ' ') styles[i] = kSpaceStyle;
+        }
+        StartStyling(from);
+        SetStyleBytes(static_cast<int>(styles.size()), styles.data());
+    }
+}
+
+void PlainTextBox::setGbkText(std::string_view gbk) {
+    std::string converted;
+    const std::string_view utf8 = isAscii(gbk) ? gbk : std::string_view(converted = gbkToUtf8(gbk));
+    // Each told change carries its text, which the toolkit copies into a wide string: megabytes
+    // for a whole listing. Nobody listens while the text is replaced, so nothing is told.
+    replacing_ = true;
+    SetModEventMask(0);
+    SetUndoCollection(false);
+    ClearAll();
+    SendMsg(kSciAppendText, static_cast<wxUIntPtr>(utf8.size()), reinterpret_cast<wxIntPtr>(utf8.data()));
+    styleWords(0, GetLength());
+    GotoPos(0);
+    EmptyUndoBuffer();
+    SetUndoCollection(true);
+    SetModEventMask(kTextChanges);
+    replacing_ = false;
+}
+
+}  // namespace kovrel::platform

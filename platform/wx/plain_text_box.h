@@ -1,0 +1,35 @@
+// The window's multi-line edit boxes. A Scintilla control set up as a plain text box (no
+// lexer, no margins, long lines wrapped, no horizontal scrolling) looks and behaves like the
+// toolkit's text box, but keeps megabytes of text in one buffer and lays out only what it
+// shows, where the toolkit's box lays out the whole text at once.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <wx/stc/stc.h>
+
+namespace kovrel::platform {
+
+class PlainTextBox final : public wxStyledTextCtrl {
+public:
+    PlainTextBox(wxWindow* parent, const wxPoint& at, const wxSize& size, const wxFont& font);
+
+    // The text as GBK bytes with CR LF line breaks.
+    std::string gbkText() const;
+    std::string gbkSelection() const;
+    // Replaces the whole text; raises no change of its own and leaves nothing to undo.
+    void setGbkText(std::string_view gbk);
+
+    // Told after every change the user makes (typing, pasting, cutting, undoing).
+    std::function<void()> changed;
+
+private:
+    // Gives spaces and the other characters of [start, end) their styles.
+    void styleWords(int start, int end);
+
+    bool replacing_ = false;
+};
+
+}  // namespace kovrel::platform

@@ -1,0 +1,177 @@
+// Runs the built kovrel-cli through the shell with arguments and standard input, and checks
+// what it prints and its exit status.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using std::string;
+namespace fs = std::filesystem;
+
+struct CliRun {
+    int status;
+    string out, err;
+};
+
+string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// `args` is shell text (quote as needed); `input` goes to standard input.
+CliRun runCli(const string& args, const string& input = "") {
+    const fs::path dir = fs::temp_directory_path() / ("kovrel_cli_test_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "in", std::ios::binary) << input;
+    const string command = string(KOVREL_CLI) + " " + args + " <" + (dir / "in").string() + " >" +
+                           (dir / "out").string() + " 2>" + (dir / "err").string();
+    const int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "out"), slurp(dir / "err")};
+}
+
+string writeFile(const string& name, const string& bytes) {
+    const fs::path path = fs::temp_directory_path() / ("kovrel_cli_test_" + std::to_string(getpid())) / name;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+}
+
+struct Case {
+    string args, input;
+    int status;
+    string out;
+    string errPart;  // a part of the error text ("" when none is expected)
+};
+
+void check(const Case& c) {
+    const CliRun r = runCli(c.args, c.input);
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+    EXPECT_EQ(r.out, c.out) << c.args;
+    if (c.errPart.empty()) {
+        EXPECT_EQ(r.err, "") << c.args;
+    } else {
+        EXPECT_NE(r.err.find(c.errPart), string::npos) << c.args << "\n" << r.err;
+    }
+}
+
+TEST(KovrelCli, Asm) {
+    const Case cases[] = {
+        // clang-format off
+        // arguments                                        standard input             status  output                                      error part
+        {"asm 'mov eax,1|ret'",                             "",                        0,      "C7 C0 01 00 00 00 C3\n",                   ""},
+        {"asm 'mov eax,1' ret",                             "",                        0,      "C7 C0 01 00 00 00 C3\n",                   ""},
+        {"asm",                                             "mov eax,1\r\nret\n",      0,      "C7 C0 01 00 00 00 C3\n",                   ""},
+        {"asm --shortest 'mov eax,1' 'add eax,1'",          "",                        0,      "B8 01 00 00 00 83 C0 01\n",                ""},
+        {"asm --format e 'mov eax,1|ret'",                  "",                        0,      "{199,192,1,0,0,0,195}\n",                  ""},
+        {"asm --format=py nop",                             "",                        0,      "b\"\\x90\"\n",                             ""},
+        {"asm --format raw 'push ebp'",                     "",                        0,      "U",                                        ""},
+        {"asm --base 0x401000 nop 'jmp 401000'",            "",                        0,      "90 EB FD\n",                               ""},
+        {"asm --base 401000 'call 401000'",                 "",                        0,      "E8 FB FF FF FF\n",                         ""},
+        {"asm 'jmp 401000'",                                "",                        0,      "E9 97 0F 40 00\n",                         ""},
+        {"asm --fit 4 nop",                                 "",                        0,      "90 90 90 90\n",                            ""},
+        {"asm --fit 0x2 'mov eax,1'",                       "",                        1,      "",                                         "6 bytes, longer than 2"},
+        {"asm nop 'xyzzy eax'",                             "",                        1,      "",                                         "line 2, column 7: Unrecognized command: xyzzy eax"},
+        {"asm",                                             "nop\n  nop |  mov eax,\n", 1,     "",                                         "line 2, column 18: Too few operands: mov eax,"},
+        {"asm 'nop | 中 eax'",                              "",                        1,      "",                                         "line 1, column 7:"},
+        {"asm 'nop||nop'",                                  "",                        1,      "",                                         "line 1, column 5: Empty command"},
+        {"asm --format nope nop",                           "",                        2,      "",                                         "unknown format nope"},
+        {"asm --base xyz nop",                              "",                        2,      "",                                         "--base takes a hex address"},
+        {"asm --fit",                                       "",                        2,      "",                                         "--fit needs a value"},
+        {"asm --shortest=1 nop",                            "",                        2,      "",                                         "takes no value"},
+        {"asm --nope",                                      "",                        2,      "",                                         "usage: kovrel-cli asm"},
+        // clang-format on
+    };
+    for (const Case& c : cases) check(c);
+}
+
+TEST(KovrelCli, Disasm) {
+    const string file = writeFile("code.bin", string("\xCC\xCC\xB8\x01\x00\x00\x00\xC3", 8));
+    const Case cases[] = {
+        // clang-format off
+        {"disasm B8 01 00 00 00 C3",                  "",  0,  "00000000  B8 01 00 00 00        MOV EAX,1\n"
+                                                               "00000005  C3                    RETN\n",                          ""},
+        {"disasm --base 401000 '{232,0,0,0,0}'",      "",  0,  "00401000  E8 00 00 00 00        CALL 00401005\n",                 ""},
+        {"disasm",                                    "0x90, 0xC3",
+                                                           0,  "00000000  90                    NOP\n"
+                                                               "00000001  C3                    RETN\n",                          ""},
+        {"disasm --json --base 10 x8ABAAAAww==",      "",  0,  "{\"address\":\"00000010\",\"bytes\":\"C7 C0 01 00 00 00\",\"text\":\"MOV EAX,1\"}\n"
+                                                               "{\"address\":\"00000016\",\"bytes\":\"C3\",\"text\":\"RETN\"}\n", ""},
+        {"disasm --file " + file + " --offset 2 --length 5",
+                                                      "",  0,  "00000002  B8 01 00 00 00        MOV EAX,1\n",                     ""},
+        {"disasm --file " + file + " --offset 7",     "",  0,  "00000007  C3                    RETN\n",                          ""},
+        {"disasm --file " + file + " --offset 9",     "",  1,  "",                                                                    "cannot read"},
+        {"disasm --file /nonexistent/x",              "",  1,  "",                                                                    "cannot read"},
+        {"disasm 'mov eax,1'",                        "",  1,  "",                                                                    "not machine code"},
+        {"disasm --offset 2 90",                      "",  2,  "",                                                                    "need --file"},
+        {"disasm --file " + file + " 90",             "",  2,  "",                                                                    "either --file or bytes"},
+        // clang-format on
+    };
+    for (const Case& c : cases) check(c);
+}
+
+TEST(KovrelCli, SigAndFind) {
+    const string twoFunctions = writeFile(
+        "two.bin",
+        string("\x55\x8B\xEC\xE8\x00\x00\x00\x00\x5D\xC3\x55\x8B\xEC\xE8\x11\x11\x11\x11\x33\xC0\x5D\xC3", 22));
+    const string twins = writeFile("twins.bin", string("\x55\x8B\xEC\x5D\xC3\x55\x8B\xEC\x5D\xC3", 10));
+    const string flat = writeFile("flat.bin", string(0x1000, '\x90'));
+    const Case cases[] = {
+        // clang-format off
+        {"sig 55 8B EC E8 10 00 00 00 5D C3",                       "",  0,  "55 8B EC E8 ?? ?? ?? ?? 5D C3\n",                    ""},
+        {"sig --format ida 55 8B EC E8 10 00 00 00 5D C3",          "",  0,  "55 8B EC E8 ? ? ? ? 5D C3\n",                        ""},
+        {"sig --format yara A1 00 10 40 00",                        "",  0,  "{ A1 ?? ?? ?? ?? }\n",                             ""},
+        {"sig --format mask",                                       "E8 00 00 00 00 C3",
+                                                                         0,  "\\xE8\\x00\\x00\\x00\\x00\\xC3\nx????x\n",        ""},
+        {"sig --module " + flat + " --base 401000 68 00 10 40 00 68 00 20 40 00",
+                                                                    "",  0,  "68 ?? ?? ?? ?? 68 00 20 40 00\n",                    ""},
+        {"sig --module " + flat + " 68 00 10 40 00",                "",  2,  "",                                                   "give --base"},
+        {"sig --unique-in " + twoFunctions + " --at A",             "",  0,  "55 8B EC E8 ?? ?? ?? ?? 33 C0\n",                    ""},
+        {"sig --unique-in " + twoFunctions + " --at 0x0",           "",  0,  "55 8B EC E8 ?? ?? ?? ?? 5D\n",                       ""},
+        {"sig --unique-in " + twins + " --at 0",                    "",  1,  "",                                                   "not unique"},
+        {"sig --unique-in " + twins + " --at 20",                   "",  1,  "",                                                   "past the end"},
+        {"sig --unique-in " + twins,                                "",  2,  "",                                                   "go together"},
+        {"sig --format aobx 90",                                    "",  2,  "",                                                   "unknown signature format"},
+        {"find '55 8B EC' " + twoFunctions,                         "",  0,  "00000000\n0000000A\n",                               ""},
+        {"find '{ E8 ?? ?? ?? ?? 5D }' " + twoFunctions,            "",  0,  "00000003\n",                                         ""},
+        {"find '\\x5D\\xC3\\x00 xx?' " + twoFunctions,              "",  0,  "00000008\n",                                         ""},
+        {"find 'C3 55' " + twins,                                   "",  0,  "00000004\n",                                         ""},
+        {"find 'CC CC' " + twins,                                   "",  1,  "",                                                   ""},
+        {"find 'ZZ' " + twins,                                      "",  2,  "",                                                   "not a pattern"},
+        {"find '90'",                                               "",  2,  "",                                                   "a pattern and a file"},
+        {"find 90 /nonexistent/x",                                  "",  1,  "",                                                   "cannot read"},
+        // clang-format on
+    };
+    for (const Case& c : cases) check(c);
+}
+
+TEST(KovrelCli, FindAcrossReadPieces) {
+    // The file is read in 8 MiB pieces: a match across the boundary is found once.
+    string big(8 << 20, '\0');
+    big.replace((8 << 20) - 2, 2, "\x55\x8B");
+    big += string("\xEC\x00\x55\x8B\xEC", 5);
+    const string path = writeFile("big.bin", big);
+    check({"find '55 8B EC' " + path, "", 0, "007FFFFE\n00800002\n", ""});
+}
+
+TEST(KovrelCli, HelpAndUsage) {
+    for (const string command : {"asm", "disasm", "sig", "find"}) {
+        const CliRun help = runCli(command + " --help");
+        EXPECT_EQ(help.status, 0) << command;
+        EXPECT_EQ(help.out.rfind("usage: kovrel-cli " + command, 0), 0u) << help.out;
+    }
+    check({"--help", "", 0, runCli("--help").out, ""});
+    EXPECT_NE(runCli("--help").out.find("disasm"), string::npos);
+    check({"", "", 2, "", "no command given"});
+    check({"frobnicate", "", 2, "", "unknown command frobnicate"});
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a release build and checks it: lintian, the menu entry and
+# the AppStream metadata. As root it then installs the package with apt-get, runs the
+# installed Kovrel as a newly created unprivileged user (as_user.sh), removes the package
+# and checks that nothing of it is left outside that user's folders.
+# Usage: tests/package/package_test.sh [build folder, default build]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-build}
+[[ $build = /* ]] || build=$root/$build
+
+rm -f "$build"/kovrel_*_amd64.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+debs=("$build"/kovrel_*_amd64.deb)
+deb=${debs[0]}
+[ -f "$deb" ] || { echo "FAIL: cpack made no kovrel_<version>_amd64.deb"; exit 1; }
+echo "built $(basename "$deb")"
+lintian --fail-on error "$deb" 2> >(grep -v 'root privileges' >&2)
+desktop-file-validate "$root/packaging/org.kovrel.Kovrel.desktop"
+appstreamcli validate --no-net "$root/packaging/org.kovrel.Kovrel.metainfo.xml" >/dev/null
+echo "lintian, desktop-file-validate and appstreamcli validate pass"
+
+if [ "$(id -u)" != 0 ]; then
+    echo "installing the package needs root: install test skipped"
+    exit 0
+fi
+if dpkg-query -W -f='${Status}' kovrel 2>/dev/null | grep -q "install ok installed"; then
+    echo "FAIL: a kovrel package is installed already; not replacing it"
+    exit 1
+fi
+
+user=kovrel-test-$$
+scratch=$(mktemp -d /tmp/kovrel-package-XXXXXX)
+installed=0
+cleanup() {
+    [ "$installed" = 1 ] && DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq kovrel >/dev/null 2>&1
+    id "$user" >/dev/null 2>&1 && userdel -r "$user" 2>/dev/null
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+for attempt in $(seq 30); do  # another apt-get may hold the lock for a while
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >"$scratch/apt.log" 2>&1 && break
+    grep -q "Could not get lock\|lock-frontend" "$scratch/apt.log" || { cat "$scratch/apt.log"; exit 1; }
+    sleep 2
+done
+installed=1
+dpkg -L kovrel >"$scratch/files"
+echo "installed: $(grep -c . "$scratch/files") paths"
+
+useradd --create-home --shell /bin/bash "$user"
+home=$(getent passwd "$user" | cut -d: -f6)
+chown "$user:" "$scratch"
+runuser -u "$user" -- env -i HOME="$home" USER="$user" PATH=/usr/bin:/bin LANG=C.UTF-8 \
+    bash -s -- "$scratch" <"$root/tests/package/as_user.sh"
+
+# Nothing was written among the installed files.
+find /usr/lib/kovrel | sort >"$scratch/after"
+grep '^/usr/lib/kovrel' "$scratch/files" | sort | diff - "$scratch/after" ||
+    { echo "FAIL: files appeared in /usr/lib/kovrel"; exit 1; }
+
+DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq kovrel >/dev/null
+installed=0
+left=()
+while read -r path; do
+    [ -d "$path" ] && ! [ -L "$path" ] && continue  # shared folders such as /usr/bin stay
+    [ -e "$path" ] || [ -L "$path" ] && left+=("$path")
+done <"$scratch/files"
+[ -e /usr/lib/kovrel ] && left+=(/usr/lib/kovrel)
+# Without maintainer scripts or conffiles dpkg keeps no record of the package either.
+for path in /var/lib/dpkg/info/kovrel.*; do [ -e "$path" ] && left+=("$path"); done
+# Whatever the user's Kovrel wrote lies in the user's home (or the test's own scratch folder);
+# a mail spool belongs to the account, not to Kovrel.
+while read -r path; do left+=("$path"); done < <(find / -xdev \( -path /proc -o -path "$home" -o -path "$scratch" \
+    -o -path "/var/mail/$user" -o -path "/var/spool/mail/$user" \) -prune -o -user "$user" -print)
+if ((${#left[@]})); then
+    printf 'FAIL: left after apt-get remove: %s\n' "${left[@]}"
+    exit 1
+fi
+echo "PASS: removed; nothing of it is left outside $home"
