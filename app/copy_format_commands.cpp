@@ -3,6 +3,7 @@
 #include "app/companion_files.h"
 #include "app/machine_code_commands.h"
 #include "app/names.h"
+#include "platform/line_ends.h"
 
 namespace kovrel::app {
 namespace {
@@ -10,7 +11,7 @@ namespace {
 void copySignatureOf(AppContext& context, const Bytes& bytes, SignatureFormat format) {
     if (!ensureEngineLoaded(context)) return;
     const Pattern pattern = buildSignature(context.engine.disasm, bytes, context.baseAddress.value_or(0), std::nullopt);
-    context.platform.clipboard.setText(withCrLf(formatSignature(format, pattern)));
+    context.platform.clipboard.setText(platform::toCrLf(formatSignature(format, pattern)));
 }
 
 }  // namespace

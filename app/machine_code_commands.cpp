@@ -4,6 +4,7 @@
 
 #include "app/names.h"
 #include "platform/encoding.h"
+#include "platform/line_ends.h"
 
 namespace kovrel::app {
 
@@ -39,7 +40,7 @@ std::string boxText(AppContext& context, std::string_view box) {
     std::string text = context.platform.ui.text(box);
     // Nearly always every LF has its CR already; a listing is not copied for nothing then.
     for (size_t i = text.find('\n'); i != std::string::npos; i = text.find('\n', i + 1)) {
-        if (i == 0 || text[i - 1] != '\r') return withCrLf(text);
+        if (i == 0 || text[i - 1] != '\r') return platform::toCrLf(text);
     }
     return text;
 }

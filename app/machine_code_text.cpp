@@ -346,14 +346,4 @@ Bytes readMachineCode(std::string_view text, const PendingEvents& pendingEvents)
     return parseHexByteText(o.code);
 }
 
-std::string withCrLf(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 16);
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out.push_back('\r');
-        out.push_back(text[i]);
-    }
-    return out;
-}
-
 }  // namespace kovrel::app

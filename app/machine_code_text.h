@@ -70,7 +70,4 @@ std::string hexPairValue(std::string_view group);
 // list (lenient reader), else it is hex text.
 Bytes readMachineCode(std::string_view text, const PendingEvents& pendingEvents = {});
 
-// Line breaks of an edit box are CR LF; a lone LF (as some toolkits hand out) counts as one.
-std::string withCrLf(std::string_view text);
-
 }  // namespace kovrel::app

@@ -209,6 +209,14 @@ private:
         r_->fixupBytes += 4;
         if (firstConstant_ < 0) firstConstant_ = int(pos_ - bytes_) + int(offset);
     }
+    // The 32-bit displacement without base or index at pos_ + offset, which is a fixup.
+    void takeDisplacement32(MemoryForm& m, uint32_t offset) {
+        m.displacement = read32(pos_ + offset);
+        dispSize_ = 4;
+        noteConstant(offset);
+        r_->memoryDisplacement = int(m.displacement);
+        if (m.displacement == 0) r_->hasZeroConstant = 1;
+    }
     bool needs(uint32_t count) {
         if (remaining_ >= count) return true;
         error_ = ErrCrossesEnd;
@@ -710,11 +718,7 @@ bool Decoder<Listing>::readMemory(bool switchTarget, MemoryForm& m) {
 
     if (mod == 0 && rm == 5) {
         if (!needs(6)) return false;
-        m.displacement = read32(pos_ + 2);
-        dispSize_ = 4;
-        noteConstant(2);
-        r->memoryDisplacement = int(m.displacement);
-        if (m.displacement == 0) r->hasZeroConstant = 1;
+        takeDisplacement32(m, 2);
         return true;
     }
 
@@ -727,11 +731,7 @@ bool Decoder<Listing>::readMemory(bool switchTarget, MemoryForm& m) {
         dispAt = 3;
         if (mod == 0 && base == 5) {
             if (!needs(7)) return false;
-            m.displacement = read32(pos_ + 3);
-            dispSize_ = 4;
-            noteConstant(3);
-            r->memoryDisplacement = int(m.displacement);
-            if (m.displacement == 0) r->hasZeroConstant = 1;
+            takeDisplacement32(m, 3);
             if (index != 4) {
                 r->addressRegisterScale = 1;
                 if (switchTarget) r->switchTableAddress = m.displacement;

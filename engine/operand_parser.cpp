@@ -188,6 +188,22 @@ bool parseMemory(ScanState& s, ParsedOperand& op) {
     return true;
 }
 
+// Register tokens that stand alone as an operand, without a size, and the class each gives.
+struct RegisterOperand {
+    int token;
+    int operandClass;
+};
+constexpr RegisterOperand kRegisterOperands[] = {
+    // clang-format off
+    // token       operand class
+    {TokFpuReg,    ParsedFpuRegister},
+    {TokMmxReg,    ParsedMmxRegister},
+    {TokXmmReg,    ParsedXmmRegister},
+    {TokCtrlReg,   ParsedCtrlRegister},
+    {TokDbgReg,    ParsedDbgRegister},
+    // clang-format on
+};
+
 // Everything but the closing check. Returns true when the closing check applies.
 bool parseBody(ScanState& s, ParsedOperand& op) {
     int modifiers = 0;
@@ -204,6 +220,13 @@ bool parseBody(ScanState& s, ParsedOperand& op) {
     }
     op.jumpModifiers = modifiers;
 
+    for (const RegisterOperand& r : kRegisterOperands) {
+        if (s.tokenKind == r.token) {
+            op.operandClass = r.operandClass;
+            op.index = s.tokenValue;
+            return true;
+        }
+    }
     switch (s.tokenKind) {
         case TokReg8:
         case TokReg16:
@@ -211,26 +234,6 @@ bool parseBody(ScanState& s, ParsedOperand& op) {
             op.operandClass = ParsedRegister;
             op.index = s.tokenValue;
             op.size = s.tokenKind == TokReg8 ? 1 : s.tokenKind == TokReg16 ? 2 : 4;
-            return true;
-        case TokFpuReg:
-            op.operandClass = ParsedFpuRegister;
-            op.index = s.tokenValue;
-            return true;
-        case TokMmxReg:
-            op.operandClass = ParsedMmxRegister;
-            op.index = s.tokenValue;
-            return true;
-        case TokXmmReg:
-            op.operandClass = ParsedXmmRegister;
-            op.index = s.tokenValue;
-            return true;
-        case TokCtrlReg:
-            op.operandClass = ParsedCtrlRegister;
-            op.index = s.tokenValue;
-            return true;
-        case TokDbgReg:
-            op.operandClass = ParsedDbgRegister;
-            op.index = s.tokenValue;
             return true;
         case TokInteger:
         case TokAnyConst: {

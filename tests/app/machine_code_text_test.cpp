@@ -301,15 +301,6 @@ TEST(Readers, PendingEventsAfterEveryByte) {
     EXPECT_EQ(calls, 4);
 }
 
-TEST(Readers, LineEndsBecomeCrLf) {
-    struct Case {
-        string text, expected;
-    } cases[] = {
-        {"a\nb", "a\r\nb"}, {"a\r\nb", "a\r\nb"}, {"\n\n", "\r\n\r\n"}, {"", ""}, {"\r", "\r"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(withCrLf(c.text), c.expected) << c.text;
-}
-
 // Large, hostile texts: every reader finishes and gives what its rule says.
 TEST(BadInput, LargeAndMalformedTexts) {
     const size_t tenMegabytes = 10u << 20;

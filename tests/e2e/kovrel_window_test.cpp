@@ -10,6 +10,7 @@
 #include "engine/engine_api.h"
 #include "platform/encoding.h"
 #include "tests/e2e/window_driver.h"
+#include "window_design/control_names.h"
 
 namespace kovrel::e2e {
 namespace {
@@ -33,6 +34,15 @@ protected:
         auto process = startKovrel(root_, kProgram, window, dump, environment);
         if (window == 0) ADD_FAILURE() << "no main window; " << process->describe();
         return process;
+    }
+
+    // Starts the program where the system folder cannot be created and no engine library is
+    // beside it, and assembles "nop".
+    void assembleWithoutEngine(std::unique_ptr<KovrelProcess>& kovrel, unsigned long& window) {
+        kovrel = start(window, "dump", {{"XDG_DATA_HOME", "/proc/kovrel-no-such-folder"}});
+        ASSERT_NE(window, 0u);
+        ASSERT_TRUE(kovrel->enter(window, design::kAssemblyBox, "nop"));
+        kovrel->click(window, design::kAssembleButton);
     }
 
     fs::path root_;
@@ -82,12 +92,12 @@ TEST_F(KovrelWindowTest, StartsCentredAtItsFinalSizeWithCompanionFile) {
     EXPECT_EQ(s.width, 1007);
     EXPECT_EQ(s.height, 404);
     EXPECT_EQ(kovrel->geometry(window), "1007x404");
-    EXPECT_TRUE(s.checked.at("单选框1十进制"));
-    EXPECT_FALSE(s.checked.at("单选框2十六进制"));
-    EXPECT_EQ(s.texts.at("标签13"), "");
-    EXPECT_EQ(s.texts.at("标签14"), "");
+    EXPECT_TRUE(s.isChecked(design::kDecimalRadio));
+    EXPECT_FALSE(s.isChecked(design::kHexRadio));
+    EXPECT_EQ(s.text(design::kLineCountLabel), "");
+    EXPECT_EQ(s.text(design::kByteCountLabel), "");
     EXPECT_EQ(s.rowCount, 0);
-    EXPECT_EQ(s.fonts.at("通用对话框1"), "Fixedsys 12") << "no data.dsn in the working folder";
+    EXPECT_EQ(s.font(design::kFontChooser), "Fixedsys 12") << "no data.dsn in the working folder";
     EXPECT_TRUE(s.messages.empty());
     // The disassembler is put beside the program on a first start.
     const fs::path tool = root_ / "app" / "vev_uvi";
@@ -98,35 +108,37 @@ TEST_F(KovrelWindowTest, StartsCentredAtItsFinalSizeWithCompanionFile) {
 // typed text        radio clicked after assembling   machine code box               byte count label
 struct AssembleCase {
     const char* typed;
-    const char* radio;
+    std::string_view radio;
     const char* expected;
     const char* byteCount;
 };
 const AssembleCase kAssembleCases[] = {
     // clang-format off
-    {"mov eax,1|ret", "",                 "{199,192,1,0,0,0,195}", "共：7 字节"},
-    {"mov eax,1|ret", "单选框2十六进制", "C7 C0 01 00 00 00 C3",  "共：7 字节"},
-    {"nop",           "",                 "{144}",                 "共：1 字节"},
+    {"mov eax,1|ret", "",                "{199,192,1,0,0,0,195}", "共：7 字节"},
+    {"mov eax,1|ret", design::kHexRadio, "C7 C0 01 00 00 00 C3",  "共：7 字节"},
+    {"nop",           "",                "{144}",                 "共：1 字节"},
     // clang-format on
 };
 
 TEST_F(KovrelWindowTest, AssemblesTypedTextAndWritesTheEngineLibraryWhenMissing) {
     for (const AssembleCase& c : kAssembleCases) {
-        SCOPED_TRACE(std::string(c.typed) + " / " + c.radio);
+        SCOPED_TRACE(std::string(c.typed) + " / " + std::string(c.radio));
         fs::remove_all(root_ / "data");
         unsigned long window = 0;
         auto kovrel = start(window);
         ASSERT_NE(window, 0u);
-        ASSERT_TRUE(kovrel->enter(window, "编辑框1汇编", c.typed)) << "typing did not reach the assembly box";
-        kovrel->click(window, "按钮1汇编");
-        if (*c.radio) {
-            kovrel->waitState([](const WindowState& s) { return !s.texts.at("编辑框2机器码").empty(); });
+        ASSERT_TRUE(kovrel->enter(window, design::kAssemblyBox, c.typed)) << "typing did not reach the assembly box";
+        kovrel->click(window, design::kAssembleButton);
+        if (!c.radio.empty()) {
+            kovrel->waitState([](const WindowState& s) { return !s.text(design::kMachineCodeBox).empty(); });
             kovrel->click(window, c.radio);
         }
-        EXPECT_TRUE(kovrel->waitState([&](const WindowState& s) { return s.texts.at("编辑框2机器码") == c.expected; }))
-            << "machine code box holds: " << kovrel->state().texts.at("编辑框2机器码");
+        EXPECT_TRUE(kovrel->waitState([&](const WindowState& s) {
+            return s.text(design::kMachineCodeBox) == c.expected;
+        })) << "machine code box holds: "
+            << kovrel->state().text(design::kMachineCodeBox);
         const WindowState s = kovrel->state();
-        EXPECT_EQ(s.texts.at("标签14"), c.byteCount);
+        EXPECT_EQ(s.text(design::kByteCountLabel), c.byteCount);
         EXPECT_TRUE(s.messages.empty()) << s.messages.front().first << ": " << s.messages.front().second;
         // The engine library was not beside the program, so it was written to the system folder.
         EXPECT_TRUE(fs::is_regular_file(root_ / "data" / "kovrel" / "zandrel_od.so"));
@@ -138,11 +150,12 @@ TEST_F(KovrelWindowTest, DisassemblesHexTextIntoListEditorAndAssemblyBox) {
     unsigned long window = 0;
     auto kovrel = start(window);
     ASSERT_NE(window, 0u);
-    ASSERT_TRUE(kovrel->enter(window, "编辑框2机器码", "B8 01 00 00 00"));
-    ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.texts.at("标签14") == "共：5 字节"; }));
-    kovrel->click(window, "按钮2反汇编");
+    ASSERT_TRUE(kovrel->enter(window, design::kMachineCodeBox, "B8 01 00 00 00"));
+    ASSERT_TRUE(
+        kovrel->waitState([](const WindowState& s) { return s.text(design::kByteCountLabel) == "共：5 字节"; }));
+    kovrel->click(window, design::kDisassembleButton);
     ASSERT_TRUE(kovrel->waitState([](const WindowState& s) {
-        return s.rowCount == 1 && !s.texts.at("编辑框1汇编").empty();
+        return s.rowCount == 1 && !s.text(design::kAssemblyBox).empty();
     })) << "rows: "
         << kovrel->state().rowCount;
     const WindowState s = kovrel->state();
@@ -150,16 +163,18 @@ TEST_F(KovrelWindowTest, DisassemblesHexTextIntoListEditorAndAssemblyBox) {
     ASSERT_EQ(s.rows.size(), 1u);
     const std::vector<std::string> expectedRow = {"1", "00000000", "184 1 0 0 0", "B8 01 00 00 00", tool};
     EXPECT_EQ(s.rows[0], expectedRow);
-    EXPECT_EQ(s.texts.at("代码编辑框"), tool + "\r\n");
-    EXPECT_EQ(s.texts.at("编辑框1汇编"), engineWalk(bytes));
+    EXPECT_EQ(s.text(design::kCodeEditor), tool + "\r\n");
+    EXPECT_EQ(s.text(design::kAssemblyBox), engineWalk(bytes));
     EXPECT_TRUE(s.messages.empty());
     // The tool's input file is gone after the run.
     EXPECT_TRUE(fs::is_empty(root_ / "tmp"));
     // "十进制" is checked already; clicking it again still converts the hex text.
-    ASSERT_TRUE(s.checked.at("单选框1十进制"));
-    kovrel->click(window, "单选框1十进制");
-    EXPECT_TRUE(kovrel->waitState([](const WindowState& s) { return s.texts.at("编辑框2机器码") == "{184,1,0,0,0}"; }))
-        << "machine code box holds: " << kovrel->state().texts.at("编辑框2机器码");
+    ASSERT_TRUE(s.isChecked(design::kDecimalRadio));
+    kovrel->click(window, design::kDecimalRadio);
+    EXPECT_TRUE(kovrel->waitState([](const WindowState& s) {
+        return s.text(design::kMachineCodeBox) == "{184,1,0,0,0}";
+    })) << "machine code box holds: "
+        << kovrel->state().text(design::kMachineCodeBox);
 }
 
 // Hex copied from a debugger: lower case, one command a line. The count label, the tool's
@@ -176,22 +191,23 @@ TEST_F(KovrelWindowTest, PastedMultiLineLowerCaseHexReadsTheSameBytesInEveryView
     // xclip keeps the selection in the foreground until its time is up.
     run("(timeout 60 xclip -quiet -selection clipboard -i " + shellQuote(clip.string()) + " >/dev/null 2>&1 &)");
     ASSERT_TRUE(waitFor([&] { return run("timeout 5 xclip -selection clipboard -o 2>/dev/null") == pasted; }));
-    kovrel->click(window, "编辑框2机器码");
+    kovrel->click(window, design::kMachineCodeBox);
     run("xdotool key ctrl+v");
-    ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.texts.at("标签14") == "共：10 字节"; }))
-        << kovrel->describe();
-
-    kovrel->click(window, "按钮2反汇编");
     ASSERT_TRUE(kovrel->waitState([](const WindowState& s) {
-        return s.rowCount == 6 && !s.texts.at("编辑框1汇编").empty();
+        return s.text(design::kByteCountLabel) == "共：10 字节";
+    })) << kovrel->describe();
+
+    kovrel->click(window, design::kDisassembleButton);
+    ASSERT_TRUE(kovrel->waitState([](const WindowState& s) {
+        return s.rowCount == 6 && !s.text(design::kAssemblyBox).empty();
     })) << kovrel->describe();
     const WindowState s = kovrel->state();
     std::string toolHex;
     for (const std::vector<std::string>& row : s.rows) toolHex += (toolHex.empty() ? "" : " ") + row.at(3);
     EXPECT_EQ(toolHex, "55 89 E5 8B 45 08 01 C0 5D C3");
     EXPECT_EQ(s.rows.back().at(4), toolText(root_, {0xC3}));
-    EXPECT_EQ(s.texts.at("编辑框1汇编"), engineWalk(bytes));
-    EXPECT_EQ(s.texts.at("标签14"), "共：10 字节");
+    EXPECT_EQ(s.text(design::kAssemblyBox), engineWalk(bytes));
+    EXPECT_EQ(s.text(design::kByteCountLabel), "共：10 字节");
     EXPECT_TRUE(s.messages.empty());
 }
 
@@ -203,7 +219,8 @@ TEST_F(KovrelWindowTest, AboutShowsTheCreditInTheCaption) {
     auto kovrel = start(window);
     ASSERT_NE(window, 0u);
     const design::Point at = design::windowPosition(*design::findControl(design::kAssemblyBox));
-    ASSERT_TRUE(kovrel->chooseMenuItem(window, at.x + 40, at.y + 40, {"关于"})) << kovrel->describe();
+    ASSERT_TRUE(kovrel->chooseMenuItem(window, at.x + 40, at.y + 40, {std::string(design::kItemAbout)}))
+        << kovrel->describe();
     const auto name = [&] {
         std::string out = run("xdotool getwindowname " + std::to_string(window) + " 2>/dev/null");
         while (!out.empty() && out.back() == '\n') out.pop_back();
@@ -217,26 +234,30 @@ TEST_F(KovrelWindowTest, RightClickOnTheAssemblyBoxOpensItsMenu) {
     unsigned long window = 0;
     auto kovrel = start(window);
     ASSERT_NE(window, 0u);
-    ASSERT_TRUE(kovrel->enter(window, "编辑框1汇编", "mov eax,1 ; 注释"));
+    ASSERT_TRUE(kovrel->enter(window, design::kAssemblyBox, "mov eax,1 ; 注释"));
     const design::ControlDesign* box = design::findControl(design::kAssemblyBox);
     const design::Point at = design::windowPosition(*box);
-    ASSERT_TRUE(kovrel->chooseMenuItem(window, at.x + 40, at.y + 40, {"转换大小写", "到大写"})) << kovrel->describe();
-    EXPECT_TRUE(kovrel->waitState([](const WindowState& s) { return s.texts.at("编辑框1汇编") == "MOV EAX,1 ; 注释"; }))
-        << kovrel->state().texts.at("编辑框1汇编");
+    ASSERT_TRUE(
+        kovrel->chooseMenuItem(window, at.x + 40, at.y + 40, {"转换大小写", std::string(design::kItemUpperCase)}))
+        << kovrel->describe();
+    EXPECT_TRUE(kovrel->waitState([](const WindowState& s) {
+        return s.text(design::kAssemblyBox) == "MOV EAX,1 ; 注释";
+    })) << kovrel->state().text(design::kAssemblyBox);
 }
 
 TEST_F(KovrelWindowTest, RightClickOnAListRowCopiesItsCommandThroughTheListMenu) {
     unsigned long window = 0;
     auto kovrel = start(window);
     ASSERT_NE(window, 0u);
-    ASSERT_TRUE(kovrel->enter(window, "编辑框2机器码", "B8 01 00 00 00 C3"));
-    kovrel->click(window, "按钮2反汇编");
+    ASSERT_TRUE(kovrel->enter(window, design::kMachineCodeBox, "B8 01 00 00 00 C3"));
+    kovrel->click(window, design::kDisassembleButton);
     ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.rowCount == 2; }));
     const WindowState s = kovrel->state();
     // The second row: below the header and the first row, each about 25 pixels high.
     const design::ControlDesign* list = design::findControl(design::kListView);
     const design::Point at = design::windowPosition(*list);
-    ASSERT_TRUE(kovrel->chooseMenuItem(window, at.x + 300, at.y + 62, {"复制", "汇编代码"})) << kovrel->describe();
+    ASSERT_TRUE(kovrel->chooseMenuItem(window, at.x + 300, at.y + 62, {"复制", std::string(design::kItemCopyCommand)}))
+        << kovrel->describe();
     std::string clipboard;
     waitFor([&] {
         clipboard = run("timeout 5 xclip -selection clipboard -o 2>/dev/null");
@@ -247,12 +268,9 @@ TEST_F(KovrelWindowTest, RightClickOnAListRowCopiesItsCommandThroughTheListMenu)
 }
 
 TEST_F(KovrelWindowTest, AnEngineThatCannotBeWrittenShowsTheTimedMessageTwice) {
-    // The system folder cannot be created, and no engine library is beside the program.
     unsigned long window = 0;
-    auto kovrel = start(window, "dump", {{"XDG_DATA_HOME", "/proc/kovrel-no-such-folder"}});
-    ASSERT_NE(window, 0u);
-    ASSERT_TRUE(kovrel->enter(window, "编辑框1汇编", "nop"));
-    kovrel->click(window, "按钮1汇编");
+    std::unique_ptr<KovrelProcess> kovrel;
+    ASSERT_NO_FATAL_FAILURE(assembleWithoutEngine(kovrel, window));
     // Both timed boxes close by themselves; the third box waits for OK.
     ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.messages.size() == 3; }, 20s))
         << kovrel->describe();
@@ -269,20 +287,18 @@ TEST_F(KovrelWindowTest, AnEngineThatCannotBeWrittenShowsTheTimedMessageTwice) {
     const unsigned long box = kovrel->findWindow("^Kovrel提示：$");
     ASSERT_NE(box, 0u);
     kovrel->key(box, "Return");
-    EXPECT_TRUE(kovrel->waitState([](const WindowState& s) { return s.texts.at("编辑框2机器码") == "{ }"; }));
+    EXPECT_TRUE(kovrel->waitState([](const WindowState& s) { return s.text(design::kMachineCodeBox) == "{ }"; }));
 }
 
 TEST_F(KovrelWindowTest, TheTimedMessageLeavesTheMainWindowUsable) {
     // The timed box has no owner: while it waits, a click in the main window still works.
     unsigned long window = 0;
-    auto kovrel = start(window, "dump", {{"XDG_DATA_HOME", "/proc/kovrel-no-such-folder"}});
-    ASSERT_NE(window, 0u);
-    ASSERT_TRUE(kovrel->enter(window, "编辑框1汇编", "nop"));
-    kovrel->click(window, "按钮1汇编");
+    std::unique_ptr<KovrelProcess> kovrel;
+    ASSERT_NO_FATAL_FAILURE(assembleWithoutEngine(kovrel, window));
     ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.openBox.second == "Kovrel：加载汇编库失败！"; }))
         << kovrel->describe();
-    kovrel->click(window, "单选框2十六进制");
-    EXPECT_TRUE(kovrel->waitState([](const WindowState& s) { return s.checked.at("单选框2十六进制"); }, 2s))
+    kovrel->click(window, design::kHexRadio);
+    EXPECT_TRUE(kovrel->waitState([](const WindowState& s) { return s.isChecked(design::kHexRadio); }, 2s))
         << "the main window did not take the click while the timed box was open";
 }
 
@@ -307,7 +323,7 @@ TEST_F(KovrelWindowTest, CancelInTheCloseConfirmationKeepsTheWindowAndOkEndsIt) 
     unsigned long window = 0;
     auto kovrel = start(window);
     ASSERT_NE(window, 0u);
-    ASSERT_TRUE(kovrel->enter(window, "编辑框1汇编", "mov eax,1"));
+    ASSERT_TRUE(kovrel->enter(window, design::kAssemblyBox, "mov eax,1"));
     const WindowState before = kovrel->state();
 
     ASSERT_TRUE(requestClose(window));

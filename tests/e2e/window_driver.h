@@ -19,9 +19,11 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -62,9 +64,9 @@ struct WindowState {
     int number = 0;
     std::string caption;
     int width = 0, height = 0;
-    std::map<std::string, std::string> texts;
-    std::map<std::string, bool> checked;
-    std::map<std::string, std::string> fonts;  // "name size"
+    std::map<std::string, std::string, std::less<>> texts;
+    std::map<std::string, bool, std::less<>> checked;
+    std::map<std::string, std::string, std::less<>> fonts;  // "name size"
     int rowCount = 0;
     std::vector<std::vector<std::string>> rows;
     std::vector<std::pair<std::string, std::string>> messages;  // title, text
@@ -73,6 +75,20 @@ struct WindowState {
     int menuLevels = 0;                                         // its open levels: 1, 2 with a submenu
     std::string menuItem;                                       // its highlighted item
     std::string focus;                                          // the control with the keyboard focus
+
+    // A control's entry by its name in window_design/control_names.h; throws like map::at
+    // when the dump lacks it.
+    const std::string& text(std::string_view control) const { return entry(texts, control); }
+    bool isChecked(std::string_view control) const { return entry(checked, control); }
+    const std::string& font(std::string_view control) const { return entry(fonts, control); }
+
+private:
+    template <class Map>
+    static const typename Map::mapped_type& entry(const Map& map, std::string_view control) {
+        const auto it = map.find(control);
+        if (it == map.end()) throw std::out_of_range(std::string(control) + " is not in the dump");
+        return it->second;
+    }
 };
 
 inline std::string unescape(const std::string& field) {

@@ -14,6 +14,7 @@
 #include "engine/engine_api.h"
 #include "tests/support/listing_for_assembly.h"
 #include "tests/support/corpus.h"
+#include "tests/support/sanitizer_build.h"
 
 namespace {
 
@@ -26,14 +27,7 @@ int sampleStride() {
         const int stride = std::atoi(env);
         if (stride > 0) return stride;
     }
-#if defined(__SANITIZE_ADDRESS__)
-    return 4;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return 4;
-#endif
-#endif
-    return 1;
+    return kovrel::testing::kAddressSanitizer ? 4 : 1;
 }
 
 // Commands the assembler does not give back byte for byte, by design.

@@ -14,8 +14,11 @@
 
 #include "engine/engine_api.h"
 #include "engine/instruction_table.h"
+#include "tests/support/hex_bytes.h"
 
 namespace {
+
+using kovrel::testing::hexText;
 
 using namespace zandrel;
 
@@ -117,16 +120,6 @@ std::map<int, std::string> nasmBytes(const std::vector<std::string>& lines) {
     return bytes;
 }
 
-std::string hexOf(const unsigned char* p, int n) {
-    std::string s;
-    char b[3];
-    for (int i = 0; i < n; ++i) {
-        std::snprintf(b, sizeof b, "%02X", p[i]);
-        s += b;
-    }
-    return s;
-}
-
 TEST(AssembleNasmXmm, EveryXmmRowAssemblesToNasmsBytes) {
     VB_SetOptions(0, 0, 0, 1);
     std::vector<std::string> lines;
@@ -147,7 +140,7 @@ TEST(AssembleNasmXmm, EveryXmmRowAssemblesToNasmsBytes) {
         ASSERT_GT(length, 0) << error;
         const auto it = expected.find(int(i) + 1);
         ASSERT_NE(it, expected.end()) << "no NASM bytes";
-        EXPECT_EQ(hexOf(model.codeBytes, length), it->second);
+        EXPECT_EQ(hexText(model.codeBytes, size_t(length), ""), it->second);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/engine_api.h"
+#include "tests/support/hex_bytes.h"
 
 // Counts every allocation through operator new, to show that Assemble makes none.
 std::atomic<long> gAllocations{0};
@@ -24,6 +25,8 @@ std::atomic<long> gAllocations{0};
 [[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
+
+using kovrel::testing::hexText;
 
 constexpr int kAtEnd = 1000000;  // error position: the end of the line (or its ";")
 
@@ -314,16 +317,6 @@ const Case kCases[] = {
     // clang-format on
 };
 
-std::string hexOf(const unsigned char* bytes, int count) {
-    std::string text;
-    char pair[4];
-    for (int i = 0; i < count; ++i) {
-        std::snprintf(pair, sizeof pair, i ? " %02X" : "%02X", bytes[i]);
-        text += pair;
-    }
-    return text;
-}
-
 std::string allFf(const char* code) {
     std::string mask;
     for (size_t i = 0; i < std::strlen(code); i += 3) mask += i ? " FF" : "FF";
@@ -342,8 +335,8 @@ void checkCase(const Case& c) {
         EXPECT_STREQ(error, "");
         ASSERT_GT(result, 0);
         EXPECT_EQ(model.codeLength, result);
-        EXPECT_EQ(hexOf(model.codeBytes, result), c.code);
-        EXPECT_EQ(hexOf(model.maskBytes, result), *c.mask ? std::string(c.mask) : allFf(c.code));
+        EXPECT_EQ(hexText(model.codeBytes, size_t(result)), c.code);
+        EXPECT_EQ(hexText(model.maskBytes, size_t(result)), *c.mask ? std::string(c.mask) : allFf(c.code));
     } else if (*c.message == '\0') {
         EXPECT_EQ(result, 0);
         EXPECT_STREQ(error, "");
@@ -418,7 +411,7 @@ TEST(Assemble, JumpFields) {
         char error[256];
         const int result = Assemble(c.line, c.address, &model, 0, 0, error);
         ASSERT_GT(result, 0) << error;
-        EXPECT_EQ(hexOf(model.codeBytes, result), c.code);
+        EXPECT_EQ(hexText(model.codeBytes, size_t(result)), c.code);
         EXPECT_EQ(model.jumpSize, c.jumpSize);
         EXPECT_EQ(model.jumpOffset, c.jumpOffset);
         EXPECT_EQ(model.jumpPosition, c.jumpPosition);
@@ -446,7 +439,7 @@ TEST(Assemble, IdealSyntaxHalvesNoBoundsSize) {
         const int result = Assemble(c.line, 100, &model, 0, 0, error);
         if (*c.code) {
             ASSERT_GT(result, 0) << error;
-            EXPECT_EQ(hexOf(model.codeBytes, result), c.code);
+            EXPECT_EQ(hexText(model.codeBytes, size_t(result)), c.code);
         } else {
             EXPECT_LT(result, 0);
             EXPECT_STREQ(error, c.message);

@@ -12,8 +12,11 @@
 
 #include "engine/engine_api.h"
 #include "tests/support/corpus.h"
+#include "tests/support/hex_bytes.h"
 
 namespace {
+
+using kovrel::testing::hexText;
 
 struct Exception {
     const char* name;
@@ -71,16 +74,6 @@ private:
     cs_insn* insn_ = nullptr;
 };
 
-std::string hexBytes(const unsigned char* p, size_t n) {
-    std::string s;
-    char b[4];
-    for (size_t i = 0; i < n; ++i) {
-        std::snprintf(b, sizeof b, "%02X ", p[i]);
-        s += b;
-    }
-    return s;
-}
-
 // Compares the command at p and returns Disasm's length.
 int compareOne(Capstone& cs, const unsigned char* p, size_t size, unsigned address, Figures& f) {
     DisasmRecord r;
@@ -103,7 +96,7 @@ int compareOne(Capstone& cs, const unsigned char* p, size_t size, unsigned addre
             if (!excused) {
                 ++f.unexplained;
                 if (f.unexplainedSamples.size() < 20)
-                    f.unexplainedSamples.push_back(hexBytes(p, size < 16 ? size : 16) + "ours " +
+                    f.unexplainedSamples.push_back(hexText(p, size < 16 ? size : 16) + " ours " +
                                                    std::to_string(length) + " theirs " + std::to_string(theirs));
             }
         }
@@ -183,11 +176,11 @@ TEST(DisasmCapstone, FarPointersAndSfenceAgree) {
     for (const auto& bytes : cases) {
         Figures f;
         compareOne(cs, bytes.data(), bytes.size(), 0, f);
-        EXPECT_EQ(f.compared, 1) << hexBytes(bytes.data(), bytes.size());
-        EXPECT_EQ(f.unexplained, 0) << hexBytes(bytes.data(), bytes.size());
+        EXPECT_EQ(f.compared, 1) << hexText(bytes.data(), bytes.size());
+        EXPECT_EQ(f.unexplained, 0) << hexText(bytes.data(), bytes.size());
         long excused = 0;
         for (long n : f.excused) excused += n;
-        EXPECT_EQ(excused, 0) << hexBytes(bytes.data(), bytes.size());
+        EXPECT_EQ(excused, 0) << hexText(bytes.data(), bytes.size());
     }
 }
 

@@ -11,6 +11,7 @@
 #include "tests/support/hex_bytes.h"
 #include "tests/support/text_differences.h"
 #include "tests/support/text_kept_classes.h"
+#include "tests/support/sanitizer_build.h"
 
 namespace {
 
@@ -20,16 +21,7 @@ using kovrel::testing::TextFigures;
 
 // Sanitizer builds compare every Nth command (the walk still decodes them all) so the test
 // stays within a couple of minutes.
-int sampleStride() {
-#if defined(__SANITIZE_ADDRESS__)
-    return 8;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return 8;
-#endif
-#endif
-    return 1;
-}
+int sampleStride() { return kovrel::testing::kAddressSanitizer ? 8 : 1; }
 
 void expectNoUnexplained(const TextFigures& f) {
     EXPECT_EQ(f.unexplained, 0);

@@ -12,6 +12,7 @@
 #include "tests/support/corpus.h"
 #include "tests/support/text_differences.h"
 #include "tests/support/text_kept_classes.h"
+#include "tests/support/sanitizer_build.h"
 
 namespace {
 
@@ -120,17 +121,6 @@ void expectRefusalsListed(const TextFigures& f) {
                 f.commands ? 100.0 * double(refused) / double(f.commands) : 0.0);
 }
 
-bool sanitizerBuild() {
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return true;
-#endif
-#endif
-    return false;
-}
-
 void expectAgreement(const char* title, const TextFigures& f, const TextComparer& comparer) {
     f.print(title, comparer.classes());
     EXPECT_EQ(f.unexplained, 0);
@@ -158,7 +148,7 @@ TEST(DisasmXmmText, SseCorpusListingsAgree) {
 // The two real-code corpora of the shared text test, for the share of commands the engine
 // alone refuses.
 TEST(DisasmXmmText, CorpusRefusalsAreListed) {
-    if (sanitizerBuild())
+    if (kovrel::testing::kAddressSanitizer)
         GTEST_SKIP() << "the release build walks both corpora; the shared text test samples them here";
     for (const auto& [title, chunks] : {std::pair{"MinGW runtime code", kovrel::testing::loadDefaultCorpus()},
                                         std::pair{"i386 Debian libraries", kovrel::testing::loadLibraryCorpus()}}) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/engine_api.h"
+#include "tests/support/hex_bytes.h"
 #include "tests/support/listing_normaliser.h"
 
 namespace kovrel::testing {
@@ -196,16 +197,6 @@ struct TextFigures {
     }
 };
 
-inline std::string hexOf(const unsigned char* p, size_t n) {
-    std::string s;
-    char b[4];
-    for (size_t i = 0; i < n; ++i) {
-        std::snprintf(b, sizeof b, "%02X ", p[i]);
-        s += b;
-    }
-    return s;
-}
-
 class TextComparer {
 public:
     // Sets the engine's default options (all off), the ones the comparison is made with.
@@ -238,8 +229,8 @@ private:
                 auto& group = f.refusedGroups[(rep ? "rep " : "") + text.substr(0, text.find(' '))];
                 if (group.first++ == 0)
                     group.second =
-                        hexOf(c.bytes, size_t(c.reference.length) < c.size ? size_t(c.reference.length) : c.size) +
-                        "| " + text;
+                        hexText(c.bytes, size_t(c.reference.length) < c.size ? size_t(c.reference.length) : c.size) +
+                        " " + "| " + text;
             }
             return Verdict::NotCompared;
         }
@@ -273,7 +264,7 @@ private:
         const std::string key = c.own.mnemonic + " / " + (c.reference.ok ? c.theirs.mnemonic : "(invalid)");
         auto& group = f.unexplainedGroups[key];
         if (group.first++ == 0)
-            group.second = hexOf(c.bytes, size_t(c.length) < c.size ? size_t(c.length) : c.size) + "| " +
+            group.second = hexText(c.bytes, size_t(c.length) < c.size ? size_t(c.length) : c.size) + " | " +
                            c.record.commandText + " | " + (c.reference.ok ? c.reference.text : "(invalid)") + " | " +
                            std::to_string(c.length) + "/" + std::to_string(c.reference.length);
         return Verdict::Unexplained;

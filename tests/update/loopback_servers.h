@@ -103,6 +103,7 @@ import sys, zipfile
 class RawName(zipfile.ZipInfo):
     def _encodeFilenameFlags(self):
         return self.filename.encode('cp437'), self.flag_bits
+UNIX_MODES = {'exec': 0o100755, 'link': 0o120777}
 z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)
 a = sys.argv[2:]
 for i in range(0, len(a), 3):
@@ -111,20 +112,15 @@ for i in range(0, len(a), 3):
         z.writestr(name, content)
     elif kind == 'stored':
         z.writestr(name, content, zipfile.ZIP_STORED)
-    elif kind == 'exec':
+    elif kind in UNIX_MODES:
         info = zipfile.ZipInfo(name)
         info.create_system = 3
-        info.external_attr = 0o100755 << 16
+        info.external_attr = UNIX_MODES[kind] << 16
         z.writestr(info, content)
     elif kind == 'dir':
         info = zipfile.ZipInfo(name if name.endswith('/') else name + '/')
         info.external_attr = (0o40755 << 16) | 0x10
         z.writestr(info, '')
-    elif kind == 'link':
-        info = zipfile.ZipInfo(name)
-        info.create_system = 3
-        info.external_attr = 0o120777 << 16
-        z.writestr(info, content)
     elif kind == 'gbk':
         info = RawName(name.encode('gbk').decode('cp437'))
         z.writestr(info, content)
@@ -152,8 +148,19 @@ inline bool damageFile(const std::string& path, const std::string& marker) {
     return true;
 }
 
-// A Python server started with `python3 -c script args...`. The script prints its port on
-// the first line and exits when its standard input closes, so it never outlives the test.
+// Ends every server script, which sets `server` and its `port`: says the port on the first
+// line and exits when standard input closes, so the server never outlives the test.
+inline constexpr char kServeUntilInputCloses[] = R"(
+print(port, flush=True)
+def watch():
+    sys.stdin.read()
+    os._exit(0)
+threading.Thread(target=watch, daemon=True).start()
+server.serve_forever()
+)";
+
+// A Python server started with `python3 -c script args...`, the script followed by
+// kServeUntilInputCloses.
 class ScriptServer {
 public:
     ScriptServer(const std::string& script, const std::vector<std::string>& args) {
@@ -172,7 +179,7 @@ public:
             close(in[1]);
             close(out[0]);
             close(out[1]);
-            execPython(script, args);
+            execPython(script + kServeUntilInputCloses, args);
         }
         close(in[0]);
         close(out[1]);
@@ -233,12 +240,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         except (BrokenPipeError, ConnectionResetError):
             pass
 server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
-print(server.server_address[1], flush=True)
-def watch():
-    sys.stdin.read()
-    os._exit(0)
-threading.Thread(target=watch, daemon=True).start()
-server.serve_forever()
+port = server.server_address[1]
 )";
 
 // Anonymous, read-only FTP over the files of a folder.
@@ -252,12 +254,7 @@ authorizer = DummyAuthorizer()
 authorizer.add_anonymous(sys.argv[1])
 FTPHandler.authorizer = authorizer
 server = FTPServer(('127.0.0.1', 0), FTPHandler)
-print(server.socket.getsockname()[1], flush=True)
-def watch():
-    sys.stdin.read()
-    os._exit(0)
-threading.Thread(target=watch, daemon=True).start()
-server.serve_forever()
+port = server.socket.getsockname()[1]
 )";
 
 class HttpServer : public ScriptServer {

@@ -9,6 +9,7 @@
 
 #include "tests/e2e/window_driver.h"
 #include "tests/update/loopback_servers.h"
+#include "window_design/control_names.h"
 
 namespace {
 
@@ -35,6 +36,11 @@ protected:
                                        version + "\" 升级说明=\"修复错误\" 下载地址=\"" + server_->url("/p.zip") +
                                        "\" 文件标题=\"升级包\" 文件名=\"p.zip\"/></最新版本>\n");
     }
+    // Starts Kovrel from root_ (its program in root_/app) and waits for its window.
+    void start() {
+        kovrel_ = kovrel::e2e::startKovrel(root_, KOVREL_PROGRAM, window_);
+        ASSERT_NE(window_, 0u) << kovrel_->describe();
+    }
     // Chooses "检测升级"; false when the "版本升级" box never opened.
     bool openUpdateBox(KovrelProcess& kovrel, unsigned long window) {
         chooseCheckForUpdate(kovrel, window);
@@ -46,23 +52,25 @@ protected:
         const kovrel::design::ControlDesign* box = kovrel::design::findControl(kovrel::design::kAssemblyBox);
         ASSERT_NE(box, nullptr);
         const kovrel::design::Point at = kovrel::design::windowPosition(*box);
-        kovrel.chooseMenuItem(window, at.x + box->width / 2, at.y + box->height / 2, {"升级", "检测升级"});
+        kovrel.chooseMenuItem(window, at.x + box->width / 2, at.y + box->height / 2,
+                              {"升级", std::string(kovrel::design::kItemCheckUpdate)});
     }
 
     kovrel::testing::ScratchFolder scratch_;
     std::unique_ptr<kovrel::testing::HttpServer> server_;
+    const fs::path root_ = scratch_ / "kovrel";
+    unsigned long window_ = 0;
+    std::unique_ptr<KovrelProcess> kovrel_;
 };
 
 TEST_F(UpdateFlow, AcceptedUpdateReplacesAndRestartsKovrel) {
     serveFeed("3.3");
     ASSERT_TRUE(kovrel::testing::makeZip(scratch_ / "server/p.zip",
                                          {{"exec", "Kovrel", kNewConverter}, {"file", "docs/说明.txt", "notes"}}));
-    fs::path root = scratch_ / "kovrel";
-    fs::path app = root / "app";
-    unsigned long window = 0;
-    const auto started = kovrel::e2e::startKovrel(root, KOVREL_PROGRAM, window);
-    KovrelProcess& kovrel = *started;
-    ASSERT_NE(window, 0u) << kovrel.describe();
+    const fs::path app = root_ / "app";
+    ASSERT_NO_FATAL_FAILURE(start());
+    KovrelProcess& kovrel = *kovrel_;
+    const unsigned long window = window_;
 
     ASSERT_TRUE(openUpdateBox(kovrel, window));
     EXPECT_EQ(kovrel.state().openBox.second, "发现有新版本可以更新！\r\n\r\n版本号：3.3\r\n下载说明：修复错误");
@@ -82,18 +90,16 @@ TEST_F(UpdateFlow, AcceptedUpdateReplacesAndRestartsKovrel) {
 
 TEST_F(UpdateFlow, CancelKeepsKovrelRunningUnchanged) {
     serveFeed("3.3");
-    fs::path root = scratch_ / "kovrel";
-    unsigned long window = 0;
-    const auto started = kovrel::e2e::startKovrel(root, KOVREL_PROGRAM, window);
-    KovrelProcess& kovrel = *started;
-    ASSERT_NE(window, 0u) << kovrel.describe();
+    ASSERT_NO_FATAL_FAILURE(start());
+    KovrelProcess& kovrel = *kovrel_;
+    const unsigned long window = window_;
     ASSERT_TRUE(openUpdateBox(kovrel, window));
     kovrel.key(window, "Escape");
     ASSERT_TRUE(kovrel.waitState([](const WindowState& s) {
         return s.openBox.first.empty() && s.caption == "Kovrel" + std::string(50, ' ') + "版本号：3.2";
     }));
     EXPECT_TRUE(kovrel.running());
-    EXPECT_FALSE(fs::exists(root / "app/ran.txt"));
+    EXPECT_FALSE(fs::exists(root_ / "app/ran.txt"));
 }
 
 }  // namespace
