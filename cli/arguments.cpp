@@ -24,15 +24,15 @@ std::optional<Arguments> parseArguments(std::span<const std::string> args, std::
         }
         const size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        const OptionSpec* spec = nullptr;
+        const OptionSpec* known = nullptr;
         for (const OptionSpec& s : specs) {
-            if (s.name == name) spec = &s;
+            if (s.name == name) known = &s;
         }
-        if (!spec) {
+        if (!known) {
             error = "unknown option " + name;
             return std::nullopt;
         }
-        if (!spec->takesValue) {
+        if (!known->takesValue) {
             if (equals != std::string::npos) {
                 error = name + " takes no value";
                 return std::nullopt;

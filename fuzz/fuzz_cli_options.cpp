@@ -68,9 +68,9 @@ void checkParse(const std::vector<std::string>& args, std::span<const cli::Optio
     for (const std::string& arg : args) plain = plain && !arg.starts_with("--");
     if (plain) check(parsed->words == args);
     for (const auto& [name, value] : parsed->options) {
-        const cli::OptionSpec* spec = specNamed(specs, name);
-        check(spec != nullptr && parsed->has(name) && parsed->value(name) == value);
-        if (!spec->takesValue) check(value.empty());
+        const cli::OptionSpec* known = specNamed(specs, name);
+        check(known != nullptr && parsed->has(name) && parsed->value(name) == value);
+        if (!known->takesValue) check(value.empty());
         checkNumbers(value);
     }
     for (const std::string& word : parsed->words) checkNumbers(word);
