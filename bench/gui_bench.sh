@@ -22,73 +22,32 @@ for tool in Xvfb xdotool xclip; do
 done
 [ -x "$kovrel" ] || { echo "no $kovrel: build first"; exit 1; }
 
+source "$root/scripts/lib/private_display.sh"
 work=$(mktemp -d /tmp/kovrel-bench-XXXXXX)
 pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-source "$root/scripts/lib/private_display.sh"
+trap end_kovrel_session EXIT
 start_private_display 1280x1024x24
 
 mkdir -p "$work"/app
 cp "$kovrel" "$engine" "$work/app/"
 ticks=$(getconf CLK_TCK)
 
-now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
-
-# Asks for a dump and waits until a newer one is written; prints its number.
-last_dump=0
-request_dump() {
-    kill -USR1 "$kpid"
-    for _ in $(seq 6000); do
-        if [ -s "$dump" ]; then
-            n=$(head -c 64 "$dump" | sed -n '1s/^dump\t//p')
-            if [ -n "$n" ] && [ "$n" -gt "$last_dump" ]; then last_dump=$n; return; fi
-        fi
-        sleep 0.01
-    done
-    echo "the program stopped answering"; exit 1
-}
-field() { request_dump; awk -F'\t' -v k="$1" -v n="$2" '$1 == k && $2 == n { print $3; exit }' "$dump"; }
-
-# Waits until a handler of a click on the control has run; prints its time in ms.
-handled_count=0
-wait_handled() {
-    for _ in $(seq 3000); do
-        request_dump
-        line=$(awk -F'\t' -v c="$1" -v after="$handled_count" \
-            '$1 == "handled" && $3 == c && $4 == 0 && $2 > after { print $2 "\t" $5 }' "$dump" | tail -1)
-        if [ -n "$line" ]; then handled_count=${line%%$'\t'*}; echo "${line#*$'\t'}"; return; fi
-        if grep -q '^open' "$dump"; then echo "a message box opened: $(grep '^open' "$dump")" >&2; exit 1; fi
-        sleep 0.1
-    done
-    echo "timed out" >&2; exit 1
-}
-
-# Clicks a control at its design place (x y given) in the main window.
-click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
-
 # Puts a file's text into an edit box through the clipboard; sets paste_sent to when Ctrl+V
-# was sent.
+# was sent. Clicks only once xclip serves the selection (it reads the whole file first).
 clip=""
 paste_into() {
     xclip -quiet -selection clipboard -i "$3" >/dev/null 2>&1 &
     clip=$!
     pids+=($clip)
-    sleep 0.3
+    for _ in $(seq 3000); do
+        xclip -o -selection clipboard -t TARGETS >/dev/null 2>&1 && break
+        sleep 0.01
+    done
+    xclip -o -selection clipboard -t TARGETS >/dev/null 2>&1 || { echo "xclip did not serve $3"; exit 1; }
     click "$1" "$2"
     xdotool key ctrl+a
     paste_sent=$(now_ms)
     xdotool key ctrl+v
-}
-# Waits until a label shows the text (checked every 0.1 s, up to a minute).
-wait_label() {
-    for _ in $(seq 600); do [ "$(field text "$1")" = "$2" ] && return; sleep 0.1; done
-    echo "$1 shows \"$(field text "$1")\", not \"$2\"" >&2; exit 1
 }
 cpu_ms() { awk -v t="$ticks" '{ print int(($14 + $15) * 1000 / t) }' "/proc/$kpid/stat"; }
 kib() { awk -v k="$1:" '$1 == k { print $2 }' "/proc/$kpid/status"; }
@@ -100,7 +59,6 @@ start_program() {
     local dir=$work/$instance
     mkdir -p "$dir"/{run,data,xdg,tmp}
     dump=$dir/dump
-    last_dump=0
     handled_count=0
     # Now and then the X server refuses a new client right after one was ended ("Unable to
     # initialize GTK+"); that is the display, not the program, so such a start is retried.
@@ -147,7 +105,7 @@ disassemble_case() {
     local t cpu0
     cpu0=$(cpu_ms)
     paste_into 870 120 "$work/hex.txt"
-    wait_label 标签14 "共：$bytes 字节"
+    wait_field text 标签14 "共：$bytes 字节" 600
     paste_ms=$(( $(now_ms) - paste_sent ))
     paste_cpu=$(( $(cpu_ms) - cpu0 ))
     cpu0=$(cpu_ms)
@@ -170,7 +128,7 @@ lines=(
 )
 for i in $(seq 0 9999); do echo "${lines[$((i % ${#lines[@]}))]}"; done > "$work/asm.txt"
 paste_into 550 120 "$work/asm.txt"
-wait_label 标签13 "共：10000 行"
+wait_field text 标签13 "共：10000 行" 600
 t=$(now_ms)
 click 715 60
 asm_ms=$(wait_handled 按钮1汇编)

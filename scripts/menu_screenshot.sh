@@ -11,14 +11,10 @@ for tool in Xvfb xdotool import jgmenu; do
     command -v $tool >/dev/null || { echo "needs $tool (scripts/deps.sh)"; exit 1; }
 done
 
+source "$root/scripts/lib/private_display.sh"
 work=$(mktemp -d /tmp/kovrel-menu-XXXXXX)
 pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap end_kovrel_session EXIT
 
 cmake --install "$build" --prefix "$work/usr" >/dev/null
 # Only the installed entry and the system's own entries; no user's menu files.
@@ -45,10 +41,7 @@ color_sel_bg = #3584e4 100
 color_sel_fg = #ffffff 100
 RC
 
-Xvfb -displayfd 3 -screen 0 600x170x24 -wr -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=:$(head -1 "$work/display")
+start_private_display 600x170x24 -wr
 jgmenu --simple --csv-file="$work/menu.csv" >"$work/jgmenu.log" 2>&1 &
 pids+=($!)
 menu=""

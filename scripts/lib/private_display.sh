@@ -2,13 +2,13 @@
 # (tests/support/test_display.h runs it). Xvfb picks a free display number itself and
 # writes it to fd 3 once it accepts connections, so nothing guesses a number or polls.
 # Below it, the start of Kovrel on such a display that the window scripts share.
-# Usage: start_private_display WIDTHxHEIGHTxDEPTH
+# Usage: start_private_display WIDTHxHEIGHTxDEPTH [more Xvfb options...]
 # Exports DISPLAY and adds the server to the caller's `pids` array so its clean-up ends it.
 start_private_display() {
     local fifo number=""
     fifo=$(mktemp -u /tmp/kovrel-display-XXXXXX)
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$fifo" >/dev/null 2>"$fifo.log" &
+    Xvfb -displayfd 3 -screen 0 "$1" "${@:2}" -nolisten tcp 3>"$fifo" >/dev/null 2>"$fifo.log" &
     pids+=($!)
     read -r -t 60 number <"$fifo" || true
     rm -f "$fifo"
