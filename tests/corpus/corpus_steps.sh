@@ -1,0 +1,22 @@
+# The steps the corpus scripts share (sourced by make_corpus.sh and make_sse_corpus.sh): the
+# argument check, a work folder removed on exit, and cutting the listed objects' code
+# sections into the corpus file.
+if [ $# -ne 1 ]; then
+    echo "usage: $0 OUT_FILE" >&2
+    exit 2
+fi
+out=$1
+here=$(cd "$(dirname "$0")" && pwd)
+objdump=i686-w64-mingw32-objdump
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT INT TERM
+
+# Reads the object paths in $work/objects; one objdump run lists the sections of all of them
+# (file offset and size of each).
+cut_listed_objects() {
+    xargs "$objdump" -h <"$work/objects" >"$work/sections.txt"
+    mkdir -p "$(dirname "$out")"
+    python3 "$here/cut_sections.py" "$work/sections.txt" "$out.tmp"
+    mv "$out.tmp" "$out"
+}
