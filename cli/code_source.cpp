@@ -7,12 +7,33 @@
 
 namespace kovrel::cli {
 
-std::optional<uint32_t> baseOption(const Arguments& parsed, std::string_view subcommand, int& status) {
-    const std::optional<std::string> text = parsed.value("--base");
-    if (!text) return 0;
-    const std::optional<uint32_t> base = app::parseHexAddress(*text);
-    if (!base) status = usageError(subcommand, "--base takes a hex address, not " + *text);
-    return base;
+namespace {
+
+// An optional number option read by `parse`; false after a usage error naming `what` it takes.
+bool numberOption(const Arguments& parsed, std::string_view name, std::optional<uint32_t> (*parse)(std::string_view),
+                  std::string_view what, std::string_view subcommand, int& status, std::optional<uint32_t>& value) {
+    const std::optional<std::string> text = parsed.value(name);
+    if (!text) return true;
+    value = parse(*text);
+    if (value) return true;
+    status = usageError(subcommand, std::string(name) + " takes " + std::string(what) + ", not " + *text);
+    return false;
+}
+
+}  // namespace
+
+std::optional<BasedArguments> parseWithBase(std::span<const std::string> args, std::span<const OptionSpec> options,
+                                            std::string_view subcommand, int& status) {
+    std::string error;
+    std::optional<Arguments> parsed = parseArguments(args, options, error);
+    if (!parsed) {
+        status = usageError(subcommand, error);
+        return std::nullopt;
+    }
+    std::optional<uint32_t> base;
+    if (!numberOption(*parsed, "--base", app::parseHexAddress, "a hex address", subcommand, status, base))
+        return std::nullopt;
+    return BasedArguments{std::move(*parsed), base.value_or(0)};
 }
 
 std::optional<Code> readCode(const Arguments& parsed, std::string_view subcommand, int& status) {
@@ -21,24 +42,12 @@ std::optional<Code> readCode(const Arguments& parsed, std::string_view subcomman
             status = usageError(subcommand, "give either --file or bytes");
             return std::nullopt;
         }
-        uint64_t offset = 0;
-        std::optional<uint64_t> length;
-        if (const std::optional<std::string> text = parsed.value("--offset")) {
-            const std::optional<uint32_t> value = app::parseHexAddress(*text);
-            if (!value) {
-                status = usageError(subcommand, "--offset takes a hex offset, not " + *text);
-                return std::nullopt;
-            }
-            offset = *value;
-        }
-        if (const std::optional<std::string> text = parsed.value("--length")) {
-            const std::optional<uint32_t> value = app::parseCount(*text);
-            if (!value) {
-                status = usageError(subcommand, "--length takes a byte count, not " + *text);
-                return std::nullopt;
-            }
-            length = *value;
-        }
+        std::optional<uint32_t> start;
+        std::optional<uint32_t> length;
+        if (!numberOption(parsed, "--offset", app::parseHexAddress, "a hex offset", subcommand, status, start) ||
+            !numberOption(parsed, "--length", app::parseCount, "a byte count", subcommand, status, length))
+            return std::nullopt;
+        const uint64_t offset = start.value_or(0);
         std::optional<app::Bytes> bytes = readFilePart(*file, offset, length);
         if (!bytes) {
             status = failure("cannot read " + *file + " from offset " + std::to_string(offset));

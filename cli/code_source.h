@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 
 #include "app/machine_code_text.h"
@@ -16,7 +17,12 @@ struct Code {
 };
 // No value after reporting the problem; `status` then holds the exit status.
 std::optional<Code> readCode(const Arguments& parsed, std::string_view subcommand, int& status);
-// --base as a hex address (0 when absent); no value after a usage error.
-std::optional<uint32_t> baseOption(const Arguments& parsed, std::string_view subcommand, int& status);
+struct BasedArguments {
+    Arguments parsed;
+    uint32_t base = 0;  // --base as a hex address, 0 when absent
+};
+// The arguments with --base read; no value after a usage error (`status` holds its exit status).
+std::optional<BasedArguments> parseWithBase(std::span<const std::string> args, std::span<const OptionSpec> options,
+                                            std::string_view subcommand, int& status);
 
 }  // namespace kovrel::cli

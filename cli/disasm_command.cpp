@@ -50,16 +50,15 @@ void appendJsonString(std::string& out, std::string_view text) {
 }  // namespace
 
 int runDisasm(std::span<const std::string> args) {
-    std::string error;
-    const std::optional<Arguments> parsed = parseArguments(args, kOptions, error);
-    if (!parsed) return usageError("disasm", error);
     int status = kExitOk;
-    const std::optional<uint32_t> base = baseOption(*parsed, "disasm", status);
-    if (!base) return status;
-    const std::optional<Code> source = readCode(*parsed, "disasm", status);
+    const std::optional<BasedArguments> based = parseWithBase(args, kOptions, "disasm", status);
+    if (!based) return status;
+    const Arguments& parsed = based->parsed;
+    const uint32_t base = based->base;
+    const std::optional<Code> source = readCode(parsed, "disasm", status);
     if (!source) return status;
     const app::Bytes* code = &source->bytes;
-    const bool json = parsed->has("--json");
+    const bool json = parsed.has("--json");
 
     VB_SetOptions(0, 0, 0, 1);
     Output out;
@@ -68,7 +67,7 @@ int runDisasm(std::span<const std::string> args) {
     size_t offset = 0;
     while (offset < code->size()) {
         const size_t left = code->size() - offset;
-        const uint32_t address = *base + source->offset + static_cast<uint32_t>(offset);
+        const uint32_t address = base + source->offset + static_cast<uint32_t>(offset);
         const unsigned count = left > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<unsigned>(left);
         const int n = Disasm(code->data() + offset, count, address, &record, kListingMode);
         if (n <= 0) break;
