@@ -64,18 +64,7 @@ start_program() {
     # initialize GTK+"); that is the display, not the program, so such a start is retried.
     local attempt
     for attempt in 1 2 3; do
-        t0=$(now_ms)
-        (cd "$dir/run" && XDG_DATA_HOME=$dir/data XDG_RUNTIME_DIR=$dir/xdg TMPDIR=$dir/tmp \
-            KOVREL_TEST_DUMP=$dump exec "$work/app/Kovrel" >/dev/null 2>&1) &
-        kpid=$!
-        pids+=($kpid)
-        window=""
-        for _ in $(seq 2000); do
-            window=$(xdotool search --onlyvisible --pid "$kpid" --name '^Kovrel' 2>/dev/null | head -1 || true)
-            [ -n "$window" ] && break
-            kill -0 "$kpid" 2>/dev/null || break
-            sleep 0.005
-        done
+        launch_kovrel "$dir"
         [ -n "$window" ] && break
         sleep 0.5
     done

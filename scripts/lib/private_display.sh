@@ -47,8 +47,18 @@ start_kovrel_session() {
     mkdir -p "$work"/{app,run,data,xdg,tmp}
     cp "$build/bin/Kovrel" "$build/bin/zandrel_od.so" "$work/app/"
     dump=$work/dump
+    launch_kovrel "$work"
+    [ -n "$window" ] || { echo "Kovrel did not start"; exit 1; }
+    t_visible=$(now_ms)
+}
+
+# Starts $work/app/Kovrel with its folders below DIR (run, data, xdg, tmp) and the test dump
+# $dump, and waits for its window. Sets t0 (ms), kpid and window (empty if none showed).
+# Usage: launch_kovrel DIR
+launch_kovrel() {
+    local dir=$1
     t0=$(now_ms)
-    (cd "$work/run" && XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/xdg TMPDIR=$work/tmp \
+    (cd "$dir/run" && XDG_DATA_HOME=$dir/data XDG_RUNTIME_DIR=$dir/xdg TMPDIR=$dir/tmp \
         KOVREL_TEST_DUMP=$dump exec "$work/app/Kovrel" >/dev/null 2>&1) &
     kpid=$!
     pids+=($kpid)
@@ -57,10 +67,9 @@ start_kovrel_session() {
     for _ in $(seq 6000); do
         window=$(xdotool search --onlyvisible --pid "$kpid" --name '^Kovrel' 2>/dev/null | head -1 || true)
         [ -n "$window" ] && break
+        kill -0 "$kpid" 2>/dev/null || break
         sleep 0.005
     done
-    [ -n "$window" ] || { echo "Kovrel did not start"; exit 1; }
-    t_visible=$(now_ms)
 }
 
 end_kovrel_session() {
