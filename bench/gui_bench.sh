@@ -66,7 +66,11 @@ start_program() {
     for attempt in 1 2 3; do
         launch_kovrel "$dir"
         [ -n "$window" ] && break
-        sleep 0.5
+        # The failed start is ended first (it may still hang without a window), so the next
+        # one needs no pause.
+        kill "$kpid" 2>/dev/null || true
+        wait "$kpid" 2>/dev/null || true
+        echo "start $attempt of Kovrel in $dir gave no window; starting it again" >&2
     done
     [ -n "$window" ] || { echo "the program did not start"; exit 1; }
     t_visible=$(now_ms)
