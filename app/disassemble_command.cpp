@@ -1,12 +1,13 @@
 #include "app/disassemble_command.h"
 
 #include <cstring>
+#include <memory>
 
 #include "app/assemble_command.h"
 #include "app/companion_files.h"
-#include "app/edit_commands.h"
 #include "app/machine_code_commands.h"
 #include "app/names.h"
+#include "app/tool_listing.h"
 #include "editor/code_editor.h"
 #include "platform/encoding.h"
 
@@ -14,72 +15,18 @@ namespace kovrel::app {
 
 namespace {
 
-// split() for ASCII text. There no byte pairs with the one before it, so the text rules'
-// scans are plain byte searches; the tool writes ASCII, megabytes of it for a large input.
-std::vector<std::string_view> splitAscii(std::string_view text, std::string_view separator) {
-    std::vector<std::string_view> segments;
-    size_t start = 0;
-    for (size_t at = text.find(separator); at != std::string_view::npos; at = text.find(separator, start)) {
-        segments.push_back(text.substr(start, at - start));
-        start = at + separator.size();
-    }
-    if (start < text.size()) segments.push_back(text.substr(start));
-    return segments;
-}
+// The code editor takes the listing in pieces of this size, so it is never held twice.
+constexpr size_t kEditorPiece = size_t{256} << 10;
 
 }  // namespace
 
-std::vector<std::string_view> toolLines(std::string_view toolOutput) {
-    std::vector<std::string_view> lines =
-        platform::isAscii(toolOutput) ? splitAscii(toolOutput, "\n") : split(toolOutput, "\n");
-    for (std::string_view& line : lines) {
-        if (line.ends_with('\r')) line.remove_suffix(1);
-    }
-    return lines;
-}
-
-void fillByteColumns(AppContext& context, int row, std::string_view hex) {
-    std::string decimal, pairs;
-    decimal.reserve(hex.size() * 2);
-    pairs.reserve(hex.size() * 2);
-    const size_t n = hex.size();
-    for (size_t i = 1; i <= n; i += 2) {
-        const std::string_view group = hex.substr(i - 1, 2);
-        pairs.append(group);
-        decimal += hexPairValue(group);
-        if (i + 1 != n) {
-            pairs.push_back(' ');
-            decimal.push_back(' ');
-        }
-    }
+void readToolListing(AppContext& context, std::string toolOutput) {
     platform::Ui& ui = context.platform.ui;
-    ui.setCell(kListView, row, kColumnDecimal, decimal);
-    ui.setCell(kListView, row, kColumnHex, pairs);
-}
-
-void readToolListing(AppContext& context, std::string_view toolOutput) {
-    platform::Ui& ui = context.platform.ui;
-    ui.clearRows(kListView);
+    const auto listing = std::make_shared<const ToolListing>(std::move(toolOutput));
+    ui.setRowSource(kListView, listing);
     editor::setEditorText(context.platform, "");
-    const bool ascii = platform::isAscii(toolOutput);
-    int number = 0;
-    std::string editorLine;
-    for (std::string_view line : toolLines(toolOutput)) {
-        const int row = ui.appendRow(kListView);
-        ui.setCell(kListView, row, kColumnLine, std::to_string(++number));
-        // The command text follows the last run of two spaces.
-        const long long lastGap = ascii ? static_cast<long long>(line.rfind("  ")) + 1 : findLast(line, "  ");
-        const std::string_view command = lastGap <= 0 ? line : line.substr(static_cast<size_t>(lastGap) + 1);
-        const std::vector<std::string_view> columns = ascii ? splitAscii(line, "  ") : split(line, "  ");
-        if (columns.empty()) continue;
-        ui.setCell(kListView, row, kColumnAddress, columns[0]);
-        ui.setCell(kListView, row, kColumnCommand, command);
-        if (columns.size() < 2) continue;
-        fillByteColumns(context, row, columns[1]);
-        editorLine.assign(command);
-        editorLine += "\r\n";
-        editor::appendEditorText(context.platform, editorLine);
-    }
+    listing->forEachEditorPiece(kEditorPiece,
+                                [&](std::string_view piece) { editor::appendEditorText(context.platform, piece); });
 }
 
 int disasmOne(AppContext& context, const uint8_t* command, size_t bytesLeft, unsigned address, DisasmRecord& record) {
@@ -112,8 +59,10 @@ void disassembleCommand(AppContext& context) {
     // Both listings read the same bytes, as every other view of the box does.
     const Bytes bytes = readMachineCode(boxText(context, kMachineCodeBox), pendingEventsPump(context));
     readToolListing(context, runDisassembler(context, bytes));
-    ui.setText(kAssemblyBox, engineListing(context, bytes));
-    lowerCaseAssembly(context);  // as "到小写" does
+    // Lower-cased as "到小写" does, before it goes in: the box takes the listing once.
+    std::string listing = engineListing(context, bytes);
+    makeLowerCase(listing);
+    ui.setText(kAssemblyBox, listing);
     ui.processPendingEvents();
 }
 

@@ -205,12 +205,16 @@ std::string toUpperCase(std::string_view text) {
 
 std::string toLowerCase(std::string_view text) {
     std::string out(text);
-    for (size_t i = 0; i < out.size(); ++i) {
-        const uint8_t b = static_cast<uint8_t>(out[i]);
-        if (b >= 0x80) ++i;
-        else if (b >= 'A' && b <= 'Z') out[i] = static_cast<char>(b - 'A' + 'a');
-    }
+    makeLowerCase(out);
     return out;
+}
+
+void makeLowerCase(std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const uint8_t b = static_cast<uint8_t>(text[i]);
+        if (b >= 0x80) ++i;
+        else if (b >= 'A' && b <= 'Z') text[i] = static_cast<char>(b - 'A' + 'a');
+    }
 }
 
 std::string bytesAsText(const Bytes& bytes) {

@@ -39,6 +39,7 @@ uint8_t textToByte(std::string_view text);
 // Only ASCII letters change; both bytes of a double-byte character are copied unchanged.
 std::string toUpperCase(std::string_view text);
 std::string toLowerCase(std::string_view text);
+void makeLowerCase(std::string& text);  // toLowerCase without a copy
 // The bytes up to, not including, the first zero byte.
 std::string bytesAsText(const Bytes& bytes);
 

@@ -8,7 +8,8 @@
 #     processor time for that, and its peak memory (VmHWM) with the listing shown;
 # then how time and memory grow from 1 to 4 MiB (linear growth gives about 4).
 # Text goes in through the clipboard (xclip) and Ctrl+V; handler times come from the
-# program's test dump (platform/wx/test_dump.h). The machine may be shared: wall times vary
+# program's test dump (platform/wx/test_dump.h), which here gives the boxes' text lengths
+# only: writing megabytes of listing for every poll would be timed along with the program. The machine may be shared: wall times vary
 # with its load, processor times and memory much less.
 # Usage: bench/gui_bench.sh [build folder, default build]
 set -euo pipefail
@@ -23,6 +24,7 @@ done
 [ -x "$kovrel" ] || { echo "no $kovrel: build first"; exit 1; }
 
 source "$root/scripts/lib/private_display.sh"
+export KOVREL_TEST_DUMP_TEXTS=lengths
 work=$(mktemp -d /tmp/kovrel-bench-XXXXXX)
 pids=()
 trap end_kovrel_session EXIT

@@ -12,6 +12,7 @@
 #include "app/app_context.h"
 #include "app/companion_files.h"
 #include "app/disassemble_command.h"
+#include "app/tool_listing.h"
 #include "app/machine_code_commands.h"
 #include "app/machine_code_text.h"
 #include "app/names.h"
@@ -115,8 +116,10 @@ void commands(std::string_view text) {
     check(memory.ui.text(kMachineCodeBox) == formatHexByteText(bytes));
 
     memory.ui.setText(kAssemblyBox, "unchanged");
-    readToolListing(context, text);
+    readToolListing(context, std::string(text));
     check(memory.ui.text(kAssemblyBox) == "unchanged");
+    // Every cell of the listing is cut from its own line.
+    check(memory.ui.rows(kListView).size() == toolLines(text).size());
 }
 
 }  // namespace

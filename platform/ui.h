@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,17 @@ struct FontChoice {
     int pointSize = 0;
 };
 
+// Rows of a report list whose cells are made only when asked for, so a list of any length
+// costs what its source keeps and nothing per cell.
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    virtual size_t rowCount() const = 0;
+    virtual size_t columnCount() const = 0;
+    // GBK; empty for a cell out of range.
+    virtual std::string cell(size_t row, size_t column) const = 0;
+};
+
 class Ui {
 public:
     virtual ~Ui() = default;
@@ -41,8 +53,10 @@ public:
     virtual int height() const = 0;
     virtual void setSize(int width, int height) = 0;
 
-    // Report-style list.
+    // Report-style list. Its rows are a source's rows, if one is set, then the appended ones.
     virtual void clearRows(std::string_view list) = 0;
+    // Replaces every row with the source's.
+    virtual void setRowSource(std::string_view list, std::shared_ptr<const RowSource> rows) = 0;
     virtual int appendRow(std::string_view list) = 0;  // index of the new, empty row
     virtual void setCell(std::string_view list, int row, int column, std::string_view text) = 0;
     virtual std::string cell(std::string_view list, int row, int column) const = 0;  // "" when out of range

@@ -51,6 +51,8 @@ public:
     int height() const override { return height_; }
     void setSize(int width, int height) override;
     void clearRows(std::string_view list) override;
+    // Takes the source's cells at once: the lists of tests are short.
+    void setRowSource(std::string_view list, std::shared_ptr<const RowSource> rows) override;
     int appendRow(std::string_view list) override;
     void setCell(std::string_view list, int row, int column, std::string_view text) override;
     std::string cell(std::string_view list, int row, int column) const override;

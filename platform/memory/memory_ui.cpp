@@ -87,6 +87,16 @@ void MemoryUi::clearRows(std::string_view list) {
     c.selectedRow = -1;
 }
 
+void MemoryUi::setRowSource(std::string_view list, std::shared_ptr<const RowSource> rows) {
+    clearRows(list);
+    if (!rows) return;
+    Control& c = at(list);
+    for (size_t row = 0; row < rows->rowCount(); ++row) {
+        std::vector<std::string>& cells = c.rows.emplace_back();
+        for (size_t column = 0; column < rows->columnCount(); ++column) cells.push_back(rows->cell(row, column));
+    }
+}
+
 int MemoryUi::appendRow(std::string_view list) {
     Control& c = at(list);
     c.rows.emplace_back();

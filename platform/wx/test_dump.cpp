@@ -65,7 +65,7 @@ void writeLine(std::FILE* file, std::initializer_list<std::string_view> fields) 
 
 class TestDump {
 public:
-    TestDump(WxUi& ui, std::string path) : ui_(ui), path_(std::move(path)) {
+    TestDump(WxUi& ui, std::string path, bool lengthsOnly) : ui_(ui), path_(std::move(path)), lengthsOnly_(lengthsOnly) {
         timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
             if (!dumpRequested) return;
             dumpRequested = 0;
@@ -141,6 +141,13 @@ public:
                     }
                     break;
                 }
+                case design::ControlKind::EditBox:
+                case design::ControlKind::CodeEditor:
+                    if (lengthsOnly_) {
+                        writeLine(file, {"length", name, std::to_string(ui_.textLength(name))});
+                        break;
+                    }
+                    [[fallthrough]];
                 default:
                     std::fputs(("text\t" + name + "\t").c_str(), file);
                     writeField(file, ui_.text(name));
@@ -159,6 +166,7 @@ public:
 private:
     WxUi& ui_;
     std::string path_;
+    bool lengthsOnly_;
     wxTimer timer_;
     int count_ = 0;
     std::vector<std::string> messages_;
@@ -174,7 +182,8 @@ void installTestDump(WxUi& ui, WxDialogs& dialogs) {
     const char* path = std::getenv("KOVREL_TEST_DUMP");
     if (!path || !*path) return;
     // Lives as long as the process.
-    static TestDump* dump = new TestDump(ui, path);
+    const char* texts = std::getenv("KOVREL_TEST_DUMP_TEXTS");
+    static TestDump* dump = new TestDump(ui, path, texts && std::string_view(texts) == "lengths");
     dialogs.observer = [](std::string_view title, std::string_view text, bool open) {
         dump->onMessage(title, text, open);
     };

@@ -85,8 +85,9 @@ uint32_t fromWxColour(const wxColour& colour) { return colour.GetRGB() & 0xFFFFF
 
 }  // namespace
 
-// `超级列表框`: a virtual report list, so any number of rows costs nothing until drawn; the
-// cells live in one table of offsets into a few large blocks.
+// `超级列表框`: a virtual report list, so any number of rows costs nothing until drawn. Its
+// rows are a source's, whose cells are made when drawn, then those appended one by one,
+// kept as offsets into a few large blocks.
 class RowStoreList final : public wxListCtrl {
 public:
     static constexpr size_t kColumns = std::size(design::kListColumns);
@@ -101,16 +102,29 @@ public:
         }
     }
 
-    CellTable cells{kColumns};
+    std::shared_ptr<const RowSource> source;
+    CellTable appended{kColumns};
+
+    size_t sourceRows() const { return source ? source->rowCount() : 0; }
+    size_t rowCount() const { return sourceRows() + appended.rowCount(); }
+    std::string cell(size_t row, size_t column) const {
+        const size_t fromSource = sourceRows();
+        if (row < fromSource) return source->cell(row, column);
+        return std::string(appended.get(row - fromSource, column));
+    }
+    void clear() {
+        source.reset();
+        appended.clear();
+    }
 
     void syncCount() {
-        if (GetItemCount() != static_cast<long>(cells.rowCount())) SetItemCount(static_cast<long>(cells.rowCount()));
+        if (GetItemCount() != static_cast<long>(rowCount())) SetItemCount(static_cast<long>(rowCount()));
     }
 
 private:
     wxString OnGetItemText(long item, long column) const override {
         if (item < 0 || column < 0) return wxString();
-        return gbkToWx(cells.get(static_cast<size_t>(item), static_cast<size_t>(column)));
+        return gbkToWx(cell(static_cast<size_t>(item), static_cast<size_t>(column)));
     }
 };
 
@@ -301,6 +315,18 @@ std::string WxUi::text(std::string_view name) const {
     }
 }
 
+size_t WxUi::textLength(std::string_view name) const {
+    const Control* control = find(name);
+    if (!control || !control->window) return 0;
+    switch (control->design->kind) {
+        case ControlKind::EditBox: return static_cast<size_t>(static_cast<PlainTextBox*>(control->window)->GetLength());
+        case ControlKind::CodeEditor:
+            flushEditorText();
+            return static_cast<size_t>(editor_->SendMsg(SCI_GETLENGTH, 0, 0));
+        default: return 0;
+    }
+}
+
 void WxUi::setText(std::string_view name, std::string_view text) {
     if (name == kMainWindowName) {
         windowCaption_ = std::string(text);
@@ -379,7 +405,15 @@ void WxUi::setSize(int width, int height) {
 
 void WxUi::clearRows(std::string_view name) {
     if (!list_ || name != design::kListView) return;
-    list_->cells.clear();
+    list_->clear();
+    list_->syncCount();
+    list_->Refresh();
+}
+
+void WxUi::setRowSource(std::string_view name, std::shared_ptr<const RowSource> rows) {
+    if (!list_ || name != design::kListView) return;
+    list_->clear();
+    list_->source = std::move(rows);
     list_->syncCount();
     list_->Refresh();
 }
@@ -387,12 +421,14 @@ void WxUi::clearRows(std::string_view name) {
 int WxUi::appendRow(std::string_view name) {
     if (!list_ || name != design::kListView) return -1;
     // The list learns its new length when the window next draws or dispatches.
-    return static_cast<int>(list_->cells.appendRow());
+    return static_cast<int>(list_->sourceRows() + list_->appended.appendRow());
 }
 
 void WxUi::setCell(std::string_view name, int row, int column, std::string_view text) {
     if (!list_ || name != design::kListView || row < 0 || column < 0) return;
-    if (!list_->cells.set(static_cast<size_t>(row), static_cast<size_t>(column), text)) return;
+    const size_t fromSource = list_->sourceRows();
+    if (static_cast<size_t>(row) < fromSource) return;  // a source's cells are its own
+    if (!list_->appended.set(static_cast<size_t>(row) - fromSource, static_cast<size_t>(column), text)) return;
     // Rows the list does not know yet are drawn when it learns of them.
     if (row >= list_->GetItemCount()) return;
     const long top = list_->GetTopItem();
@@ -401,18 +437,18 @@ void WxUi::setCell(std::string_view name, int row, int column, std::string_view 
 
 std::string WxUi::cell(std::string_view name, int row, int column) const {
     if (!list_ || name != design::kListView || row < 0 || column < 0) return {};
-    return std::string(list_->cells.get(static_cast<size_t>(row), static_cast<size_t>(column)));
+    return list_->cell(static_cast<size_t>(row), static_cast<size_t>(column));
 }
 
 int WxUi::rowCount(std::string_view name) const {
     if (!list_ || name != design::kListView) return 0;
-    return static_cast<int>(list_->cells.rowCount());
+    return static_cast<int>(list_->rowCount());
 }
 
 int WxUi::selectedRow(std::string_view name) const {
     if (!list_ || name != design::kListView) return -1;
     const long row = list_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
-    return row < 0 || static_cast<size_t>(row) >= list_->cells.rowCount() ? -1 : static_cast<int>(row);
+    return row < 0 || static_cast<size_t>(row) >= list_->rowCount() ? -1 : static_cast<int>(row);
 }
 
 uint32_t WxUi::colour(std::string_view name) const {

@@ -41,6 +41,7 @@ public:
     int height() const override;
     void setSize(int width, int height) override;
     void clearRows(std::string_view list) override;
+    void setRowSource(std::string_view list, std::shared_ptr<const RowSource> rows) override;
     int appendRow(std::string_view list) override;
     void setCell(std::string_view list, int row, int column, std::string_view text) override;
     std::string cell(std::string_view list, int row, int column) const override;
@@ -68,6 +69,8 @@ public:
     std::function<void(std::string_view menu, int openLevels, const std::string& highlighted)> menuObserver;
     // The control holding the keyboard focus, "" for none; for the test dump.
     std::string focusedControl() const;
+    // Bytes of the text an edit box or the code editor keeps (UTF-8 in the box), without a copy.
+    size_t textLength(std::string_view control) const;
     // Every control by design name, for the test dump.
     std::vector<std::string> controlNames() const;
 

@@ -59,7 +59,7 @@ launch_kovrel() {
     local dir=$1
     t0=$(now_ms)
     (cd "$dir/run" && XDG_DATA_HOME=$dir/data XDG_RUNTIME_DIR=$dir/xdg TMPDIR=$dir/tmp \
-        KOVREL_TEST_DUMP=$dump exec "$work/app/Kovrel" >/dev/null 2>&1) &
+        KOVREL_TEST_DUMP=$dump KOVREL_TEST_DUMP_TEXTS=${KOVREL_TEST_DUMP_TEXTS:-} exec "$work/app/Kovrel" >/dev/null 2>&1) &
     kpid=$!
     pids+=($kpid)
     window=""

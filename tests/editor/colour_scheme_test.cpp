@@ -176,6 +176,9 @@ public:
     int height() const override { return inner_.height(); }
     void setSize(int w, int h) override { inner_.setSize(w, h); }
     void clearRows(std::string_view l) override { inner_.clearRows(l); }
+    void setRowSource(std::string_view l, std::shared_ptr<const platform::RowSource> r) override {
+        inner_.setRowSource(l, std::move(r));
+    }
     int appendRow(std::string_view l) override { return inner_.appendRow(l); }
     void setCell(std::string_view l, int r, int c, std::string_view t) override { inner_.setCell(l, r, c, t); }
     std::string cell(std::string_view l, int r, int c) const override { return inner_.cell(l, r, c); }
