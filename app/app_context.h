@@ -41,6 +41,8 @@ struct AppContext {
     EngineBinding engine;
     // "设置基址…": where the code lies; none keeps the described addresses.
     std::optional<uint32_t> baseAddress;
+    // A disassembly is running (the window still answers input meanwhile).
+    bool disassembling = false;
 };
 
 }  // namespace kovrel::app

@@ -76,13 +76,20 @@ platform::ToolRun runConsoleTool(AppContext& context, const std::string& command
     return context.platform.processes.runConsoleTool(commandLine, capture);
 }
 
-std::string runDisassembler(AppContext& context, const Bytes& bytes) {
+std::shared_ptr<const platform::MappedFile> runDisassembler(AppContext& context, const Bytes& bytes,
+                                                            const std::function<void()>& whileWaiting) {
     platform::Files& files = context.platform.files;
     const std::string& path = context.disassemblerInputPath;
+    // The listing goes to a file and is read from its mapping: megabytes of it need not be
+    // held by the program, and never twice while they come in.
+    const std::string outputPath = path + std::string(kListingSuffix);
     files.write(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    platform::ToolRun run = runConsoleTool(context, disassemblerCommandLine(context, path), true);
+    const bool started = context.platform.processes.runConsoleToolToFile(disassemblerCommandLine(context, path),
+                                                                         outputPath, whileWaiting);
     files.remove(path);
-    return run.started ? std::move(run.output) : std::string();
+    std::shared_ptr<const platform::MappedFile> listing = started ? files.map(outputPath) : nullptr;
+    files.remove(outputPath);
+    return listing ? listing : std::make_shared<platform::BytesInMemory>(std::string());
 }
 
 }  // namespace kovrel::app

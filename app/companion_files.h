@@ -3,6 +3,8 @@
 // runs of that console tool.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -32,8 +34,13 @@ std::string chooseDisassemblerInputPath(AppContext& context);
 // Runs a console program and waits for it; the captured standard output when asked.
 platform::ToolRun runConsoleTool(AppContext& context, const std::string& commandLine, bool capture);
 
-// Writes the bytes to disassemblerInputPath, runs the disassembler on it, deletes the
-// file, and gives the tool's listing ("" when it could not run).
-std::string runDisassembler(AppContext& context, const Bytes& bytes);
+// Where the tool's listing is written: the input file's path with this after it.
+inline constexpr std::string_view kListingSuffix = ".lst";
+
+// Writes the bytes to disassemblerInputPath, runs the disassembler on it (calling
+// `whileWaiting` as it runs), deletes its files, and gives the tool's listing (empty when it
+// could not run).
+std::shared_ptr<const platform::MappedFile> runDisassembler(AppContext& context, const Bytes& bytes,
+                                                            const std::function<void()>& whileWaiting = {});
 
 }  // namespace kovrel::app

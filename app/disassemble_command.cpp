@@ -1,5 +1,6 @@
 #include "app/disassemble_command.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -21,12 +22,20 @@ constexpr size_t kEditorPiece = size_t{256} << 10;
 }  // namespace
 
 void readToolListing(AppContext& context, std::string toolOutput) {
+    readToolListing(context, std::make_shared<platform::BytesInMemory>(std::move(toolOutput)));
+}
+
+void readToolListing(AppContext& context, std::shared_ptr<const platform::MappedFile> toolOutput) {
     platform::Ui& ui = context.platform.ui;
     const auto listing = std::make_shared<const ToolListing>(std::move(toolOutput));
     ui.setRowSource(kListView, listing);
     editor::setEditorText(context.platform, "");
-    listing->forEachEditorPiece(kEditorPiece,
-                                [&](std::string_view piece) { editor::appendEditorText(context.platform, piece); });
+    editor::reserveEditorText(context.platform, listing->editorTextSize());
+    const PendingEvents pump = pendingEventsPump(context);
+    listing->forEachEditorPiece(kEditorPiece, [&](std::string_view piece) {
+        editor::appendEditorText(context.platform, piece);
+        pump();
+    });
 }
 
 int disasmOne(AppContext& context, const uint8_t* command, size_t bytesLeft, unsigned address, DisasmRecord& record) {
@@ -38,6 +47,10 @@ int disasmOne(AppContext& context, const uint8_t* command, size_t bytesLeft, uns
 std::string engineListing(AppContext& context, const Bytes& bytes) {
     setEngineOptions(context);
     std::string listing;
+    // Room for the longest listing a byte can give, so a long one is not moved as it grows;
+    // what it does not use is never touched and costs nothing.
+    constexpr size_t kMostTextPerByte = 24;
+    listing.reserve(std::min(bytes.size(), size_t{64} << 20) * kMostTextPerByte);
     DisasmRecord record;
     size_t offset = 0;
     while (offset < bytes.size()) {
@@ -55,14 +68,33 @@ std::string engineListing(AppContext& context, const Bytes& bytes) {
 }
 
 void disassembleCommand(AppContext& context) {
+    // The window answers input while the tool runs; a second click then must not start a run
+    // over the first one's files.
+    if (context.disassembling) return;
+    context.disassembling = true;
+    struct Done {
+        AppContext& context;
+        ~Done() { context.disassembling = false; }
+    } done{context};
     platform::Ui& ui = context.platform.ui;
+    const PendingEvents pump = pendingEventsPump(context);
     // Both listings read the same bytes, as every other view of the box does.
-    const Bytes bytes = readMachineCode(boxText(context, kMachineCodeBox), pendingEventsPump(context));
-    readToolListing(context, runDisassembler(context, bytes));
-    // Lower-cased as "到小写" does, before it goes in: the box takes the listing once.
-    std::string listing = engineListing(context, bytes);
-    makeLowerCase(listing);
-    ui.setText(kAssemblyBox, listing);
+    const Bytes bytes = readMachineCode(boxText(context, kMachineCodeBox), pump);
+    // The engine's listing is made while the tool runs beside it. Lower-cased as "到小写"
+    // does, before it goes in: the box takes the listing once.
+    bool engineListed = false;
+    const auto listEngine = [&] {
+        engineListed = true;
+        std::string listing = engineListing(context, bytes);
+        makeLowerCase(listing);
+        ui.setText(kAssemblyBox, listing);
+    };
+    auto toolListing = runDisassembler(context, bytes, [&] {
+        if (!engineListed) listEngine();
+        pump();
+    });
+    readToolListing(context, std::move(toolListing));
+    if (!engineListed) listEngine();
     ui.processPendingEvents();
 }
 

@@ -2,6 +2,7 @@
 // code editor) and by the engine's Disasm (the assembly box, lower-cased).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@ inline constexpr int kListingMode = 1 << 20;
 
 void disassembleCommand(AppContext& context);
 // Fills the list view (one row per line) and the code editor from the tool's output.
+void readToolListing(AppContext& context, std::shared_ptr<const platform::MappedFile> toolOutput);
 void readToolListing(AppContext& context, std::string toolOutput);
 // The engine's listing, one command per line joined by CR LF.
 std::string engineListing(AppContext& context, const Bytes& bytes);

@@ -1,5 +1,6 @@
 #include "app/machine_code_commands.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "app/names.h"
@@ -21,17 +22,6 @@ bool hasCapitalLetter(std::string_view text) {
         if (text[i] >= 'A' && text[i] <= 'Z') return true;
     }
     return false;
-}
-
-// countSegments(text, "\r\n") for ASCII text, where no byte pairs with the one before it: a
-// plain byte search, for listings of hundreds of thousands of lines.
-size_t countAsciiLines(std::string_view text) {
-    size_t count = 0, start = 0;
-    for (size_t at = text.find("\r\n"); at != std::string_view::npos; at = text.find("\r\n", start)) {
-        ++count;
-        start = at + 2;
-    }
-    return start < text.size() ? count + 1 : count;
 }
 
 }  // namespace
@@ -62,9 +52,20 @@ void updateByteCountLabel(AppContext& context) {
 }
 
 void updateLineCountLabel(AppContext& context) {
-    // The same segments the assemble command cuts the text into.
-    const std::string text = boxText(context, kAssemblyBox);
-    const size_t count = platform::isAscii(text) ? countAsciiLines(text) : countSegments(text, "\r\n");
+    // The same segments the assemble command cuts the text into. An ASCII text is counted as
+    // it comes, without a copy of a listing of megabytes: there every LF ends a segment (boxText
+    // gives a lone one its CR), and a last segment without one counts too.
+    size_t breaks = 0;
+    char last = '\n';
+    bool ascii = true;
+    context.platform.ui.readText(kAssemblyBox, [&](std::string_view piece) {
+        if (!ascii || piece.empty()) return;
+        ascii = platform::isAscii(piece);
+        breaks += static_cast<size_t>(std::count(piece.begin(), piece.end(), '\n'));
+        last = piece.back();
+    });
+    size_t count = breaks + (last != '\n' ? 1 : 0);
+    if (!ascii) count = countSegments(boxText(context, kAssemblyBox), "\r\n");
     context.platform.ui.setText(kLineCountLabel, countCaption(count, kLinesSuffix));
 }
 

@@ -1,5 +1,6 @@
 #include "app/tool_listing.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "app/machine_code_text.h"
@@ -27,6 +28,17 @@ std::vector<std::string_view> columnsOf(std::string_view line) {
     return platform::isAscii(line) ? splitAscii(line, "  ") : split(line, "  ");
 }
 
+// columnsOf(line).size(), capped at 2, without cutting the line.
+size_t columnsUpToTwo(std::string_view line) {
+    if (!platform::isAscii(line)) return std::min<size_t>(columnsOf(line).size(), 2);
+    const size_t gap = line.find("  ");
+    if (gap == std::string_view::npos) return line.empty() ? 0 : 1;
+    // A second gap makes a (maybe empty) column of its own; after the only gap, the rest is
+    // a column when it is not empty.
+    if (line.find("  ", gap + 2) != std::string_view::npos) return 2;
+    return gap + 2 < line.size() ? 2 : 1;
+}
+
 // The decimal values (column 2) or the spaced hex pairs (column 3) of a tool hex column.
 std::string byteColumn(std::string_view hex, bool decimal) {
     std::string out;
@@ -52,28 +64,91 @@ std::vector<std::string_view> toolLines(std::string_view toolOutput) {
     return lines;
 }
 
-ToolListing::ToolListing(std::string toolOutput) : output_(std::move(toolOutput)) {
+ToolListing::ToolListing(std::shared_ptr<const platform::MappedFile> toolOutput)
+    : file_(std::move(toolOutput)), output_(file_->bytes()) {
     // Offsets are 32-bit: lines past 4 GiB of output (from 200 MiB of machine code) are not listed.
     constexpr size_t kMaxOffset = std::numeric_limits<uint32_t>::max();
-    const std::vector<std::string_view> lines = toolLines(output_);
-    lines_.reserve(lines.size());
-    for (std::string_view line : lines) {
+    const auto add = [&](std::string_view line) {
         const size_t start = static_cast<size_t>(line.data() - output_.data());
-        if (start + line.size() > kMaxOffset) break;
+        if (start + line.size() > kMaxOffset) return false;
         lines_.push_back(Line{static_cast<uint32_t>(start), static_cast<uint32_t>(line.size())});
+        return true;
+    };
+    const std::string_view text = output_;
+    if (!platform::isAscii(text)) {
+        for (std::string_view line : toolLines(text)) {
+            if (!add(line)) break;
+        }
+    } else {
+        // toolLines() without its list of views: half a million of them for a megabyte.
+        size_t released = 0;
+        for (size_t start = 0; start < text.size();) {
+            if (start - released >= (size_t{1} << 20)) {
+                file_->release(released, start - released);
+                released = start;
+            }
+            size_t end = text.find('\n', start);
+            if (end == std::string_view::npos) end = text.size();
+            std::string_view line = text.substr(start, end - start);
+            if (line.ends_with('\r')) line.remove_suffix(1);
+            if (!add(line)) break;
+            start = end + 1;
+        }
     }
+    // Read through once; the rows drawn bring their pages back.
+    size_t released = 0;
+    releaseBefore(lines_.size(), released);
 }
 
 size_t ToolListing::columnCount() const { return kColumnCommand + 1; }
 
-std::string_view ToolListing::line(size_t row) const {
-    return std::string_view(output_).substr(lines_[row].start, lines_[row].length);
+size_t ToolListing::editorTextSize() const {
+    size_t size = 0;
+    size_t released = 0;
+    for (size_t row = 0; row < lines_.size(); ++row) {
+        bool hasHex = false;
+        const std::string_view commandText = command(line(row), hasHex);
+        if (hasHex) size += commandText.size() + 2;
+        releaseBefore(row, released);
+    }
+    releaseBefore(lines_.size(), released);
+    return size;
 }
 
+void ToolListing::forEachEditorPiece(size_t piece, const std::function<void(std::string_view)>& sink) const {
+    std::string text;
+    text.reserve(piece + 256);
+    size_t released = 0;
+    for (size_t row = 0; row < lines_.size(); ++row) {
+        bool hasHex = false;
+        const std::string_view commandText = command(line(row), hasHex);
+        releaseBefore(row, released);
+        if (!hasHex) continue;
+        text.append(commandText);
+        text += "\r\n";
+        if (text.size() >= piece) {
+            sink(text);
+            text.clear();
+        }
+    }
+    if (!text.empty()) sink(text);
+    releaseBefore(lines_.size(), released);
+}
+
+void ToolListing::releaseBefore(size_t row, size_t& released) const {
+    constexpr size_t kStep = size_t{1} << 20;
+    const size_t upTo = row < lines_.size() ? lines_[row].start : output_.size();
+    if (upTo - released < kStep && row < lines_.size()) return;
+    file_->release(released, upTo - released);
+    released = upTo;
+}
+
+std::string_view ToolListing::line(size_t row) const { return output_.substr(lines_[row].start, lines_[row].length); }
+
 std::string_view ToolListing::command(std::string_view line, bool& hasHex) {
-    const std::vector<std::string_view> columns = columnsOf(line);
-    hasHex = columns.size() >= 2;
-    if (columns.empty()) return {};
+    const size_t columns = columnsUpToTwo(line);
+    hasHex = columns >= 2;
+    if (columns == 0) return {};
     // The command text follows the last run of two spaces.
     const long long lastGap =
         platform::isAscii(line) ? static_cast<long long>(line.rfind("  ")) + 1 : findLast(line, "  ");

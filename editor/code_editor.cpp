@@ -173,4 +173,6 @@ void appendEditorText(platform::Platform& platform, std::string_view text) {
     send(platform, SCI_ADDTEXT, text.size(), reinterpret_cast<intptr_t>(text.data()));
 }
 
+void reserveEditorText(platform::Platform& platform, size_t bytes) { send(platform, SCI_ALLOCATE, bytes, 0); }
+
 }  // namespace kovrel::editor

@@ -79,5 +79,7 @@ void chooseFont(platform::Platform& platform);
 void setEditorText(platform::Platform& platform, std::string_view text);
 // Inserts the text at the caret; the caret moves behind it.
 void appendEditorText(platform::Platform& platform, std::string_view text);
+// Room for a text of this many bytes, so one that comes in pieces is not moved as it grows.
+void reserveEditorText(platform::Platform& platform, size_t bytes);
 
 }  // namespace kovrel::editor

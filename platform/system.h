@@ -3,9 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/mapped_file.h"
 
 namespace kovrel::platform {
 
@@ -20,6 +24,8 @@ public:
     virtual bool exists(const std::string& path) = 0;  // a file or a folder
     virtual bool isDirectory(const std::string& path) = 0;
     virtual std::optional<std::string> read(const std::string& path) = 0;     // nullopt when unreadable
+    // The file mapped read-only; it stays readable after the file is removed. Null when unreadable.
+    virtual std::shared_ptr<const MappedFile> map(const std::string& path) = 0;
     virtual bool write(const std::string& path, std::string_view bytes) = 0;  // create or truncate
     // Writes beside the target and renames over it, so a failure never leaves half a file.
     virtual bool writeAtomically(const std::string& path, std::string_view bytes) = 0;
@@ -34,6 +40,10 @@ public:
     // Starts a console program from a command line (first word looked up in the executable's
     // folder first, then on the search path) and blocks until it ends.
     virtual ToolRun runConsoleTool(const std::string& commandLine, bool capture) = 0;
+    // The same, with standard output written to a new file at `outputPath`; `whileWaiting`
+    // is called every few milliseconds until the program ends. False when it did not start.
+    virtual bool runConsoleToolToFile(const std::string& commandLine, const std::string& outputPath,
+                                      const std::function<void()>& whileWaiting) = 0;
     // Starts a program without waiting for it to end.
     virtual bool startProgram(const std::string& commandLine) = 0;
 };

@@ -42,6 +42,9 @@ public:
 
     // Text of an edit box or code editor, caption of a label, button or the window.
     virtual std::string text(std::string_view control) const = 0;
+    // text(), handed over in pieces, in order: a large text is never copied whole. The pieces
+    // of a text that is not ASCII throughout may come as one.
+    virtual void readText(std::string_view control, const std::function<void(std::string_view)>& piece) const = 0;
     // Replaces the whole text; edit boxes raise TextChanged as on a user edit.
     virtual void setText(std::string_view control, std::string_view text) = 0;
     virtual bool checked(std::string_view control) const = 0;

@@ -43,6 +43,7 @@ public:
 
     // Ui
     std::string text(std::string_view control) const override;
+    void readText(std::string_view control, const std::function<void(std::string_view)>& piece) const override;
     void setText(std::string_view control, std::string_view text) override;
     bool checked(std::string_view control) const override;
     void setChecked(std::string_view control, bool on) override;
@@ -208,6 +209,7 @@ public:
     bool exists(const std::string& path) override;
     bool isDirectory(const std::string& path) override;
     std::optional<std::string> read(const std::string& path) override;
+    std::shared_ptr<const MappedFile> map(const std::string& path) override;
     bool write(const std::string& path, std::string_view bytes) override;
     bool writeAtomically(const std::string& path, std::string_view bytes) override;
     bool remove(const std::string& path) override;
@@ -242,7 +244,11 @@ struct ProcessRecord {
 
 class MemoryProcesses final : public Processes {
 public:
+    explicit MemoryProcesses(MemoryFiles& files) : files_(files) {}
     ToolRun runConsoleTool(const std::string& commandLine, bool capture) override;
+    // Runs as runConsoleTool does and writes the output to the file system; waits once.
+    bool runConsoleToolToFile(const std::string& commandLine, const std::string& outputPath,
+                              const std::function<void()>& whileWaiting) override;
     bool startProgram(const std::string& commandLine) override;
 
     // A command line that is scripted starts and writes that output; others do not start.
@@ -254,6 +260,7 @@ public:
     const std::vector<std::string>& startedPrograms() const { return started_; }
 
 private:
+    MemoryFiles& files_;
     std::map<std::string, std::string> scripted_;
     std::function<ToolRun(const std::string&, bool)> handler_;
     bool startResult_ = true;
@@ -381,7 +388,7 @@ public:
     MemoryDialogs dialogs;
     MemoryClipboard clipboard;
     MemoryFiles files;
-    MemoryProcesses processes;
+    MemoryProcesses processes{files};
     MemoryLibraries libraries;
     MemorySystem system;
     MemoryHttp http;

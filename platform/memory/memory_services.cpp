@@ -63,6 +63,12 @@ std::optional<std::string> MemoryFiles::read(const std::string& path) {
     return it->second;
 }
 
+std::shared_ptr<const MappedFile> MemoryFiles::map(const std::string& path) {
+    auto it = files_.find(path);
+    if (it == files_.end()) return nullptr;
+    return std::make_shared<BytesInMemory>(it->second);
+}
+
 bool MemoryFiles::write(const std::string& path, std::string_view bytes) {
     writeLog_.push_back(path);
     if (!writable(path)) return false;
@@ -98,6 +104,15 @@ ToolRun MemoryProcesses::runConsoleTool(const std::string& commandLine, bool cap
     if (it != scripted_.end()) return {true, capture ? it->second : std::string()};
     if (handler_) return handler_(commandLine, capture);
     return {};
+}
+
+bool MemoryProcesses::runConsoleToolToFile(const std::string& commandLine, const std::string& outputPath,
+                                          const std::function<void()>& whileWaiting) {
+    ToolRun run = runConsoleTool(commandLine, true);
+    if (!run.started) return false;
+    if (whileWaiting) whileWaiting();
+    files_.write(outputPath, run.output);
+    return true;
 }
 
 bool MemoryProcesses::startProgram(const std::string& commandLine) {

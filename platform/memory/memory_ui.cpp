@@ -81,6 +81,10 @@ void MemoryUi::setSize(int width, int height) {
     height_ = height;
 }
 
+void MemoryUi::readText(std::string_view control, const std::function<void(std::string_view)>& piece) const {
+    piece(text(control));
+}
+
 void MemoryUi::clearRows(std::string_view list) {
     Control& c = at(list);
     c.rows.clear();

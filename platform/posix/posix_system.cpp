@@ -2,11 +2,15 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -72,6 +76,49 @@ bool PosixFiles::exists(const std::string& path) {
 bool PosixFiles::isDirectory(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+namespace {
+
+class PosixMappedFile final : public MappedFile {
+public:
+    PosixMappedFile(void* at, size_t size) : at_(at), size_(size) {}
+    ~PosixMappedFile() override {
+        if (at_) ::munmap(at_, size_);
+    }
+    PosixMappedFile(const PosixMappedFile&) = delete;
+    PosixMappedFile& operator=(const PosixMappedFile&) = delete;
+
+    std::string_view bytes() const override { return {static_cast<const char*>(at_), at_ ? size_ : 0}; }
+    void release(size_t offset, size_t length) const override {
+        if (!at_ || offset >= size_) return;
+        // Whole pages inside the range only; the pages stay in the file and come back when read.
+        const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        const size_t first = (offset + page - 1) / page * page;
+        const size_t end = std::min(size_, offset + length) / page * page;
+        if (end > first) ::madvise(static_cast<char*>(at_) + first, end - first, MADV_DONTNEED);
+    }
+
+private:
+    void* at_;
+    size_t size_;
+};
+
+}  // namespace
+
+std::shared_ptr<const MappedFile> PosixFiles::map(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    const auto size = static_cast<size_t>(st.st_size);
+    void* at = size == 0 ? nullptr : ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (at == MAP_FAILED) return nullptr;
+    return std::make_shared<PosixMappedFile>(at, size);
 }
 
 std::optional<std::string> PosixFiles::read(const std::string& path) {
@@ -213,6 +260,37 @@ ToolRun PosixProcesses::runConsoleTool(const std::string& commandLine, bool capt
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     return run;
+}
+
+bool PosixProcesses::runConsoleToolToFile(const std::string& commandLine, const std::string& outputPath,
+                                         const std::function<void()>& whileWaiting) {
+    const std::vector<std::string> words = splitCommandLine(commandLine);
+    if (words.empty()) return false;
+    const std::string program = resolveProgram(words[0]);
+    if (program.empty()) return false;
+    SpawnSetup setup;
+    posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&setup.actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&setup.actions, 2, "/dev/null", O_WRONLY, 0);
+    const pid_t pid = spawn(program, words, setup);
+    if (pid < 0) return false;
+    // Told when the program ends, without a signal handler; where the system has no process
+    // handles, the wait is in short sleeps instead.
+    const int handle = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    int status = 0;
+    for (;;) {
+        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == pid || (ended < 0 && errno != EINTR)) break;
+        if (whileWaiting) whileWaiting();
+        if (handle >= 0) {
+            pollfd wait{handle, POLLIN, 0};
+            ::poll(&wait, 1, 10);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    if (handle >= 0) ::close(handle);
+    return true;
 }
 
 bool PosixProcesses::startProgram(const std::string& commandLine) {

@@ -14,6 +14,7 @@ public:
     bool exists(const std::string& path) override;
     bool isDirectory(const std::string& path) override;
     std::optional<std::string> read(const std::string& path) override;
+    std::shared_ptr<const MappedFile> map(const std::string& path) override;
     bool write(const std::string& path, std::string_view bytes) override;
     bool writeAtomically(const std::string& path, std::string_view bytes) override;
     bool remove(const std::string& path) override;
@@ -31,6 +32,8 @@ class PosixProcesses final : public Processes {
 public:
     explicit PosixProcesses(PosixSystem& system) : system_(system) {}
     ToolRun runConsoleTool(const std::string& commandLine, bool capture) override;
+    bool runConsoleToolToFile(const std::string& commandLine, const std::string& outputPath,
+                              const std::function<void()>& whileWaiting) override;
     bool startProgram(const std::string& commandLine) override;
     // Starts the program at `path` without arguments; the path is not cut at spaces.
     bool startExecutable(const std::string& path);

@@ -1,5 +1,7 @@
 #include "platform/wx/plain_text_box.h"
 
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/settings.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@ enum : int {
     kSciGetText = 2182,
     kSciGetSelText = 2161,
     kSciAppendText = 2282,
+    kSciReplaceSel = 2170,
 };
 
 // Words whose widths Scintilla keeps.
@@ -33,6 +36,24 @@ std::string withCrLfBreaks(std::string text) {
         if (i == 0 || text[i - 1] != '\r') return toCrLf(text);
     }
     return text;
+}
+
+// Every line end (CR LF, LF or CR) as CR LF, as the box keeps them; the text up to a zero
+// byte, which ends a pasted text.
+std::string pastedText(std::string_view text) {
+    text = text.substr(0, text.find('\0'));
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            out += "\r\n";
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -65,6 +86,14 @@ PlainTextBox::PlainTextBox(wxWindow* parent, const wxPoint& at, const wxSize& si
     SetUseHorizontalScrollBar(false);
     SetEOLMode(wxSTC_EOL_CRLF);
     SetModEventMask(kTextChanges);
+    // Ahead of the toolkit's own paste, which widens megabytes of text to wide characters and
+    // back a few times over on the way in.
+    Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+        const int modifiers = event.GetModifiers();
+        const bool paste = (event.GetKeyCode() == 'V' && modifiers == wxMOD_CONTROL) ||
+                           (event.GetKeyCode() == WXK_INSERT && modifiers == wxMOD_SHIFT);
+        if (!paste || !pasteUtf8()) event.Skip();
+    });
     Bind(wxEVT_STC_CHANGE, [this](wxStyledTextEvent& event) {
         event.Skip();
         if (!replacing_ && changed) changed();
@@ -79,6 +108,22 @@ std::string PlainTextBox::gbkText() const {
     utf8.resize(static_cast<size_t>(length));
     if (!isAscii(utf8)) utf8 = utf8ToGbk(utf8);
     return withCrLfBreaks(std::move(utf8));
+}
+
+bool PlainTextBox::readAsciiText(const std::function<void(std::string_view)>& piece) const {
+    auto* self = const_cast<PlainTextBox*>(this);
+    constexpr int kPiece = 1 << 20;
+    const int length = self->GetLength();
+    // Looked through first, so nothing is handed over for a text that must come whole.
+    for (int from = 0; from < length; from += kPiece) {
+        const wxCharBuffer text = self->GetTextRangeRaw(from, std::min(length, from + kPiece));
+        if (!isAscii(std::string_view(text.data(), text.length()))) return false;
+    }
+    for (int from = 0; from < length; from += kPiece) {
+        const wxCharBuffer text = self->GetTextRangeRaw(from, std::min(length, from + kPiece));
+        piece(std::string_view(text.data(), text.length()));
+    }
+    return true;
 }
 
 std::string PlainTextBox::gbkSelection() const {
@@ -106,6 +151,22 @@ void PlainTextBox::styleWords(int start, int end) {
         StartStyling(from);
         SetStyleBytes(static_cast<int>(styles.size()), styles.data());
     }
+}
+
+bool PlainTextBox::pasteUtf8() {
+    if (GetReadOnly()) return false;
+    std::string text;
+    {
+        wxClipboardLocker clipboard;
+        if (!clipboard) return false;
+        wxTheClipboard->UsePrimarySelection(false);
+        wxCustomDataObject data(wxDataFormat("UTF8_STRING"));
+        if (!wxTheClipboard->IsSupported(data.GetFormat()) || !wxTheClipboard->GetData(data)) return false;
+        text = pastedText(std::string_view(static_cast<const char*>(data.GetData()), data.GetSize()));
+    }
+    SendMsg(kSciReplaceSel, 0, reinterpret_cast<wxIntPtr>(text.c_str()));
+    EnsureCaretVisible();
+    return true;
 }
 
 void PlainTextBox::setGbkText(std::string_view gbk) {

@@ -19,6 +19,9 @@ public:
     // The text as GBK bytes with CR LF line breaks.
     std::string gbkText() const;
     std::string gbkSelection() const;
+    // The text as it is kept, in pieces, when it is ASCII throughout (then the same in GBK);
+    // false, with nothing handed over, when it is not.
+    bool readAsciiText(const std::function<void(std::string_view)>& piece) const;
     // Replaces the whole text; raises no change of its own and leaves nothing to undo.
     void setGbkText(std::string_view gbk);
 
@@ -28,6 +31,9 @@ public:
 private:
     // Gives spaces and the other characters of [start, end) their styles.
     void styleWords(int start, int end);
+    // Ctrl+V and Shift+Insert: the clipboard's UTF-8 text replaces the selection. False when
+    // the clipboard offers no UTF-8 text; the toolkit's own paste is left to try then.
+    bool pasteUtf8();
 
     bool replacing_ = false;
 };

@@ -315,6 +315,15 @@ std::string WxUi::text(std::string_view name) const {
     }
 }
 
+void WxUi::readText(std::string_view name, const std::function<void(std::string_view)>& piece) const {
+    const Control* control = find(name);
+    if (control && control->window && control->design->kind == ControlKind::EditBox &&
+        static_cast<PlainTextBox*>(control->window)->readAsciiText(piece)) {
+        return;
+    }
+    piece(text(name));
+}
+
 size_t WxUi::textLength(std::string_view name) const {
     const Control* control = find(name);
     if (!control || !control->window) return 0;

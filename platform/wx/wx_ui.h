@@ -33,6 +33,7 @@ public:
     void show();
 
     std::string text(std::string_view control) const override;
+    void readText(std::string_view control, const std::function<void(std::string_view)>& piece) const override;
     void setText(std::string_view control, std::string_view text) override;
     bool checked(std::string_view control) const override;
     void setChecked(std::string_view control, bool on) override;

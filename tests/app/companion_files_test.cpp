@@ -184,9 +184,10 @@ TEST_F(CompanionFiles, DisassemblerRunWritesRunsAndDeletes) {
         return platform::ToolRun{true, "00000000  90                nop\n"};
     });
     for (const string& bytes : {string("\x90\x00\xC3", 3), string()}) {
-        EXPECT_EQ(runDisassembler(context, Bytes(bytes.begin(), bytes.end())), "00000000  90                nop\n");
+        EXPECT_EQ(runDisassembler(context, Bytes(bytes.begin(), bytes.end()))->bytes(), "00000000  90                nop\n");
         EXPECT_EQ(seen, bytes);
         EXPECT_FALSE(memory.files.exists(context.disassemblerInputPath));
+        EXPECT_FALSE(memory.files.exists(context.disassemblerInputPath + ".lst")) << "the listing's file goes too";
     }
     const std::vector<platform::ProcessRecord>& runs = memory.processes.runs();
     ASSERT_EQ(runs.size(), 2u);
@@ -196,7 +197,7 @@ TEST_F(CompanionFiles, DisassemblerRunWritesRunsAndDeletes) {
 }
 
 TEST_F(CompanionFiles, DisassemblerThatDoesNotStartGivesNoListing) {
-    EXPECT_EQ(runDisassembler(context, Bytes{0x90}), "");
+    EXPECT_EQ(runDisassembler(context, Bytes{0x90})->bytes(), "");
     EXPECT_FALSE(memory.files.exists(context.disassemblerInputPath));
 }
 

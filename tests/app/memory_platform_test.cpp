@@ -140,12 +140,22 @@ TEST(MemoryServices, DialogsClipboardFilesProcesses) {
     EXPECT_FALSE(files.remove("/a/f"));
     EXPECT_EQ(files.read("/a/f"), std::nullopt);
 
-    MemoryProcesses processes;
+    MemoryProcesses processes(files);
     processes.script("tool -x", "out");
     EXPECT_EQ(processes.runConsoleTool("tool -x", true).output, "out");
     EXPECT_EQ(processes.runConsoleTool("tool -x", false).output, "");
     EXPECT_FALSE(processes.runConsoleTool("other", true).started);
-    EXPECT_EQ(processes.runs().size(), 3u);
+    int waits = 0;
+    EXPECT_TRUE(processes.runConsoleToolToFile("tool -x", "/a/out", [&] { ++waits; }));
+    EXPECT_EQ(waits, 1);
+    EXPECT_FALSE(processes.runConsoleToolToFile("other", "/a/other", [&] { ++waits; }));
+    EXPECT_EQ(processes.runs().size(), 5u);
+    const auto mapped = files.map("/a/out");
+    ASSERT_NE(mapped, nullptr);
+    EXPECT_EQ(mapped->bytes(), "out");
+    EXPECT_TRUE(files.remove("/a/out"));
+    EXPECT_EQ(mapped->bytes(), "out") << "a mapping outlives its file";
+    EXPECT_EQ(files.map("/a/other"), nullptr);
 }
 
 void stand_in() {}

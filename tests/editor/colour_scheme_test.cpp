@@ -168,6 +168,9 @@ public:
     std::vector<FontChoice> fontsSet;
 
     std::string text(std::string_view c) const override { return inner_.text(c); }
+    void readText(std::string_view c, const std::function<void(std::string_view)>& piece) const override {
+        inner_.readText(c, piece);
+    }
     void setText(std::string_view c, std::string_view t) override { inner_.setText(c, t); }
     bool checked(std::string_view c) const override { return inner_.checked(c); }
     void setChecked(std::string_view c, bool on) override { inner_.setChecked(c, on); }
