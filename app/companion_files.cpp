@@ -84,6 +84,7 @@ std::shared_ptr<const platform::MappedFile> runDisassembler(AppContext& context,
     // held by the program, and never twice while they come in.
     const std::string outputPath = path + std::string(kListingSuffix);
     files.write(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    files.remove(outputPath);
     const bool started = context.platform.processes.runConsoleToolToFile(disassemblerCommandLine(context, path),
                                                                          outputPath, whileWaiting);
     files.remove(path);

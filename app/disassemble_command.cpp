@@ -18,6 +18,8 @@ namespace {
 
 // The code editor takes the listing in pieces of this size, so it is never held twice.
 constexpr size_t kEditorPiece = size_t{256} << 10;
+// The engine lists about this many commands in a millisecond.
+constexpr size_t kCommandsBetweenEvents = 8192;
 
 }  // namespace
 
@@ -44,7 +46,7 @@ int disasmOne(AppContext& context, const uint8_t* command, size_t bytesLeft, uns
     return context.engine.disasm(command, count, address, &record, kListingMode);
 }
 
-std::string engineListing(AppContext& context, const Bytes& bytes) {
+std::string engineListing(AppContext& context, const Bytes& bytes, const PendingEvents& pendingEvents) {
     setEngineOptions(context);
     std::string listing;
     // Room for the longest listing a byte can give, so a long one is not moved as it grows;
@@ -53,12 +55,14 @@ std::string engineListing(AppContext& context, const Bytes& bytes) {
     listing.reserve(std::min(bytes.size(), size_t{64} << 20) * kMostTextPerByte);
     DisasmRecord record;
     size_t offset = 0;
+    size_t listed = 0;
     while (offset < bytes.size()) {
         const size_t left = bytes.size() - offset;
         // With a base set the engine counts from it, like the tool's "-o".
         const unsigned address = context.baseAddress.value_or(0) + static_cast<unsigned>(offset);
         const int length = disasmOne(context, bytes.data() + offset, left, address, record);
         if (length <= 0) break;
+        if (pendingEvents && ++listed % kCommandsBetweenEvents == 0) pendingEvents();
         if (!listing.empty()) listing += "\r\n";
         listing.append(record.commandText, strnlen(record.commandText, sizeof record.commandText));
         // A length past the end would only come from a faulty engine; never walk beyond.
@@ -85,7 +89,7 @@ void disassembleCommand(AppContext& context) {
     bool engineListed = false;
     const auto listEngine = [&] {
         engineListed = true;
-        std::string listing = engineListing(context, bytes);
+        std::string listing = engineListing(context, bytes, pump);
         makeLowerCase(listing);
         ui.setText(kAssemblyBox, listing);
     };

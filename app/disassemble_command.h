@@ -20,7 +20,7 @@ void disassembleCommand(AppContext& context);
 void readToolListing(AppContext& context, std::shared_ptr<const platform::MappedFile> toolOutput);
 void readToolListing(AppContext& context, std::string toolOutput);
 // The engine's listing, one command per line joined by CR LF.
-std::string engineListing(AppContext& context, const Bytes& bytes);
+std::string engineListing(AppContext& context, const Bytes& bytes, const PendingEvents& pendingEvents = {});
 // One command; its length, or 0 when the engine is not loaded. `address` is the command's
 // offset from the first byte, so jump targets match the tool listing's offsets.
 int disasmOne(AppContext& context, const uint8_t* command, size_t bytesLeft, unsigned address, DisasmRecord& record);

@@ -6,7 +6,9 @@
 #     (Ctrl+V until the byte count shows and the window answers), disassembling it (click on
 #     "<< 反汇编" until both listings are complete and the window answers), the program's
 #     processor time for that, and its peak memory (VmHWM) with the listing shown;
-# then how time and memory grow from 1 to 4 MiB (linear growth gives about 4).
+# then how time and memory grow from 1 to 4 MiB (linear growth gives about 4). For paste and
+# disassembly it also gives the longest time the window's loop was held up meanwhile (from the
+# test dump's stall lines: no input answered and nothing drawn for that long).
 # Text goes in through the clipboard (xclip) and Ctrl+V; handler times come from the
 # program's test dump (platform/wx/test_dump.h), which here gives the boxes' text lengths
 # only: writing megabytes of listing for every poll would be timed along with the program. The machine may be shared: wall times vary
@@ -50,6 +52,12 @@ paste_into() {
     xdotool key ctrl+a
     paste_sent=$(now_ms)
     xdotool key ctrl+v
+}
+# The longest time the window's loop was held up (no input answered, nothing drawn) among the
+# holds that ended after SINCE (ms), from the dump's stall lines; 0 when none reached 30 ms.
+longest_stall() {
+    request_dump
+    awk -F'\t' -v since="$1" 'BEGIN { m = 0 } $1 == "stall" && $2 >= since && $3 > m { m = $3 } END { print m }' "$dump"
 }
 cpu_ms() { awk -v t="$ticks" '{ print int(($14 + $15) * 1000 / t) }' "/proc/$kpid/stat"; }
 kib() { awk -v k="$1:" '$1 == k { print $2 }' "/proc/$kpid/status"; }
@@ -103,6 +111,7 @@ disassemble_case() {
     wait_field text 标签14 "共：$bytes 字节" 600
     paste_ms=$(( $(now_ms) - paste_sent ))
     paste_cpu=$(( $(cpu_ms) - cpu0 ))
+    paste_stall=$(longest_stall "$paste_sent")
     cpu0=$(cpu_ms)
     t=$(now_ms)
     click 715 92
@@ -111,6 +120,7 @@ disassemble_case() {
     dis_cpu=$(( $(cpu_ms) - cpu0 ))
     rows=$(field rows 超级列表框)
     listed=$(field text 标签13)
+    dis_stall=$(longest_stall "$t")
     peak_mib=$(( $(kib VmHWM) / 1024 ))
     stop_program
 }
@@ -135,19 +145,20 @@ stop_program
 
 # ---- 1 MiB and 4 MiB of machine code as hex text (real code: the toolkit's own library)
 disassemble_case 1048576
-paste1=$paste_ms pastecpu1=$paste_cpu dis1=$dis_ms wall1=$dis_wall cpu1=$dis_cpu rows1=$rows listed1=$listed base1=$start_mib peak1=$peak_mib
+paste1=$paste_ms pastecpu1=$paste_cpu pastestall1=$paste_stall disstall1=$dis_stall dis1=$dis_ms wall1=$dis_wall cpu1=$dis_cpu rows1=$rows listed1=$listed base1=$start_mib peak1=$peak_mib
 disassemble_case 4194304
-paste4=$paste_ms pastecpu4=$paste_cpu dis4=$dis_ms wall4=$dis_wall cpu4=$dis_cpu rows4=$rows listed4=$listed base4=$start_mib peak4=$peak_mib
+paste4=$paste_ms pastecpu4=$paste_cpu pastestall4=$paste_stall disstall4=$dis_stall dis4=$dis_ms wall4=$dis_wall cpu4=$dis_cpu rows4=$rows listed4=$listed base4=$start_mib peak4=$peak_mib
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 printf '%-44s %10s\n' "measure" "result"
 printf '%-44s %8d ms (visible after %d ms)\n' "start to responsive window" "$start_ms" "$visible_ms"
 printf '%-44s %8.0f ms (%d ms wall; %s)\n' "assemble 10,000 lines" "$asm_ms" "$asm_wall" "$asm_bytes"
 for n in 1 4; do
-    eval "paste=\$paste$n pastecpu=\$pastecpu$n dis=\$dis$n wall=\$wall$n cpu=\$cpu$n rows=\$rows$n listed=\$listed$n base=\$base$n peak=\$peak$n"
-    printf '%-44s %8d ms (program CPU %d ms)\n' "paste $n MiB hex (Ctrl+V until usable)" "$paste" "$pastecpu"
-    printf '%-44s %8d ms (handler %.0f ms; program CPU %d ms; %s rows, engine listing %s)\n' \
-        "disassemble $n MiB hex until usable" "$wall" "$dis" "$cpu" "$rows" "$listed"
+    eval "paste=\$paste$n pastecpu=\$pastecpu$n pastestall=\$pastestall$n disstall=\$disstall$n dis=\$dis$n wall=\$wall$n cpu=\$cpu$n rows=\$rows$n listed=\$listed$n base=\$base$n peak=\$peak$n"
+    printf '%-44s %8d ms (program CPU %d ms; longest hold-up %d ms)\n' "paste $n MiB hex (Ctrl+V until usable)" \
+        "$paste" "$pastecpu" "$pastestall"
+    printf '%-44s %8d ms (handler %.0f ms; program CPU %d ms; longest hold-up %d ms; %s rows, engine listing %s)\n' \
+        "disassemble $n MiB hex until usable" "$wall" "$dis" "$cpu" "$disstall" "$rows" "$listed"
     printf '%-44s %8d MiB (%d MiB at start)\n' "peak memory with the $n MiB listing (VmHWM)" "$peak" "$base"
 done
 printf '%-44s time %s (wall), %s (CPU); memory above start %s\n' "growth 1 -> 4 MiB (linear: about 4)" \

@@ -40,8 +40,9 @@ public:
     // Starts a console program from a command line (first word looked up in the executable's
     // folder first, then on the search path) and blocks until it ends.
     virtual ToolRun runConsoleTool(const std::string& commandLine, bool capture) = 0;
-    // The same, with standard output written to a new file at `outputPath`; `whileWaiting`
-    // is called every few milliseconds until the program ends. False when it did not start.
+    // The same, with standard output written to a new file at `outputPath` (none may be there
+    // yet); `whileWaiting` is called every few milliseconds until the program ends. False when
+    // it did not start.
     virtual bool runConsoleToolToFile(const std::string& commandLine, const std::string& outputPath,
                                       const std::function<void()>& whileWaiting) = 0;
     // Starts a program without waiting for it to end.

@@ -270,10 +270,17 @@ bool PosixProcesses::runConsoleToolToFile(const std::string& commandLine, const 
     if (program.empty()) return false;
     SpawnSetup setup;
     posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&setup.actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // Always a new file: one already there may be mapped by a listing still shown.
+    posix_spawn_file_actions_addopen(&setup.actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     posix_spawn_file_actions_addopen(&setup.actions, 2, "/dev/null", O_WRONLY, 0);
+    // A file there before is never touched; one made by a start that failed goes again.
+    struct stat there {};
+    if (::lstat(outputPath.c_str(), &there) == 0) return false;
     const pid_t pid = spawn(program, words, setup);
-    if (pid < 0) return false;
+    if (pid < 0) {
+        ::unlink(outputPath.c_str());
+        return false;
+    }
     // Told when the program ends, without a signal handler; where the system has no process
     // handles, the wait is in short sleeps instead.
     const int handle = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));

@@ -178,8 +178,9 @@ void PlainTextBox::setGbkText(std::string_view gbk) {
     SetModEventMask(0);
     SetUndoCollection(false);
     ClearAll();
+    // Styled as Scintilla asks (for what it shows or wraps), not all at once: a listing of
+    // megabytes would hold the window up.
     SendMsg(kSciAppendText, static_cast<wxUIntPtr>(utf8.size()), reinterpret_cast<wxIntPtr>(utf8.data()));
-    styleWords(0, GetLength());
     GotoPos(0);
     EmptyUndoBuffer();
     SetUndoCollection(true);

@@ -1,6 +1,7 @@
 #include "platform/wx/test_dump.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <initializer_list>
 #include <cstdio>
@@ -72,6 +73,22 @@ public:
             write();
         });
         timer_.Start(50);
+        // A pulse that is late was held up: for so long the window answered no input and drew
+        // nothing.
+        pulse_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            const auto now = std::chrono::steady_clock::now();
+            const std::chrono::duration<double, std::milli> gap = now - lastPulse_;
+            lastPulse_ = now;
+            if (gap.count() < kStallMs) return;
+            const auto end = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::system_clock::now().time_since_epoch());
+            char line[64];
+            std::snprintf(line, sizeof line, "stall\t%lld\t%.0f", static_cast<long long>(end.count()), gap.count());
+            stalls_.emplace_back(line);
+            if (stalls_.size() > 50) stalls_.erase(stalls_.begin());
+        });
+        lastPulse_ = std::chrono::steady_clock::now();
+        pulse_.Start(kPulseMs);
     }
 
     void onMessage(std::string_view title, std::string_view text, bool open) {
@@ -159,6 +176,7 @@ public:
         if (!menu_.empty()) writeLine(file, {menu_});
         if (const std::string focus = ui_.focusedControl(); !focus.empty()) writeLine(file, {"focus", focus});
         for (const std::string& line : handled_) writeLine(file, {line});
+        for (const std::string& line : stalls_) writeLine(file, {line});
         std::fclose(file);
         std::rename(temp.c_str(), path_.c_str());
     }
@@ -168,6 +186,11 @@ private:
     std::string path_;
     bool lengthsOnly_;
     wxTimer timer_;
+    static constexpr int kPulseMs = 10;
+    static constexpr double kStallMs = 30;
+    wxTimer pulse_;
+    std::chrono::steady_clock::time_point lastPulse_;
+    std::vector<std::string> stalls_;
     int count_ = 0;
     std::vector<std::string> messages_;
     std::string open_;

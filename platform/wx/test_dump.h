@@ -18,6 +18,9 @@
 //                                     (the menu, then submenus) are open, the highlighted item
 //   focus <control>                   the control holding the keyboard focus, if any
 //   handled <n> <control> <event> <ms>      the last 20 event handlers run and how long each took
+//   stall <end> <ms>                  the last 50 times the window's loop was held up for 30 ms
+//                                     or more (no input answered, nothing drawn); <end> is
+//                                     when it ended, in ms since 1970
 // With KOVREL_TEST_DUMP_TEXTS=lengths as well, edit boxes and the code editor are written as
 //   length <control> <bytes>          the size of the text the control keeps
 // so a dump of megabytes of listing costs the timings it is asked for nothing.

@@ -8,7 +8,7 @@
 namespace kovrel::platform {
 namespace {
 
-constexpr int kOwnMappingBytes = 256 << 10;
+constexpr int kOwnMappingBytes = 4 << 20;
 
 class WxProgram final : public wxApp {
 public:

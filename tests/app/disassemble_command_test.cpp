@@ -98,6 +98,10 @@ TEST_F(DisassembleCommand, ToolListingFillsListAndEditor) {
         {"00000000  ABC  x\n",                      {{"1", "00000000", "171 12 ", "AB C ", "x"}},                   "x\r\n"},
         {"00000000  GG  x\n",                       {{"1", "00000000", "-34", "GG", "x"}},                         "x\r\n"},
         {"no gaps\n\n",                             {{"1", "no gaps", "", "", "no gaps"}, {"1" "0", "", "", "", ""}}, ""},
+        // a gap with nothing after it, two gaps in a row, a command in GBK
+        {"00000000  \n",                            {{"1", "00000000", "", "", ""}},                                ""},
+        {"00000000    nop\n",                       {{"1", "00000000", "", "", "nop"}},                             "nop\r\n"},
+        {"00000000  90  \xB0\xA1\n",                 {{"1", "00000000", "144", "90", "\xB0\xA1"}},                "\xB0\xA1\r\n"},
         // clang-format on
     };
     cases[6].rows[1][0] = "2";
@@ -229,6 +233,29 @@ TEST_F(DisassembleCommand, EndsByProcessingPendingEvents) {
     const int before = memory.ui.pendingEventRuns();
     memory.ui.click(kDisassembleButton);
     EXPECT_EQ(memory.ui.pendingEventRuns(), before + 1);
+}
+
+// Input is answered while the tool runs; a second click on the button meanwhile starts nothing.
+TEST_F(DisassembleCommand, ClickWhileRunningIsIgnored) {
+    int runs = 0;
+    memory.processes.onRun([&](const string&, bool) {
+        ++runs;
+        memory.system.setTicks(memory.system.tickCount() + 1000);  // the tool takes its time
+        return platform::ToolRun{true, kMovListing};
+    });
+    int nested = 0;
+    memory.ui.onPendingEvents([&] {
+        if (nested++ == 0) memory.ui.click(kDisassembleButton);
+    });
+    memory.ui.setText(kMachineCodeBox, "B8 01 00 00 00");
+    memory.ui.click(kDisassembleButton);
+    EXPECT_GE(nested, 1) << "events were answered while the tool ran";
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(text(kAssemblyBox), "mov eax,1");
+    EXPECT_EQ(memory.ui.rowCount(kListView), 1);
+    memory.ui.onPendingEvents(nullptr);
+    memory.ui.click(kDisassembleButton);
+    EXPECT_EQ(runs, 2) << "the next click runs again";
 }
 
 // The installed ndisasm on the written file: the tool listing format the reader expects.

@@ -99,6 +99,46 @@ TEST_F(PosixServicesTest, CapturesMoreOutputThanAPipeHolds) {
     EXPECT_EQ(run.output.size(), 5000000u);
 }
 
+TEST_F(PosixServicesTest, RunsConsoleToolsIntoANewFile) {
+    for (const ToolCase& c : kToolCases) {
+        const std::string out = (root_ / "out").string();
+        int waits = 0;
+        EXPECT_EQ(processes_.runConsoleToolToFile(c.line, out, [&] { ++waits; }), c.started) << c.line;
+        EXPECT_EQ(files_.read(out).value_or("<none>"), c.started ? c.output : "<none>") << c.line;
+        files_.remove(out);
+    }
+    const std::string out = (root_ / "slow").string();
+    int waits = 0;
+    ASSERT_TRUE(processes_.runConsoleToolToFile("sleep 0.2", out, [&] { ++waits; }));
+    EXPECT_GE(waits, 5) << "the caller is called back while the program runs";
+    EXPECT_FALSE(processes_.runConsoleToolToFile("printf new", out, {})) << "a file already there is never reused";
+    EXPECT_EQ(files_.read(out), "");
+}
+
+TEST_F(PosixServicesTest, MapsFilesThatOutliveTheirRemoval) {
+    const std::string path = (root_ / "listing").string();
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += "00000000  90                nop\n";
+    ASSERT_TRUE(files_.write(path, text));
+    const auto mapped = files_.map(path);
+    ASSERT_NE(mapped, nullptr);
+    EXPECT_TRUE(files_.remove(path));
+    EXPECT_EQ(mapped->bytes(), text);
+    // Given back, pages come again from the file, unchanged; ranges past the end are ignored.
+    mapped->release(0, text.size());
+    mapped->release(12345, 99999);
+    mapped->release(text.size() + 1, 10);
+    EXPECT_EQ(mapped->bytes(), text);
+
+    ASSERT_TRUE(files_.write(path, ""));
+    const auto empty = files_.map(path);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->bytes().empty());
+    empty->release(0, 100);
+    EXPECT_EQ(files_.map((root_ / "none").string()), nullptr);
+    EXPECT_EQ(files_.map(root_.string()), nullptr) << "a folder";
+}
+
 TEST_F(PosixServicesTest, LooksInTheExecutablesFolderBeforeThePath) {
     const std::string name = "kovrel-test-tool-" + std::to_string(::getpid());
     const fs::path beside = fs::path(system_.executableDirectory()) / name;
