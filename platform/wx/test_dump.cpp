@@ -67,28 +67,29 @@ void writeLine(std::FILE* file, std::initializer_list<std::string_view> fields) 
 class TestDump {
 public:
     TestDump(WxUi& ui, std::string path, bool lengthsOnly) : ui_(ui), path_(std::move(path)), lengthsOnly_(lengthsOnly) {
-        timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        // One pulse, often: scripts time how soon the window answers a dump request, and a
+        // pulse that is late was held up, for so long answering no input and drawing nothing.
+        pulse_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            notePulse();
             if (!dumpRequested) return;
             dumpRequested = 0;
             write();
         });
-        timer_.Start(50);
-        // A pulse that is late was held up: for so long the window answered no input and drew
-        // nothing.
-        pulse_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            const auto now = std::chrono::steady_clock::now();
-            const std::chrono::duration<double, std::milli> gap = now - lastPulse_;
-            lastPulse_ = now;
-            if (gap.count() < kStallMs) return;
-            const auto end = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::system_clock::now().time_since_epoch());
-            char line[64];
-            std::snprintf(line, sizeof line, "stall\t%lld\t%.0f", static_cast<long long>(end.count()), gap.count());
-            stalls_.emplace_back(line);
-            if (stalls_.size() > 50) stalls_.erase(stalls_.begin());
-        });
         lastPulse_ = std::chrono::steady_clock::now();
         pulse_.Start(kPulseMs);
+    }
+
+    void notePulse() {
+        const auto now = std::chrono::steady_clock::now();
+        const std::chrono::duration<double, std::milli> gap = now - lastPulse_;
+        lastPulse_ = now;
+        if (gap.count() < kStallMs) return;
+        const auto end =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
+        char line[64];
+        std::snprintf(line, sizeof line, "stall\t%lld\t%.0f", static_cast<long long>(end.count()), gap.count());
+        stalls_.emplace_back(line);
+        if (stalls_.size() > 50) stalls_.erase(stalls_.begin());
     }
 
     void onMessage(std::string_view title, std::string_view text, bool open) {
@@ -185,7 +186,6 @@ private:
     WxUi& ui_;
     std::string path_;
     bool lengthsOnly_;
-    wxTimer timer_;
     static constexpr int kPulseMs = 10;
     static constexpr double kStallMs = 30;
     wxTimer pulse_;

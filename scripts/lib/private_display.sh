@@ -53,13 +53,14 @@ start_kovrel_session() {
 }
 
 # Starts $work/app/Kovrel with its folders below DIR (run, data, xdg, tmp) and the test dump
-# $dump, and waits for its window. Sets t0 (ms), kpid and window (empty if none showed).
+# $dump, and waits for its window. Sets t0 (ms), kpid and window (empty if none showed). The
+# program's standard error goes to $KOVREL_STDERR when that is set.
 # Usage: launch_kovrel DIR
 launch_kovrel() {
     local dir=$1
     t0=$(now_ms)
     (cd "$dir/run" && XDG_DATA_HOME=$dir/data XDG_RUNTIME_DIR=$dir/xdg TMPDIR=$dir/tmp \
-        KOVREL_TEST_DUMP=$dump KOVREL_TEST_DUMP_TEXTS=${KOVREL_TEST_DUMP_TEXTS:-} exec "$work/app/Kovrel" >/dev/null 2>&1) &
+        KOVREL_TEST_DUMP=$dump KOVREL_TEST_DUMP_TEXTS=${KOVREL_TEST_DUMP_TEXTS:-} exec "$work/app/Kovrel" >/dev/null 2>${KOVREL_STDERR:-/dev/null}) &
     kpid=$!
     pids+=($kpid)
     window=""
@@ -106,13 +107,14 @@ wait_field() {
 handled_count=0
 wait_handled() {
     local line
-    for _ in $(seq 3000); do
+    # Polls finely (the bench times this wait) for at most 300 s.
+    for _ in $(seq 15000); do
         request_dump
         line=$(awk -F'\t' -v c="$1" -v after="$handled_count" \
             '$1 == "handled" && $3 == c && $4 == 0 && $2 > after { print $2 "\t" $5 }' "$dump" | tail -1)
         if [ -n "$line" ]; then handled_count=${line%%$'\t'*}; echo "${line#*$'\t'}"; return; fi
         if grep -q '^open' "$dump"; then echo "a message box opened: $(grep '^open' "$dump")" >&2; exit 1; fi
-        sleep 0.1
+        sleep 0.02
     done
     echo "timed out" >&2; exit 1
 }
