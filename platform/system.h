@@ -23,7 +23,7 @@ public:
     virtual ~Files() = default;
     virtual bool exists(const std::string& path) = 0;  // a file or a folder
     virtual bool isDirectory(const std::string& path) = 0;
-    virtual std::optional<std::string> read(const std::string& path) = 0;     // nullopt when unreadable
+    virtual std::optional<std::string> read(const std::string& path) = 0;  // nullopt when unreadable
     // The file mapped read-only; it stays readable after the file is removed. Null when unreadable.
     virtual std::shared_ptr<const MappedFile> map(const std::string& path) = 0;
     virtual bool write(const std::string& path, std::string_view bytes) = 0;  // create or truncate

@@ -107,7 +107,7 @@ ToolRun MemoryProcesses::runConsoleTool(const std::string& commandLine, bool cap
 }
 
 bool MemoryProcesses::runConsoleToolToFile(const std::string& commandLine, const std::string& outputPath,
-                                          const std::function<void()>& whileWaiting) {
+                                           const std::function<void()>& whileWaiting) {
     ToolRun run = runConsoleTool(commandLine, true);
     if (!run.started) return false;
     if (whileWaiting) whileWaiting();

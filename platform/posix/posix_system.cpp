@@ -263,7 +263,7 @@ ToolRun PosixProcesses::runConsoleTool(const std::string& commandLine, bool capt
 }
 
 bool PosixProcesses::runConsoleToolToFile(const std::string& commandLine, const std::string& outputPath,
-                                         const std::function<void()>& whileWaiting) {
+                                          const std::function<void()>& whileWaiting) {
     const std::vector<std::string> words = splitCommandLine(commandLine);
     if (words.empty()) return false;
     const std::string program = resolveProgram(words[0]);

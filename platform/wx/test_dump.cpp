@@ -66,7 +66,8 @@ void writeLine(std::FILE* file, std::initializer_list<std::string_view> fields) 
 
 class TestDump {
 public:
-    TestDump(WxUi& ui, std::string path, bool lengthsOnly) : ui_(ui), path_(std::move(path)), lengthsOnly_(lengthsOnly) {
+    TestDump(WxUi& ui, std::string path, bool lengthsOnly)
+        : ui_(ui), path_(std::move(path)), lengthsOnly_(lengthsOnly) {
         // One pulse, often: scripts time how soon the window answers a dump request, and a
         // pulse that is late was held up, for so long answering no input and drawing nothing.
         pulse_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {

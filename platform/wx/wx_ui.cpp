@@ -289,7 +289,12 @@ bool WxUi::fire(std::string_view control, UiEvent event) {
     // A copy: the handler may rebind itself.
     const std::function<void()> handler = it->second;
     const auto started = std::chrono::steady_clock::now();
+    ++firing_;
     handler();
+    if (--firing_ == 0 && closeWaiting_) {
+        closeWaiting_ = false;
+        frame_->CallAfter([this] { frame_->Close(); });
+    }
     if (handledObserver) {
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
         handledObserver(control, event, took.count());
@@ -650,6 +655,11 @@ void WxUi::onCharHook(wxKeyEvent& event) {
 }
 
 void WxUi::onClose(wxCloseEvent& event) {
+    if (firing_ > 0 && event.CanVeto()) {
+        event.Veto();
+        closeWaiting_ = true;
+        return;
+    }
     if (closeHandler_ && event.CanVeto() && !closeHandler_()) {
         event.Veto();
         return;

@@ -105,6 +105,10 @@ private:
     // Checkable menu items by caption; they hold their state between pop-ups.
     std::map<std::string, bool, std::less<>> menuChecks_;
     std::function<bool()> closeHandler_;
+    // Handlers running now (one inside another when a handler lets events through), and a
+    // close asked for meanwhile, which waits for them: the window must outlive its handlers.
+    int firing_ = 0;
+    bool closeWaiting_ = false;
     std::chrono::steady_clock::time_point lastDispatch_{};
 };
 

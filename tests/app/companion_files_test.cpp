@@ -184,7 +184,8 @@ TEST_F(CompanionFiles, DisassemblerRunWritesRunsAndDeletes) {
         return platform::ToolRun{true, "00000000  90                nop\n"};
     });
     for (const string& bytes : {string("\x90\x00\xC3", 3), string()}) {
-        EXPECT_EQ(runDisassembler(context, Bytes(bytes.begin(), bytes.end()))->bytes(), "00000000  90                nop\n");
+        EXPECT_EQ(runDisassembler(context, Bytes(bytes.begin(), bytes.end()))->bytes(),
+                  "00000000  90                nop\n");
         EXPECT_EQ(seen, bytes);
         EXPECT_FALSE(memory.files.exists(context.disassemblerInputPath));
         EXPECT_FALSE(memory.files.exists(context.disassemblerInputPath + ".lst")) << "the listing's file goes too";
