@@ -572,8 +572,9 @@ void WxUi::popupMenu(std::string_view menuName) {
             report();
         });
         level.Bind(wxEVT_MENU_CLOSE, [&](wxMenuEvent&) {
-            --openLevels;
-            report();
+            // The menu itself counts as open until the toolkit gives the pointer back, when
+            // the popup call returns; a click before that would be lost.
+            if (--openLevels > 0) report();
         });
         level.Bind(wxEVT_MENU_HIGHLIGHT, [&](wxMenuEvent& event) {
             const auto at = shown.find(event.GetMenuId());
@@ -584,10 +585,10 @@ void WxUi::popupMenu(std::string_view menuName) {
     bindLevel(menu);
     for (wxMenu* level : submenus | std::views::values) bindLevel(*level);
     const int chosen = frame_->GetPopupMenuSelectionFromUser(menu);
-    if (openLevels != 0) {
-        openLevels = 0;
-        report();
-    }
+    // A round trip to the display first, so the pointer grab is over for the server too.
+    frame_->Update();
+    openLevels = 0;
+    report();
     const auto it = captions.find(chosen);
     if (it != captions.end()) fire(it->second, UiEvent::Clicked);
 }
