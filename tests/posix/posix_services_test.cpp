@@ -109,7 +109,8 @@ TEST_F(PosixServicesTest, RunsConsoleToolsIntoANewFile) {
     }
     const std::string out = (root_ / "slow").string();
     int waits = 0;
-    ASSERT_TRUE(processes_.runConsoleToolToFile("sleep 0.2", out, [&] { ++waits; }));
+    // A program that ends by itself after a fifth of a second.
+    ASSERT_TRUE(processes_.runConsoleToolToFile("timeout 0.2 tail -f /dev/null", out, [&] { ++waits; }));
     EXPECT_GE(waits, 5) << "the caller is called back while the program runs";
     EXPECT_FALSE(processes_.runConsoleToolToFile("printf new", out, {})) << "a file already there is never reused";
     EXPECT_EQ(files_.read(out), "");
