@@ -24,6 +24,28 @@ std::vector<std::string_view> splitAscii(std::string_view text, std::string_view
     return segments;
 }
 
+// Calls visit(line) for each line of the tool's output, without its line end, until it
+// returns false. An ASCII output is cut with plain byte searches and no list of views: half
+// a million lines for a megabyte.
+template <typename Visit>
+void forEachToolLine(std::string_view text, Visit&& visit) {
+    const auto trimmed = [](std::string_view line) {
+        return line.ends_with('\r') ? line.substr(0, line.size() - 1) : line;
+    };
+    if (!platform::isAscii(text)) {
+        for (std::string_view line : split(text, "\n")) {
+            if (!visit(trimmed(line))) return;
+        }
+        return;
+    }
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        if (!visit(trimmed(text.substr(start, end - start)))) return;
+        start = end + 1;
+    }
+}
+
 std::vector<std::string_view> columnsOf(std::string_view line) {
     return platform::isAscii(line) ? splitAscii(line, "  ") : split(line, "  ");
 }
@@ -56,11 +78,11 @@ std::string byteColumn(std::string_view hex, bool decimal) {
 }  // namespace
 
 std::vector<std::string_view> toolLines(std::string_view toolOutput) {
-    std::vector<std::string_view> lines =
-        platform::isAscii(toolOutput) ? splitAscii(toolOutput, "\n") : split(toolOutput, "\n");
-    for (std::string_view& line : lines) {
-        if (line.ends_with('\r')) line.remove_suffix(1);
-    }
+    std::vector<std::string_view> lines;
+    forEachToolLine(toolOutput, [&](std::string_view line) {
+        lines.push_back(line);
+        return true;
+    });
     return lines;
 }
 
@@ -68,52 +90,22 @@ ToolListing::ToolListing(std::shared_ptr<const platform::MappedFile> toolOutput)
     : file_(std::move(toolOutput)), output_(file_->bytes()) {
     // Offsets are 32-bit: lines past 4 GiB of output (from 200 MiB of machine code) are not listed.
     constexpr size_t kMaxOffset = std::numeric_limits<uint32_t>::max();
-    const auto add = [&](std::string_view line) {
+    size_t released = 0;
+    forEachToolLine(output_, [&](std::string_view line) {
         const size_t start = static_cast<size_t>(line.data() - output_.data());
         if (start + line.size() > kMaxOffset) return false;
         lines_.push_back(Line{static_cast<uint32_t>(start), static_cast<uint32_t>(line.size())});
+        bool hasHex = false;
+        const std::string_view commandText = command(line, hasHex);
+        if (hasHex) editorTextSize_ += commandText.size() + 2;
+        releaseBehind(start, released);
         return true;
-    };
-    const std::string_view text = output_;
-    if (!platform::isAscii(text)) {
-        for (std::string_view line : toolLines(text)) {
-            if (!add(line)) break;
-        }
-    } else {
-        // toolLines() without its list of views: half a million of them for a megabyte.
-        size_t released = 0;
-        for (size_t start = 0; start < text.size();) {
-            if (start - released >= (size_t{1} << 20)) {
-                file_->release(released, start - released);
-                released = start;
-            }
-            size_t end = text.find('\n', start);
-            if (end == std::string_view::npos) end = text.size();
-            std::string_view line = text.substr(start, end - start);
-            if (line.ends_with('\r')) line.remove_suffix(1);
-            if (!add(line)) break;
-            start = end + 1;
-        }
-    }
+    });
     // Read through once; the rows drawn bring their pages back.
-    size_t released = 0;
-    releaseBefore(lines_.size(), released);
+    releaseBehind(output_.size(), released, true);
 }
 
 size_t ToolListing::columnCount() const { return kColumnCommand + 1; }
-
-size_t ToolListing::editorTextSize() const {
-    size_t size = 0;
-    size_t released = 0;
-    for (size_t row = 0; row < lines_.size(); ++row) {
-        bool hasHex = false;
-        const std::string_view commandText = command(line(row), hasHex);
-        if (hasHex) size += commandText.size() + 2;
-        releaseBefore(row, released);
-    }
-    releaseBefore(lines_.size(), released);
-    return size;
-}
 
 void ToolListing::forEachEditorPiece(size_t piece, const std::function<void(std::string_view)>& sink) const {
     std::string text;
@@ -122,7 +114,7 @@ void ToolListing::forEachEditorPiece(size_t piece, const std::function<void(std:
     for (size_t row = 0; row < lines_.size(); ++row) {
         bool hasHex = false;
         const std::string_view commandText = command(line(row), hasHex);
-        releaseBefore(row, released);
+        releaseBehind(lines_[row].start, released);
         if (!hasHex) continue;
         text.append(commandText);
         text += "\r\n";
@@ -132,15 +124,14 @@ void ToolListing::forEachEditorPiece(size_t piece, const std::function<void(std:
         }
     }
     if (!text.empty()) sink(text);
-    releaseBefore(lines_.size(), released);
+    releaseBehind(output_.size(), released, true);
 }
 
-void ToolListing::releaseBefore(size_t row, size_t& released) const {
+void ToolListing::releaseBehind(size_t offset, size_t& released, bool all) const {
     constexpr size_t kStep = size_t{1} << 20;
-    const size_t upTo = row < lines_.size() ? lines_[row].start : output_.size();
-    if (upTo - released < kStep && row < lines_.size()) return;
-    file_->release(released, upTo - released);
-    released = upTo;
+    if (offset - released < kStep && !all) return;
+    file_->release(released, offset - released);
+    released = offset;
 }
 
 std::string_view ToolListing::line(size_t row) const { return output_.substr(lines_[row].start, lines_[row].length); }

@@ -30,7 +30,7 @@ public:
 
     // The code editor's text: the command of every line that has a hex column, each followed
     // by CR LF. Its size, then the text in pieces of about `piece` bytes.
-    size_t editorTextSize() const;
+    size_t editorTextSize() const { return editorTextSize_; }
     void forEachEditorPiece(size_t piece, const std::function<void(std::string_view)>& sink) const;
 
 private:
@@ -39,15 +39,16 @@ private:
         uint32_t length;
     };
     std::string_view line(size_t row) const;
-    // Gives back the pages of the listing's text read so far, behind `row`; each pass over
-    // the whole text would otherwise leave all of it in memory.
-    void releaseBefore(size_t row, size_t& released) const;
+    // Gives back the pages of the listing's text read so far, up to `offset`, about every
+    // MiB (`all`: now); each pass over the whole text would otherwise leave all of it in memory.
+    void releaseBehind(size_t offset, size_t& released, bool all = false) const;
     // The command of a line, and whether the line has the hex column after its address.
     static std::string_view command(std::string_view line, bool& hasHex);
 
     std::shared_ptr<const platform::MappedFile> file_;
     std::string_view output_;
     std::vector<Line> lines_;
+    size_t editorTextSize_ = 0;
 };
 
 }  // namespace kovrel::app

@@ -223,24 +223,36 @@ std::string PosixProcesses::resolveProgram(const std::string& word) {
     return {};
 }
 
-ToolRun PosixProcesses::runConsoleTool(const std::string& commandLine, bool capture) {
-    ToolRun run;
-    const std::vector<std::string> words = splitCommandLine(commandLine);
-    if (words.empty()) return run;
-    const std::string program = resolveProgram(words[0]);
-    if (program.empty()) return run;
+namespace {
 
-    int pipeEnds[2] = {-1, -1};
-    if (capture && ::pipe2(pipeEnds, O_CLOEXEC) != 0) return run;
+// Starts a console tool from a command line: standard input empty, standard error dropped,
+// standard output as `addOutput` sets it up. -1 when it could not start.
+pid_t startConsoleTool(PosixProcesses& processes, const std::string& commandLine,
+                       const std::function<void(posix_spawn_file_actions_t*)>& addOutput) {
+    const std::vector<std::string> words = PosixProcesses::splitCommandLine(commandLine);
+    if (words.empty()) return -1;
+    const std::string program = processes.resolveProgram(words[0]);
+    if (program.empty()) return -1;
     SpawnSetup setup;
     posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
-    if (capture) {
-        posix_spawn_file_actions_adddup2(&setup.actions, pipeEnds[1], 1);
-    } else {
-        posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
-    }
+    addOutput(&setup.actions);
     posix_spawn_file_actions_addopen(&setup.actions, 2, "/dev/null", O_WRONLY, 0);
-    const pid_t pid = spawn(program, words, setup);
+    return spawn(program, words, setup);
+}
+
+}  // namespace
+
+ToolRun PosixProcesses::runConsoleTool(const std::string& commandLine, bool capture) {
+    ToolRun run;
+    int pipeEnds[2] = {-1, -1};
+    if (capture && ::pipe2(pipeEnds, O_CLOEXEC) != 0) return run;
+    const pid_t pid = startConsoleTool(*this, commandLine, [&](posix_spawn_file_actions_t* actions) {
+        if (capture) {
+            posix_spawn_file_actions_adddup2(actions, pipeEnds[1], 1);
+        } else {
+            posix_spawn_file_actions_addopen(actions, 1, "/dev/null", O_WRONLY, 0);
+        }
+    });
     if (capture) ::close(pipeEnds[1]);
     if (pid < 0) {
         if (capture) ::close(pipeEnds[0]);
@@ -264,19 +276,13 @@ ToolRun PosixProcesses::runConsoleTool(const std::string& commandLine, bool capt
 
 bool PosixProcesses::runConsoleToolToFile(const std::string& commandLine, const std::string& outputPath,
                                           const std::function<void()>& whileWaiting) {
-    const std::vector<std::string> words = splitCommandLine(commandLine);
-    if (words.empty()) return false;
-    const std::string program = resolveProgram(words[0]);
-    if (program.empty()) return false;
-    SpawnSetup setup;
-    posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
-    // Always a new file: one already there may be mapped by a listing still shown.
-    posix_spawn_file_actions_addopen(&setup.actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-    posix_spawn_file_actions_addopen(&setup.actions, 2, "/dev/null", O_WRONLY, 0);
-    // A file there before is never touched; one made by a start that failed goes again.
+    // Always a new file: one already there may be mapped by a listing still shown. One made by
+    // a start that failed goes again.
     struct stat there {};
     if (::lstat(outputPath.c_str(), &there) == 0) return false;
-    const pid_t pid = spawn(program, words, setup);
+    const pid_t pid = startConsoleTool(*this, commandLine, [&](posix_spawn_file_actions_t* actions) {
+        posix_spawn_file_actions_addopen(actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    });
     if (pid < 0) {
         ::unlink(outputPath.c_str());
         return false;

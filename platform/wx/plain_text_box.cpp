@@ -7,20 +7,15 @@
 #include <algorithm>
 
 #include "platform/encoding.h"
+#include "platform/scintilla_messages.h"
 #include "platform/wx/wx_text.h"
 
 namespace kovrel::platform {
 
 namespace {
 
-// Scintilla messages with no wrapper that takes raw bytes.
-enum : int {
-    kSciGetLength = 2006,
-    kSciGetText = 2182,
-    kSciGetSelText = 2161,
-    kSciAppendText = 2282,
-    kSciReplaceSel = 2170,
-};
+// Messages are sent by number where the toolkit's wrappers take wide strings, not raw bytes.
+using namespace scintilla;
 
 // Words whose widths Scintilla keeps.
 constexpr int kMeasuredWords = 4096;
@@ -102,9 +97,9 @@ PlainTextBox::PlainTextBox(wxWindow* parent, const wxPoint& at, const wxSize& si
 
 std::string PlainTextBox::gbkText() const {
     auto* self = const_cast<PlainTextBox*>(this);
-    const intptr_t length = self->SendMsg(kSciGetLength, 0, 0);
+    const intptr_t length = self->SendMsg(SCI_GETLENGTH, 0, 0);
     std::string utf8(static_cast<size_t>(length) + 1, '\0');
-    self->SendMsg(kSciGetText, static_cast<wxUIntPtr>(length + 1), reinterpret_cast<wxIntPtr>(utf8.data()));
+    self->SendMsg(SCI_GETTEXT, static_cast<wxUIntPtr>(length + 1), reinterpret_cast<wxIntPtr>(utf8.data()));
     utf8.resize(static_cast<size_t>(length));
     if (!isAscii(utf8)) utf8 = utf8ToGbk(utf8);
     return withCrLfBreaks(std::move(utf8));
@@ -129,10 +124,10 @@ bool PlainTextBox::readAsciiText(const std::function<void(std::string_view)>& pi
 std::string PlainTextBox::gbkSelection() const {
     auto* self = const_cast<PlainTextBox*>(this);
     // The length asked for includes the terminating zero.
-    const intptr_t size = self->SendMsg(kSciGetSelText, 0, 0);
+    const intptr_t size = self->SendMsg(SCI_GETSELTEXT, 0, 0);
     if (size <= 1) return {};
     std::string utf8(static_cast<size_t>(size), '\0');
-    self->SendMsg(kSciGetSelText, 0, reinterpret_cast<wxIntPtr>(utf8.data()));
+    self->SendMsg(SCI_GETSELTEXT, 0, reinterpret_cast<wxIntPtr>(utf8.data()));
     utf8.resize(static_cast<size_t>(size) - 1);
     return withCrLfBreaks(utf8ToGbk(utf8));
 }
@@ -164,7 +159,7 @@ bool PlainTextBox::pasteUtf8() {
         if (!wxTheClipboard->IsSupported(data.GetFormat()) || !wxTheClipboard->GetData(data)) return false;
         text = pastedText(std::string_view(static_cast<const char*>(data.GetData()), data.GetSize()));
     }
-    SendMsg(kSciReplaceSel, 0, reinterpret_cast<wxIntPtr>(text.c_str()));
+    SendMsg(SCI_REPLACESEL, 0, reinterpret_cast<wxIntPtr>(text.c_str()));
     EnsureCaretVisible();
     return true;
 }
@@ -180,7 +175,7 @@ void PlainTextBox::setGbkText(std::string_view gbk) {
     ClearAll();
     // Styled as Scintilla asks (for what it shows or wraps), not all at once: a listing of
     // megabytes would hold the window up.
-    SendMsg(kSciAppendText, static_cast<wxUIntPtr>(utf8.size()), reinterpret_cast<wxIntPtr>(utf8.data()));
+    SendMsg(SCI_APPENDTEXT, static_cast<wxUIntPtr>(utf8.size()), reinterpret_cast<wxIntPtr>(utf8.data()));
     GotoPos(0);
     EmptyUndoBuffer();
     SetUndoCollection(true);

@@ -28,6 +28,7 @@
 #include "platform/wx/plain_text_box.h"
 #include "platform/wx/wx_ui.h"
 #include "tests/support/test_display.h"
+#include "tests/wx/wx_test_toolkit.h"
 
 namespace kovrel::editor {
 namespace {
@@ -45,15 +46,11 @@ uint32_t C(int slot) { return 0x030201u * static_cast<uint32_t>(slot) + 0x204000
 class Window : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (!testing::ensureDisplay()) return;
-        static int argc = 1;
         static char name[] = "scintilla_scheme_test";
-        static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp);
-        started_ = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
+        started_ = testing::startToolkit(name);
     }
     static void TearDownTestSuite() {
-        if (started_) wxEntryCleanup();
+        if (started_) testing::endToolkit();
         started_ = false;
     }
 

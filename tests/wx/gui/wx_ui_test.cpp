@@ -17,6 +17,7 @@
 #include "platform/wx/plain_text_box.h"
 #include "platform/wx/wx_ui.h"
 #include "tests/support/test_display.h"
+#include "tests/wx/wx_test_toolkit.h"
 #include "window_design/control_names.h"
 
 namespace kovrel::platform {
@@ -43,15 +44,11 @@ private:
 class WxUiTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (!testing::ensureDisplay()) return;
-        static int argc = 1;
         static char name[] = "wx_ui_test";
-        static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp);
-        started_ = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
+        started_ = testing::startToolkit(name);
     }
     static void TearDownTestSuite() {
-        if (started_) wxEntryCleanup();
+        if (started_) testing::endToolkit();
         started_ = false;
     }
     void SetUp() override {
