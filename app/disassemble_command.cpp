@@ -29,11 +29,11 @@ void readToolListing(AppContext& context, std::string toolOutput) {
 
 void readToolListing(AppContext& context, std::shared_ptr<const platform::MappedFile> toolOutput) {
     platform::Ui& ui = context.platform.ui;
-    const auto listing = std::make_shared<const ToolListing>(std::move(toolOutput));
+    const PendingEvents pump = pendingEventsPump(context);
+    const auto listing = std::make_shared<const ToolListing>(std::move(toolOutput), pump);
     ui.setRowSource(kListView, listing);
     editor::setEditorText(context.platform, "");
     editor::reserveEditorText(context.platform, listing->editorTextSize());
-    const PendingEvents pump = pendingEventsPump(context);
     listing->forEachEditorPiece(kEditorPiece, [&](std::string_view piece) {
         editor::appendEditorText(context.platform, piece);
         pump();
@@ -91,6 +91,7 @@ void disassembleCommand(AppContext& context) {
         engineListed = true;
         std::string listing = engineListing(context, bytes, pump);
         makeLowerCase(listing);
+        pump();
         ui.setText(kAssemblyBox, listing);
     };
     auto toolListing = runDisassembler(context, bytes, [&] {

@@ -86,8 +86,10 @@ std::vector<std::string_view> toolLines(std::string_view toolOutput) {
     return lines;
 }
 
-ToolListing::ToolListing(std::shared_ptr<const platform::MappedFile> toolOutput)
+ToolListing::ToolListing(std::shared_ptr<const platform::MappedFile> toolOutput,
+                         const std::function<void()>& pendingEvents)
     : file_(std::move(toolOutput)), output_(file_->bytes()) {
+    constexpr size_t kLinesBetweenEvents = size_t{1} << 16;
     // Offsets are 32-bit: lines past 4 GiB of output (from 200 MiB of machine code) are not listed.
     constexpr size_t kMaxOffset = std::numeric_limits<uint32_t>::max();
     size_t released = 0;
@@ -99,6 +101,7 @@ ToolListing::ToolListing(std::shared_ptr<const platform::MappedFile> toolOutput)
         const std::string_view commandText = command(line, hasHex);
         if (hasHex) editorTextSize_ += commandText.size() + 2;
         releaseBehind(start, released);
+        if (pendingEvents && lines_.size() % kLinesBetweenEvents == 0) pendingEvents();
         return true;
     });
     // Read through once; the rows drawn bring their pages back.

@@ -22,7 +22,9 @@ std::vector<std::string_view> toolLines(std::string_view toolOutput);
 
 class ToolListing final : public platform::RowSource {
 public:
-    explicit ToolListing(std::shared_ptr<const platform::MappedFile> toolOutput);
+    // Reads the listing through once, calling `pendingEvents` now and then as it goes.
+    explicit ToolListing(std::shared_ptr<const platform::MappedFile> toolOutput,
+                         const std::function<void()>& pendingEvents = {});
 
     size_t rowCount() const override { return lines_.size(); }
     size_t columnCount() const override;
