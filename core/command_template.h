@@ -1,0 +1,51 @@
+// A command of a snippet as the engine will read it: the text as written, with every
+// expression the engine does not read itself (labels, "$", operators, parentheses, character
+// constants) turned into a slot that each pass fills with a number. Operands that name a
+// register are the engine's; inside brackets, the constant terms beside the registers are
+// summed into one displacement.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/expression.h"
+
+namespace kovrel::core {
+
+struct CommandPiece {
+    std::string text;       // written before the slot
+    int slot = -1;          // index into slots, or -1
+    bool signedTerm = false;  // the slot is a displacement: written "+N" or "-N"
+    size_t sourceBegin = 0;   // where the piece stands in the line
+    size_t sourceEnd = 0;
+};
+
+struct NameUse {
+    std::string_view name;
+    size_t begin, end;
+};
+
+struct CommandTemplate {
+    std::vector<CommandPiece> pieces;
+    std::vector<Expression> slots;
+    std::vector<NameUse> otherNames;  // operand names that are no label (registers, or typos)
+    bool shortJump = false;           // LOOP/JCXZ family or "short": one-byte distance only
+};
+
+// Reads line[begin, end). An expression of the snippet's own syntax that does not parse is
+// an error; anything else the engine judges.
+std::optional<CommandTemplate> readCommand(std::string_view line, size_t begin, size_t end,
+                                           const LabelResolver& labels, ExprError& error);
+
+// The slot values must fit 32 bits, signed or not; otherwise `error` names the slot.
+std::optional<std::string> commandText(const CommandTemplate& command, std::span<const uint64_t> values,
+                                       ExprError& error);
+
+// The line column of a position in commandText's result.
+size_t sourceColumn(const CommandTemplate& command, std::span<const uint64_t> values, size_t position);
+
+}  // namespace kovrel::core
