@@ -99,12 +99,12 @@ private:
             count = *n;
         }
         std::string bytes;
+        // "$" stays the statement's start in every repetition, as in NASM.
         for (uint64_t i = 0; i < count; ++i) {
-            context.dollar = address + bytes.size();
             const size_t before = bytes.size();
-            if (std::optional<Fault> f = makeOnce(st, state, context, bytes)) return f;
-            // The same bytes again, unless they depend on where they lie.
-            if (!st.dependsOnPlace && !state.relative && i == 0 && count > 1) {
+            if (std::optional<Fault> f = makeOnce(st, state, context, address + before, bytes)) return f;
+            // The same bytes again, unless they depend on where they lie (a jump).
+            if (!state.relative && i == 0 && count > 1) {
                 const size_t one = bytes.size() - before;
                 if (one != 0 && one * count > kMaxSnippetBytes) {
                     return Fault{st.begin, "the snippet makes more than 64 MiB", true};
@@ -120,7 +120,7 @@ private:
         return std::nullopt;
     }
 
-    std::optional<Fault> makeOnce(const Statement& st, StatementState& state, EvalContext& context,
+    std::optional<Fault> makeOnce(const Statement& st, StatementState& state, EvalContext& context, uint64_t here,
                                   std::string& bytes) {
         ExprError error{};
         switch (st.kind) {
@@ -133,17 +133,16 @@ private:
                 if (*n == 0 || (*n & (*n - 1)) != 0 || *n > kAddressLimit / 2) {
                     return Fault{st.alignment.column, "align needs a power of two up to 80000000h", !st.alignment.usesLabels};
                 }
-                bytes.append((*n - context.dollar % *n) % *n, kNop);
+                bytes.append((*n - here % *n) % *n, kNop);
                 return std::nullopt;
             }
-            case StatementKind::Command: return command(st, state, context, bytes);
+            case StatementKind::Command: return command(st, state, context, here, bytes);
         }
         return std::nullopt;
     }
 
-    std::optional<Fault> command(const Statement& st, StatementState& state, EvalContext& context,
+    std::optional<Fault> command(const Statement& st, StatementState& state, EvalContext& context, uint64_t address,
                                  std::string& bytes) {
-        const uint64_t address = context.dollar;
         if (address >= kAddressLimit) return Fault{st.begin, "the code runs past address FFFFFFFF", true};
         const CommandTemplate& c = st.command;
         uint64_t values[8];
@@ -173,7 +172,7 @@ private:
         }
         const std::string& given = text ? *text : state.text;
         const CommandResult r = assembleCommand(assemble_, given.c_str(), static_cast<uint32_t>(address), options_.shortest);
-        if (r.length <= 0) return engineFault(st, slots, r, context, !st.dependsOnPlace && !r.relative());
+        if (r.length <= 0) return engineFault(st, slots, r, address, !st.dependsOnPlace && !r.relative());
         state.relative = r.relative();
         state.text = given;
         state.address = address;
@@ -184,7 +183,7 @@ private:
     }
 
     Fault engineFault(const Statement& st, std::span<const uint64_t> slots, const CommandResult& r,
-                      const EvalContext& context, bool settled) {
+                      uint64_t address, bool settled) {
         const CommandTemplate& c = st.command;
         const size_t at = sourceColumn(c, slots, static_cast<size_t>(r.errorPosition));
         if (r.message == kEngineUnknownName) {
@@ -194,7 +193,7 @@ private:
         }
         if (c.shortJump && c.slots.size() == 1) {
             // Counted from the end of the two-byte form.
-            const int64_t distance = static_cast<int64_t>(slots[0] - context.dollar - 2);
+            const int64_t distance = static_cast<int64_t>(slots[0] - address - 2);
             if (distance < -128 || distance > 127) {
                 return {c.slots[0].column,
                         "short jump out of range: the target lies " + std::to_string(distance) +
