@@ -37,6 +37,10 @@ public:
             const Token& t = tokens_[i];
             if (t.kind != TokenKind::Identifier || isLabel(t)) continue;
             other = true;
+            if (t.text.starts_with('.')) {
+                error_ = {t.start, "undefined label " + std::string(t.text)};
+                failed_ = true;
+            }
             if (!isOperandKeyword(t.text)) out_.otherNames.push_back({t.text, t.start, t.end});
         }
         return other;
@@ -125,7 +129,12 @@ public:
             if (!first) sum.postfix.push_back({ExprOp::Add, 0, column});
             first = false;
         }
-        sum.column = tokens_[a].start;
+        for (const Term& t : terms) {
+            if (t.constant) {
+                sum.column = tokens_[t.a].start;
+                break;
+            }
+        }
         replacements_.push_back({tokens_[a].start, tokens_[b - 1].end, registers, addSlot(std::move(sum)), true});
         return true;
     }
@@ -170,6 +179,7 @@ public:
     }
 
     CommandTemplate& out() { return out_; }
+    bool failed() const { return failed_; }
 
 private:
     int addSlot(Expression e) {
@@ -182,6 +192,7 @@ private:
     ExprError& error_;
     CommandTemplate out_;
     std::vector<Replacement> replacements_;
+    bool failed_ = false;  // a name that can only be a label (".x") is none
 };
 
 void appendNumber(std::string& text, uint64_t value, bool signedTerm) {
@@ -209,7 +220,7 @@ std::optional<CommandTemplate> readCommand(std::string_view line, size_t begin, 
     if (!tokens.empty() && tokens[0].kind == TokenKind::Identifier) {
         const std::string mnemonic = lowerCase(tokens[0].text);
         for (std::string_view j : kShortOnlyJumps) reader.out().shortJump |= mnemonic == j;
-        if (!reader.operands(1)) return std::nullopt;
+        if (!reader.operands(1) || reader.failed()) return std::nullopt;
     }
     return reader.finish(line, begin, end);
 }
@@ -224,7 +235,8 @@ std::optional<std::string> commandText(const CommandTemplate& command, std::span
         if (!fits32(v)) {
             char shown[24];
             std::snprintf(shown, sizeof shown, "%llX", static_cast<unsigned long long>(v));
-            error = {p.sourceBegin, "value 0x" + std::string(shown) + " does not fit in 32 bits"};
+            error = {command.slots[static_cast<size_t>(p.slot)].column,
+                     "value 0x" + std::string(shown) + " does not fit in 32 bits"};
             return std::nullopt;
         }
         appendNumber(text, v, p.signedTerm);
@@ -237,9 +249,10 @@ size_t sourceColumn(const CommandTemplate& command, std::span<const uint64_t> va
     for (const CommandPiece& p : command.pieces) {
         std::string rendered = p.text;
         if (p.slot >= 0) appendNumber(rendered, values[static_cast<size_t>(p.slot)], p.signedTerm);
-        if (position < at + rendered.size()) {
-            return p.slot >= 0 ? p.sourceBegin : p.sourceBegin + (position - at);
+        if (p.slot >= 0 && position >= at + p.text.size() && position <= at + rendered.size()) {
+            return command.slots[static_cast<size_t>(p.slot)].column;  // the engine stopped in or just after the value
         }
+        if (position < at + rendered.size()) return p.sourceBegin + (position - at);
         at += rendered.size();
     }
     return command.pieces.empty() ? 0 : command.pieces.back().sourceEnd;

@@ -11,7 +11,6 @@ namespace {
 
 constexpr char kNop = '\x90';
 constexpr uint64_t kAddressLimit = uint64_t{1} << 32;  // 32-bit mode
-constexpr std::string_view kEngineUnknownName = "Unknown identifier";
 
 // What a statement made on the last pass, and what it was made from.
 struct StatementState {
@@ -186,10 +185,9 @@ private:
                       uint64_t address, bool settled) {
         const CommandTemplate& c = st.command;
         const size_t at = sourceColumn(c, slots, static_cast<size_t>(r.errorPosition));
-        if (r.message == kEngineUnknownName) {
-            for (const NameUse& n : c.otherNames) {
-                if (at >= n.begin && at <= n.end) return {n.begin, "undefined label " + std::string(n.name), true};
-            }
+        // The engine stopped at a name that is neither a label nor one of its own words.
+        for (const NameUse& n : c.otherNames) {
+            if (at >= n.begin && at <= n.end) return {n.begin, "undefined label " + std::string(n.name), true};
         }
         if (c.shortJump && c.slots.size() == 1) {
             // Counted from the end of the two-byte form.
