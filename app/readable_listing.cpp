@@ -1,6 +1,7 @@
 #include "app/readable_listing.h"
 
 #include <array>
+#include <cstring>
 
 namespace kovrel::app {
 namespace {
@@ -42,7 +43,7 @@ constexpr std::array<BareName, 8> kBareNames = {{
 
 }  // namespace
 
-std::string readableCommandText(std::string_view text) {
+std::string readableCommandText(std::string_view text, bool longJump) {
     std::string out;
     out.reserve(text.size() + 4);
     size_t i = 0;
@@ -71,6 +72,7 @@ std::string readableCommandText(std::string_view text) {
             out.append(word.substr(letterAt));
         }
         i = end;
+        if (longJump) out += " LONG";
         break;
     }
     // Operands: a word of hex digits only that begins with a letter is a number.
@@ -89,6 +91,23 @@ std::string readableCommandText(std::string_view text) {
         i = end;
     }
     return out;
+}
+
+bool nearJumpInShortReach(const DisasmRecord& record, const uint8_t* bytes, size_t length, uint32_t address) {
+    constexpr uint8_t kPrefixes[] = {0xF0, 0xF2, 0xF3, 0x2E, 0x36, 0x3E, 0x26, 0x64, 0x65, 0x67};
+    size_t at = 0;
+    while (at < length && std::memchr(kPrefixes, bytes[at], sizeof kPrefixes) != nullptr) ++at;
+    if (record.errorCode != ErrNone || at >= length) return false;
+    const bool near = bytes[at] == 0xE9 || (bytes[at] == 0x0F && at + 1 < length && (bytes[at + 1] & 0xF0) == 0x80);
+    if (!near) return false;
+    // The short form: the same prefixes, then two bytes.
+    const int32_t offset = int32_t(record.jumpTarget - (address + uint32_t(at) + 2));
+    return offset >= -128 && offset <= 127;
+}
+
+std::string readableListing(const DisasmRecord& record, const uint8_t* bytes, size_t length, uint32_t address) {
+    return readableCommandText({record.commandText, strnlen(record.commandText, sizeof record.commandText)},
+                               nearJumpInShortReach(record, bytes, length, address));
 }
 
 }  // namespace kovrel::app

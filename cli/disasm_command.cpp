@@ -82,8 +82,7 @@ int runDisasm(std::span<const std::string> args) {
         const int n = Disasm(code->data() + offset, count, address, &record, kListingMode);
         if (n <= 0) break;
         const size_t length = std::min<size_t>(static_cast<size_t>(n), left);
-        const std::string text = app::readableCommandText(
-            fromEngineText({record.commandText, strnlen(record.commandText, sizeof record.commandText)}));
+        const std::string text = fromEngineText(app::readableListing(record, code->data() + offset, length, address));
         // The engine's verdict: an error ("Illegal use of register", "Unknown command") or a
         // warning about a valid command ("LOCK prefix is not allowed").
         const std::string comment =
