@@ -17,7 +17,8 @@ namespace kovrel::cli {
 namespace {
 
 constexpr OptionSpec kOptions[] = {
-    {"--base", true}, {"--format", true}, {"--fit", true}, {"--shortest", false}, {"--json", false}, {"--labels", false},
+    {"--base", true}, {"--format", true}, {"--fit", true},    {"--shortest", false},
+    {"--first", false}, {"--json", false},  {"--labels", false},
 };
 constexpr uint8_t kNop = 0x90;
 
@@ -83,7 +84,9 @@ int runAsm(std::span<const std::string> args) {
     const std::optional<Arguments> parsed = parseArguments(args, kOptions, error);
     if (!parsed) return usageError("asm", error);
     core::SnippetOptions options;
-    options.shortest = parsed->has("--shortest");
+    // The shortest encoding, as other assemblers give; --first keeps the engine's first row.
+    if (parsed->has("--first") && parsed->has("--shortest")) return usageError("asm", "give --first or --shortest");
+    options.shortest = !parsed->has("--first");
     if (const std::optional<std::string> base = parsed->value("--base")) {
         const std::optional<uint32_t> address = app::parseHexAddress(*base);
         if (!address) return usageError("asm", "--base takes a hex address, not " + *base);
@@ -109,7 +112,7 @@ int runAsm(std::span<const std::string> args) {
         text = readStandardInput();
     }
     VB_SetOptions(0, 0, 0, 1);
-    core::Snippet result = core::assembleSnippet(Assemble, text, options);
+    core::Snippet result = core::assembleSnippet(AssembleWith, text, options);
     if (result.error) return reportError(*result.error);
     Output out;
     if (parsed->has("--labels")) {

@@ -1,7 +1,6 @@
-// One command through the engine at its real address. The engine leaves the distance of a
-// relative jump at address 0 to its caller; here it is filled in, and a one-byte distance
-// that does not reach makes that form unusable, as at any other address. With `shortest`
-// every form the engine offers is tried and the shortest kept (the first on a tie).
+// One command through the engine at its real address (0 too), with names without a size
+// letter read as the 32-bit forms, as other assemblers read them. With `shortest` every form
+// the engine offers is tried and the shortest kept (the first on a tie).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +10,9 @@
 
 namespace kovrel::core {
 
+// The engine options every snippet command is assembled with.
+inline constexpr int kSnippetEngineOptions = AsmAnyAddress | AsmBareNames32;
+
 struct CommandResult {
     AsmModel model{};
     int length = 0;         // > 0 on success
@@ -19,6 +21,6 @@ struct CommandResult {
     bool relative() const { return model.jumpSize > 0; }
 };
 
-CommandResult assembleCommand(AssembleFn assemble, const char* text, uint32_t address, bool shortest);
+CommandResult assembleCommand(AssembleWithFn assemble, const char* text, uint32_t address, bool shortest);
 
 }  // namespace kovrel::core

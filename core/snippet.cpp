@@ -37,7 +37,7 @@ std::string hex(uint64_t value) {
 
 class Assembler {
 public:
-    Assembler(AssembleFn assemble, const Program& program, const SnippetOptions& options)
+    Assembler(AssembleWithFn assemble, const Program& program, const SnippetOptions& options)
         : assemble_(assemble), program_(program), options_(options), states_(program.statements.size()),
           labels_(program.labels.size()), known_(program.labels.size()) {}
 
@@ -202,7 +202,7 @@ private:
         return {at, r.message, settled};
     }
 
-    AssembleFn assemble_;
+    AssembleWithFn assemble_;
     const Program& program_;
     const SnippetOptions& options_;
     std::vector<StatementState> states_;
@@ -244,7 +244,7 @@ std::optional<std::string> unsupportedBits(int bits) {
     return "bits must be 32 or 64, not " + std::to_string(bits);
 }
 
-Snippet assembleSnippet(AssembleFn assemble, std::string_view text, const SnippetOptions& options) {
+Snippet assembleSnippet(AssembleWithFn assemble, std::string_view text, const SnippetOptions& options) {
     Snippet result;
     if (std::optional<std::string> message = unsupportedBits(options.bits)) {
         result.error = SnippetError{0, 0, std::move(*message), {}, {}};

@@ -57,6 +57,6 @@ inline constexpr size_t kMaxSnippetBytes = size_t{64} << 20;
 // An error text for a processor mode the snippet layer does not handle, or nothing.
 std::optional<std::string> unsupportedBits(int bits);
 
-Snippet assembleSnippet(AssembleFn assemble, std::string_view text, const SnippetOptions& options);
+Snippet assembleSnippet(AssembleWithFn assemble, std::string_view text, const SnippetOptions& options);
 
 }  // namespace kovrel::core

@@ -67,7 +67,7 @@ void checkSnippet(const std::vector<std::string>& words, bool shortest) {
     (void)set;
     kovrel::core::SnippetOptions options;
     options.shortest = shortest;
-    const kovrel::core::Snippet s = kovrel::core::assembleSnippet(Assemble, text, options);
+    const kovrel::core::Snippet s = kovrel::core::assembleSnippet(AssembleWith, text, options);
     if (s.error) {
         check(s.code.empty() && s.error->line <= words.size());
         if (s.error->line > 0) {

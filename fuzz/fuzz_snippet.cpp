@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     (void)set;
-    const kovrel::core::Snippet s = kovrel::core::assembleSnippet(Assemble, text, options);
+    const kovrel::core::Snippet s = kovrel::core::assembleSnippet(AssembleWith, text, options);
     if (s.error) {
         check(s.code.empty() && s.lines.empty() && s.labels.empty() && !s.error->message.empty());
         check(s.error->line <= lineCount(text));
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         check(s.passes >= 1 && s.passes <= kovrel::core::kMaxSnippetPasses);
     }
-    const kovrel::core::Snippet again = kovrel::core::assembleSnippet(Assemble, text, options);
+    const kovrel::core::Snippet again = kovrel::core::assembleSnippet(AssembleWith, text, options);
     check(again.code == s.code && again.error.has_value() == s.error.has_value());
     return 0;
 }

@@ -39,6 +39,9 @@ const Case kCases[] = {
     {"conditional across the boundary", 0x401000, "jz a | times 7D nop | jnz b | a: times 7C nop | b: ret"},
     {"a grown jump pushes another out of reach", 0,
      "jmp a\njmp b\ntimes 7C nop\na: nop\ntimes 2 nop\nb: jmp c\ntimes 7B nop\njmp a\nc: ret"},
+    {"loop and jecxz at the edge of their reach", 0x401000,
+     "back: times 7E nop | loop back | jecxz back2 | times 7F nop | back2: loope fwd | loopne fwd | times 7C nop | fwd: ret"},
+    {"bare names are the 32-bit forms", 0, "pusha | popa | pushf | popf | iret | l: loop l"},
     {"call forward and back", 0x401000, "f: ret | call f | call g | times 200 nop | g: ret"},
     {"times", 0, "times 3 nop | times 2 db 1, 2 | times 0 ret | times 4 dd $"},
     {"align in code", 0, "nop | align 10 | ret | align 4 | align 4 | db 1 | align 8"},
@@ -167,7 +170,7 @@ TEST(SnippetNasm, SameBytesAsNasm) {
         }
         SnippetOptions options;
         options.base = c.base;
-        const kovrel::core::Snippet s = assembleSnippet(Assemble, c.source, options);
+        const kovrel::core::Snippet s = assembleSnippet(AssembleWith, c.source, options);
         if (s.error) {
             ADD_FAILURE() << c.name << ": line " << s.error->line << ", offset " << s.error->offset << ": "
                           << s.error->message;

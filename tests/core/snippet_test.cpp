@@ -18,7 +18,7 @@ Snippet run(const std::string& text, uint32_t base = 0, bool shortest = true) {
     SnippetOptions options;
     options.base = base;
     options.shortest = shortest;
-    return assembleSnippet(Assemble, text, options);
+    return assembleSnippet(AssembleWith, text, options);
 }
 
 std::string hex(const Snippet& s, size_t offset, size_t size) {
@@ -163,12 +163,12 @@ TEST(Snippet, CodeMayNotRunPastTheAddressSpace) {
 TEST(Snippet, OnlyThe32BitModeIsAvailable) {
     SnippetOptions options;
     options.bits = 64;
-    const Snippet s = assembleSnippet(Assemble, "nop", options);
+    const Snippet s = assembleSnippet(AssembleWith, "nop", options);
     ASSERT_TRUE(s.error);
     EXPECT_EQ(s.error->line, 0u);
     EXPECT_EQ(s.error->message, "64-bit mode is not available yet");
     options.bits = 16;
-    EXPECT_EQ(assembleSnippet(Assemble, "nop", options).error->message, "bits must be 32 or 64, not 16");
+    EXPECT_EQ(assembleSnippet(AssembleWith, "nop", options).error->message, "bits must be 32 or 64, not 16");
 }
 
 TEST(Snippet, BlankAndCommentOnlyLinesMakeNothing) {
