@@ -17,7 +17,7 @@ namespace kovrel::cli {
 namespace {
 
 constexpr OptionSpec kOptions[] = {
-    {"--base", true}, {"--format", true}, {"--fit", true},    {"--shortest", false},
+    {"--base", true},   {"--format", true}, {"--fit", true},     {"--shortest", false},
     {"--first", false}, {"--json", false},  {"--labels", false},
 };
 constexpr uint8_t kNop = 0x90;

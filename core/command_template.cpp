@@ -70,7 +70,8 @@ public:
             ++a;
         }
         if (a >= b || namesOther(a, b)) return true;
-        if (hasKind(a, b, TokenKind::Colon) || hasKind(a, b, TokenKind::Bad)) return true;  // far pointers; the engine's errors
+        if (hasKind(a, b, TokenKind::Colon) || hasKind(a, b, TokenKind::Bad))
+            return true;  // far pointers; the engine's errors
         if (b - a == 1 && tokens_[a].kind == TokenKind::Number) return true;
         std::optional<Expression> e = expressionOver(a, b);
         if (!e) return false;
@@ -213,8 +214,8 @@ bool fits32(uint64_t value) {
 
 }  // namespace
 
-std::optional<CommandTemplate> readCommand(std::string_view line, size_t begin, size_t end,
-                                           const LabelResolver& labels, ExprError& error) {
+std::optional<CommandTemplate> readCommand(std::string_view line, size_t begin, size_t end, const LabelResolver& labels,
+                                           ExprError& error) {
     const std::vector<Token> tokens = tokenize(line, begin, end);
     CommandReader reader(tokens, labels, error);
     if (!tokens.empty() && tokens[0].kind == TokenKind::Identifier) {

@@ -17,8 +17,8 @@
 namespace kovrel::core {
 
 struct CommandPiece {
-    std::string text;       // written before the slot
-    int slot = -1;          // index into slots, or -1
+    std::string text;         // written before the slot
+    int slot = -1;            // index into slots, or -1
     bool signedTerm = false;  // the slot is a displacement: written "+N" or "-N"
     size_t sourceBegin = 0;   // where the piece stands in the line
     size_t sourceEnd = 0;
@@ -38,8 +38,8 @@ struct CommandTemplate {
 
 // Reads line[begin, end). An expression of the snippet's own syntax that does not parse is
 // an error; anything else the engine judges.
-std::optional<CommandTemplate> readCommand(std::string_view line, size_t begin, size_t end,
-                                           const LabelResolver& labels, ExprError& error);
+std::optional<CommandTemplate> readCommand(std::string_view line, size_t begin, size_t end, const LabelResolver& labels,
+                                           ExprError& error);
 
 // The slot values must fit 32 bits, signed or not; otherwise `error` names the slot.
 std::optional<std::string> commandText(const CommandTemplate& command, std::span<const uint64_t> values,

@@ -56,7 +56,9 @@ private:
         return false;
     }
 
-    size_t here() const { return pos_ < tokens_.size() ? tokens_[pos_].start : (tokens_.empty() ? 0 : tokens_.back().end); }
+    size_t here() const {
+        return pos_ < tokens_.size() ? tokens_[pos_].start : (tokens_.empty() ? 0 : tokens_.back().end);
+    }
 
     bool unary(size_t depth) {
         if (depth > kMaxDepth) return fail(here(), "expression nested too deeply");
@@ -144,8 +146,10 @@ std::optional<uint64_t> evaluate(const Expression& expression, EvalContext& cont
             case ExprOp::Dollar: stack[top++] = context.dollar; continue;
             case ExprOp::Start: stack[top++] = context.start; continue;
             case ExprOp::Label:
-                if (n.value < context.known.size() && context.known[n.value]) {
+                if (n.value < context.placedIn.size() && context.placedIn[n.value] == context.pass) {
                     stack[top++] = context.labels[n.value];
+                } else if (n.value < context.placedIn.size() && context.placedIn[n.value] != 0) {
+                    stack[top++] = context.labels[n.value] + static_cast<uint64_t>(context.shift);
                 } else {
                     context.usedUnknown = true;
                     stack[top++] = context.dollar;

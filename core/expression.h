@@ -64,12 +64,18 @@ struct LabelResolver {
 std::optional<Expression> parseExpression(std::span<const Token> tokens, size_t& pos, const LabelResolver& labels,
                                           ExprError& error);
 
+// Label addresses during a pass. A label already placed in this pass has its address; one
+// placed only in an earlier pass has that address moved by `shift` (how far the code here
+// moved since then: the best guess while the code between has not been seen); one never
+// placed reads as "$".
 struct EvalContext {
-    std::span<const uint64_t> labels;  // addresses, by index
-    std::span<const uint8_t> known;    // labels not yet placed evaluate as "$"
+    std::span<const uint64_t> labels;    // addresses, by index
+    std::span<const uint32_t> placedIn;  // the pass (counted from 1) that last placed each label, 0 never
+    uint32_t pass = 1;
+    int64_t shift = 0;
     uint64_t dollar = 0;
     uint64_t start = 0;
-    bool usedUnknown = false;  // set when a label not yet placed was read
+    bool usedUnknown = false;  // set when a label never placed was read
 };
 
 // 64-bit arithmetic as NASM does it: "/", "%" and ">>" are unsigned.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 
 #include "core/command_assembly.h"
 #include "core/snippet_program.h"
@@ -38,27 +39,38 @@ std::string hex(uint64_t value) {
 class Assembler {
 public:
     Assembler(AssembleWithFn assemble, const Program& program, const SnippetOptions& options)
-        : assemble_(assemble), program_(program), options_(options), states_(program.statements.size()),
-          labels_(program.labels.size()), known_(program.labels.size()) {}
+        : assemble_(assemble),
+          program_(program),
+          options_(options),
+          states_(program.statements.size()),
+          labels_(program.labels.size()),
+          placedIn_(program.labels.size()),
+          starts_(program.items.size()) {}
 
     // One pass over the whole snippet; the first fault, if any.
-    std::optional<std::pair<size_t, Fault>> pass(bool& moved, bool& usedUnknown) {
+    // `moved`: a label or a statement lies elsewhere than on the pass before.
+    std::optional<std::pair<size_t, Fault>> pass(uint32_t number, bool& moved, bool& usedUnknown) {
         moved = false;
         usedUnknown = false;
+        bool labelMoved = false;
         std::optional<std::pair<size_t, Fault>> first;
         uint64_t address = options_.base;
-        for (const ProgramItem& item : program_.items) {
+        for (size_t i = 0; i < program_.items.size(); ++i) {
+            const ProgramItem& item = program_.items[i];
+            const int64_t shift = static_cast<int64_t>(address - starts_[i]);
+            if (number > 1 && shift != 0) moved = true;
+            starts_[i] = address;
             if (item.isLabel) {
-                if (!known_[item.index] || labels_[item.index] != address) {
-                    if (!moved) lastMoved_ = item.index;
-                    moved = true;
+                if (placedIn_[item.index] == 0 || labels_[item.index] != address) {
+                    if (!labelMoved) lastMoved_ = item.index;
+                    labelMoved = moved = true;
                 }
                 labels_[item.index] = address;
-                known_[item.index] = 1;
+                placedIn_[item.index] = number;
                 continue;
             }
             StatementState& state = states_[item.index];
-            EvalContext context{labels_, known_, address, options_.base, false};
+            EvalContext context{labels_, placedIn_, number, shift, address, options_.base, false};
             std::optional<Fault> fault = make(program_.statements[item.index], state, context);
             usedUnknown |= context.usedUnknown;
             if (fault) {
@@ -124,13 +136,15 @@ private:
         ExprError error{};
         switch (st.kind) {
             case StatementKind::Data:
-                if (!emitData(st.data, context, bytes, error)) return Fault{error.column, error.message, !st.dependsOnPlace};
+                if (!emitData(st.data, context, bytes, error))
+                    return Fault{error.column, error.message, !st.dependsOnPlace};
                 return std::nullopt;
             case StatementKind::Align: {
                 const std::optional<uint64_t> n = evaluate(st.alignment, context, error);
                 if (!n) return Fault{error.column, error.message, !st.alignment.usesLabels};
                 if (*n == 0 || (*n & (*n - 1)) != 0 || *n > kAddressLimit / 2) {
-                    return Fault{st.alignment.column, "align needs a power of two up to 80000000h", !st.alignment.usesLabels};
+                    return Fault{st.alignment.column, "align needs a power of two up to 80000000h",
+                                 !st.alignment.usesLabels};
                 }
                 bytes.append((*n - here % *n) % *n, kNop);
                 return std::nullopt;
@@ -170,7 +184,8 @@ private:
             return std::nullopt;
         }
         const std::string& given = text ? *text : state.text;
-        const CommandResult r = assembleCommand(assemble_, given.c_str(), static_cast<uint32_t>(address), options_.shortest);
+        const CommandResult r =
+            assembleCommand(assemble_, given.c_str(), static_cast<uint32_t>(address), options_.shortest);
         if (r.length <= 0) return engineFault(st, slots, r, address, !st.dependsOnPlace && !r.relative());
         state.relative = r.relative();
         state.text = given;
@@ -181,8 +196,8 @@ private:
         return std::nullopt;
     }
 
-    Fault engineFault(const Statement& st, std::span<const uint64_t> slots, const CommandResult& r,
-                      uint64_t address, bool settled) {
+    Fault engineFault(const Statement& st, std::span<const uint64_t> slots, const CommandResult& r, uint64_t address,
+                      bool settled) {
         const CommandTemplate& c = st.command;
         const size_t at = sourceColumn(c, slots, static_cast<size_t>(r.errorPosition));
         // The engine stopped at a name that is neither a label nor one of its own words.
@@ -207,7 +222,8 @@ private:
     const SnippetOptions& options_;
     std::vector<StatementState> states_;
     std::vector<uint64_t> labels_;
-    std::vector<uint8_t> known_;
+    std::vector<uint32_t> placedIn_;
+    std::vector<uint64_t> starts_;  // where each item lay on the last pass
     uint64_t total_ = 0;
     uint32_t lastMoved_ = 0;  // the first label that moved on the last pass
 };
@@ -231,7 +247,8 @@ Snippet collect(const Program& program, const Assembler& assembler, const Snippe
         address += bytes.size();
     }
     for (size_t i = 0; i < program.labels.size(); ++i) {
-        out.labels.push_back({program.labels[i].name, static_cast<uint32_t>(assembler.labels()[i]), program.labels[i].line});
+        out.labels.push_back(
+            {program.labels[i].name, static_cast<uint32_t>(assembler.labels()[i]), program.labels[i].line});
     }
     return out;
 }
@@ -259,8 +276,11 @@ Snippet assembleSnippet(AssembleWithFn assemble, std::string_view text, const Sn
     Assembler assembler(assemble, *program, options);
     for (int pass = 0; pass < kMaxSnippetPasses; ++pass) {
         bool moved = false, usedUnknown = false;
-        std::optional<std::pair<size_t, Fault>> fault = assembler.pass(moved, usedUnknown);
+        std::optional<std::pair<size_t, Fault>> fault =
+            assembler.pass(static_cast<uint32_t>(pass + 1), moved, usedUnknown);
         const bool stable = pass == 0 ? !usedUnknown : !moved;
+        if (std::getenv("SNIPPET_DEBUG"))
+            std::fprintf(stderr, "pass %d moved %d first %u\n", pass, moved, assembler.lastMoved());
         if (fault && (fault->second.settled || stable || pass + 1 == kMaxSnippetPasses)) {
             result.error = faultAt(*program, fault->first, std::move(fault->second));
             result.passes = pass + 1;
@@ -273,11 +293,13 @@ Snippet assembleSnippet(AssembleWithFn assemble, std::string_view text, const Sn
         }
     }
     const LabelDefinition& label = program->labels[assembler.lastMoved()];
-    result.error = SnippetError{label.line, label.offset,
-                                "the sizes did not settle after " + std::to_string(kMaxSnippetPasses) +
-                                    " passes: label " + label.name +
-                                    " still moves (a size that depends on itself, through times, align or jumps)",
-                                std::string(label.lineText), {}};
+    result.error =
+        SnippetError{label.line,
+                     label.offset,
+                     "the sizes did not settle after " + std::to_string(kMaxSnippetPasses) + " passes: label " +
+                         label.name + " still moves (a size that depends on itself, through times, align or jumps)",
+                     std::string(label.lineText),
+                     {}};
     result.passes = kMaxSnippetPasses;
     return result;
 }

@@ -14,9 +14,9 @@
 namespace kovrel::core {
 
 struct SnippetOptions {
-    uint32_t base = 0;      // address of the first byte
-    bool shortest = true;   // shortest encoding of each command; else the engine's first form
-    int bits = 32;          // processor mode; only 32 is available
+    uint32_t base = 0;     // address of the first byte
+    bool shortest = true;  // shortest encoding of each command; else the engine's first form
+    int bits = 32;         // processor mode; only 32 is available
 };
 
 struct SnippetLine {
@@ -34,8 +34,8 @@ struct SnippetLabel {
 };
 
 struct SnippetError {
-    size_t line = 0;        // 1-based; 0 when the error concerns the options
-    size_t offset = 0;      // byte offset in the line where the fault stands
+    size_t line = 0;    // 1-based; 0 when the error concerns the options
+    size_t offset = 0;  // byte offset in the line where the fault stands
     std::string message;
     std::string lineText;   // the source line
     std::string statement;  // the statement's text, when the fault lies in one

@@ -121,8 +121,9 @@ std::optional<Program> readProgram(std::string_view text, SnippetError& error) {
             std::string full = name.starts_with('.') ? scope + std::string(name) : std::string(name);
             const auto [it, added] = index.emplace(full, static_cast<uint32_t>(program.labels.size()));
             if (!added) {
-                error = errorAt(s, at, "label " + full + " is defined twice (first on line " +
-                                           std::to_string(program.labels[it->second].line) + ")");
+                error = errorAt(s, at,
+                                "label " + full + " is defined twice (first on line " +
+                                    std::to_string(program.labels[it->second].line) + ")");
                 return std::nullopt;
             }
             program.items.push_back({true, static_cast<uint32_t>(program.labels.size())});

@@ -20,7 +20,7 @@ struct Statement {
     StatementKind kind;
     size_t line;
     std::string_view lineText;
-    size_t begin, end;                // the statement after its labels
+    size_t begin, end;                 // the statement after its labels
     std::optional<Expression> repeat;  // "times N"
     CommandTemplate command;
     DataDirective data;

@@ -42,13 +42,16 @@ bool readNumber(std::string_view word, uint64_t& value, std::string& message) {
         return readDigits(word.substr(2), 16, value, message);
     }
     if (word.ends_with('.')) return readDigits(word.substr(0, word.size() - 1), 10, value, message);
-    if (word.ends_with('h') || word.ends_with('H')) return readDigits(word.substr(0, word.size() - 1), 16, value, message);
+    if (word.ends_with('h') || word.ends_with('H'))
+        return readDigits(word.substr(0, word.size() - 1), 16, value, message);
     return readDigits(word, 16, value, message);
 }
 
 }  // namespace
 
-bool isIdentifierStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '?' || c == '@'; }
+bool isIdentifierStart(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '?' || c == '@';
+}
 
 bool isIdentifierChar(char c) { return isIdentifierStart(c) || isDigit(c) || c == '$'; }
 

@@ -32,8 +32,8 @@ std::string hex(const Snippet& s, size_t offset, size_t size) {
 }
 
 TEST(Snippet, ListsEveryStatementWithAddressBytesTextAndLine) {
-    const Snippet s = run("start:  mov ecx, 10.   ; count\nagain:  dec ecx | jnz again\n\nmsg: db \"hi\", 0\n  align 4",
-                          0x401000);
+    const Snippet s =
+        run("start:  mov ecx, 10.   ; count\nagain:  dec ecx | jnz again\n\nmsg: db \"hi\", 0\n  align 4", 0x401000);
     ASSERT_FALSE(s.error) << s.error->message;
     struct Row {
         uint32_t address;
