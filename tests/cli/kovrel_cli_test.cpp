@@ -129,8 +129,8 @@ TEST(KovrelCli, Disasm) {
         {"disasm",                                    "0x90, 0xC3",
                                                            0,  "00000000  90                    NOP\n"
                                                                "00000001  C3                    RETN\n",                          ""},
-        {"disasm --json --base 10 x8ABAAAAww==",      "",  0,  "{\"address\":\"00000010\",\"bytes\":\"C7 C0 01 00 00 00\",\"text\":\"MOV EAX,1\"}\n"
-                                                               "{\"address\":\"00000016\",\"bytes\":\"C3\",\"text\":\"RETN\"}\n", ""},
+        {"disasm --json --base 10 x8ABAAAAww==",      "",  0,  "{\"address\":\"00000010\",\"bytes\":\"C7 C0 01 00 00 00\",\"text\":\"MOV EAX,1\",\"error\":null,\"comment\":null}\n"
+                                                               "{\"address\":\"00000016\",\"bytes\":\"C3\",\"text\":\"RETN\",\"error\":null,\"comment\":null}\n", ""},
         {"disasm --file " + file + " --offset 2 --length 5",
                                                       "",  0,  "00000002  B8 01 00 00 00        MOV EAX,1\n",                     ""},
         {"disasm --file " + file + " --offset 7",     "",  0,  "00000007  C3                    RETN\n",                          ""},
