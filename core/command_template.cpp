@@ -41,7 +41,7 @@ public:
                 error_ = {t.start, "undefined label " + std::string(t.text)};
                 failed_ = true;
             }
-            if (!isOperandKeyword(t.text)) out_.otherNames.push_back({t.text, t.start, t.end});
+            if (!isOperandKeyword(t.text)) rw_.otherNames.push_back({t.text, t.start, t.end});
         }
         return other;
     }
@@ -169,13 +169,20 @@ public:
     }
 
     CommandTemplate finish(std::string_view line, size_t begin, size_t end) {
-        size_t at = begin;
-        for (Replacement& r : replacements_) {
-            out_.pieces.push_back({std::string(line.substr(at, r.begin - at)), -1, false, at, r.begin});
-            out_.pieces.push_back({std::move(r.prefix), r.slot, r.signedTerm, r.begin, r.end});
-            at = r.end;
+        out_.written = line.substr(begin, end - begin);
+        out_.begin = begin;
+        if (!replacements_.empty()) {
+            size_t at = begin;
+            for (Replacement& r : replacements_) {
+                rw_.pieces.push_back({std::string(line.substr(at, r.begin - at)), -1, false, at, r.begin});
+                rw_.pieces.push_back({std::move(r.prefix), r.slot, r.signedTerm, r.begin, r.end});
+                at = r.end;
+            }
+            rw_.pieces.push_back({std::string(line.substr(at, end - at)), -1, false, at, end});
         }
-        out_.pieces.push_back({std::string(line.substr(at, end - at)), -1, false, at, end});
+        if (!rw_.pieces.empty() || !rw_.otherNames.empty()) {
+            out_.rewrite = std::make_unique<CommandRewrite>(std::move(rw_));
+        }
         return std::move(out_);
     }
 
@@ -184,14 +191,15 @@ public:
 
 private:
     int addSlot(Expression e) {
-        out_.slots.push_back(std::move(e));
-        return static_cast<int>(out_.slots.size() - 1);
+        rw_.slots.push_back(std::move(e));
+        return static_cast<int>(rw_.slots.size() - 1);
     }
 
     std::span<const Token> tokens_;
     const LabelResolver& labels_;
     ExprError& error_;
     CommandTemplate out_;
+    CommandRewrite rw_;
     std::vector<Replacement> replacements_;
     bool failed_ = false;  // a name that can only be a label (".x") is none
 };
@@ -214,9 +222,9 @@ bool fits32(uint64_t value) {
 
 }  // namespace
 
-std::optional<CommandTemplate> readCommand(std::string_view line, size_t begin, size_t end, const LabelResolver& labels,
+std::optional<CommandTemplate> readCommand(std::string_view line, size_t begin, size_t end,
+                                           std::span<const Token> tokens, const LabelResolver& labels,
                                            ExprError& error) {
-    const std::vector<Token> tokens = tokenize(line, begin, end);
     CommandReader reader(tokens, labels, error);
     if (!tokens.empty() && tokens[0].kind == TokenKind::Identifier) {
         const std::string mnemonic = lowerCase(tokens[0].text);
@@ -229,14 +237,14 @@ std::optional<CommandTemplate> readCommand(std::string_view line, size_t begin, 
 std::optional<std::string> commandText(const CommandTemplate& command, std::span<const uint64_t> values,
                                        ExprError& error) {
     std::string text;
-    for (const CommandPiece& p : command.pieces) {
+    for (const CommandPiece& p : command.pieces()) {
         text += p.text;
         if (p.slot < 0) continue;
         const uint64_t v = values[static_cast<size_t>(p.slot)];
         if (!fits32(v)) {
             char shown[24];
             std::snprintf(shown, sizeof shown, "%llX", static_cast<unsigned long long>(v));
-            error = {command.slots[static_cast<size_t>(p.slot)].column,
+            error = {command.slots()[static_cast<size_t>(p.slot)].column,
                      "value 0x" + std::string(shown) + " does not fit in 32 bits"};
             return std::nullopt;
         }
@@ -246,17 +254,21 @@ std::optional<std::string> commandText(const CommandTemplate& command, std::span
 }
 
 size_t sourceColumn(const CommandTemplate& command, std::span<const uint64_t> values, size_t position) {
+    if (command.pieces().empty()) {
+        return command.begin + std::min(position, command.written.size());
+    }
     size_t at = 0;
-    for (const CommandPiece& p : command.pieces) {
+    for (const CommandPiece& p : command.pieces()) {
         std::string rendered = p.text;
         if (p.slot >= 0) appendNumber(rendered, values[static_cast<size_t>(p.slot)], p.signedTerm);
         if (p.slot >= 0 && position >= at + p.text.size() && position <= at + rendered.size()) {
-            return command.slots[static_cast<size_t>(p.slot)].column;  // the engine stopped in or just after the value
+            return command.slots()[static_cast<size_t>(p.slot)]
+                .column;  // the engine stopped in or just after the value
         }
         if (position < at + rendered.size()) return p.sourceBegin + (position - at);
         at += rendered.size();
     }
-    return command.pieces.empty() ? 0 : command.pieces.back().sourceEnd;
+    return command.pieces().back().sourceEnd;
 }
 
 }  // namespace kovrel::core

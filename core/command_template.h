@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,16 +30,28 @@ struct NameUse {
     size_t begin, end;
 };
 
-struct CommandTemplate {
-    std::vector<CommandPiece> pieces;
+// What only some commands have; most are given to the engine as written.
+struct CommandRewrite {
+    std::vector<CommandPiece> pieces;  // only when there are slots
     std::vector<Expression> slots;
-    std::vector<NameUse> otherNames;  // operand names that are no label (registers, or typos)
-    bool shortJump = false;           // LOOP/JCXZ family or "short": one-byte distance only
+    std::vector<NameUse> otherNames;  // operand names that are no label nor register (typos?)
 };
 
-// Reads line[begin, end). An expression of the snippet's own syntax that does not parse is
-// an error; anything else the engine judges.
-std::optional<CommandTemplate> readCommand(std::string_view line, size_t begin, size_t end, const LabelResolver& labels,
+struct CommandTemplate {
+    std::string_view written;  // the command as written (in the snippet's text)
+    size_t begin = 0;          // where it stands in its line
+    bool shortJump = false;    // LOOP/JCXZ family or "short": one-byte distance only
+    std::unique_ptr<CommandRewrite> rewrite;
+
+    std::span<const CommandPiece> pieces() const { return rewrite ? rewrite->pieces : std::span<const CommandPiece>(); }
+    std::span<const Expression> slots() const { return rewrite ? rewrite->slots : std::span<const Expression>(); }
+    std::span<const NameUse> otherNames() const { return rewrite ? rewrite->otherNames : std::span<const NameUse>(); }
+};
+
+// Reads line[begin, end), whose tokens are given. An expression of the snippet's own syntax
+// that does not parse is an error; anything else the engine judges.
+std::optional<CommandTemplate> readCommand(std::string_view line, size_t begin, size_t end,
+                                           std::span<const Token> tokens, const LabelResolver& labels,
                                            ExprError& error);
 
 // The slot values must fit 32 bits, signed or not; otherwise `error` names the slot.

@@ -110,7 +110,7 @@ private:
                 }
                 break;
             }
-            case TokenKind::Bad: return fail(t.start, t.message);
+            case TokenKind::Bad: return fail(t.start, badTokenMessage(t));
             default: return fail(t.start, "value expected, not \"" + std::string(t.text) + "\"");
         }
         ++pos_;

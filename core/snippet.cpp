@@ -17,10 +17,9 @@ constexpr uint64_t kAddressLimit = uint64_t{1} << 32;  // 32-bit mode
 struct StatementState {
     std::string bytes;  // all of the statement's bytes
     bool made = false;
-    // The command last given to the engine, where, and what it made.
+    // The command last given to the engine (when it has slots) and where.
     std::string text;
     uint64_t address = 0;
-    std::string commandBytes;
     bool relative = false;  // a jump: its bytes depend on its address
 };
 
@@ -100,11 +99,11 @@ private:
         const uint64_t address = context.dollar;
         uint64_t count = 1;
         ExprError error{};
-        if (st.repeat) {
-            const std::optional<uint64_t> n = evaluate(*st.repeat, context, error);
+        if (const Expression* repeat = st.repeat()) {
+            const std::optional<uint64_t> n = evaluate(*repeat, context, error);
             if (!n) return Fault{error.column, error.message, !st.dependsOnPlace};
             if (static_cast<int64_t>(*n) < 0 || *n > kMaxSnippetBytes) {
-                return Fault{st.repeat->column, "times needs a count from 0 to " + hex(kMaxSnippetBytes) + "h",
+                return Fault{repeat->column, "times needs a count from 0 to " + hex(kMaxSnippetBytes) + "h",
                              !st.dependsOnPlace};
             }
             count = *n;
@@ -136,15 +135,15 @@ private:
         ExprError error{};
         switch (st.kind) {
             case StatementKind::Data:
-                if (!emitData(st.data, context, bytes, error))
+                if (!emitData(st.parts->data, context, bytes, error))
                     return Fault{error.column, error.message, !st.dependsOnPlace};
                 return std::nullopt;
             case StatementKind::Align: {
-                const std::optional<uint64_t> n = evaluate(st.alignment, context, error);
-                if (!n) return Fault{error.column, error.message, !st.alignment.usesLabels};
+                const Expression& alignment = st.parts->alignment;
+                const std::optional<uint64_t> n = evaluate(alignment, context, error);
+                if (!n) return Fault{error.column, error.message, !alignment.usesLabels};
                 if (*n == 0 || (*n & (*n - 1)) != 0 || *n > kAddressLimit / 2) {
-                    return Fault{st.alignment.column, "align needs a power of two up to 80000000h",
-                                 !st.alignment.usesLabels};
+                    return Fault{alignment.column, "align needs a power of two up to 80000000h", !alignment.usesLabels};
                 }
                 bytes.append((*n - here % *n) % *n, kNop);
                 return std::nullopt;
@@ -158,41 +157,46 @@ private:
                                  std::string& bytes) {
         if (address >= kAddressLimit) return Fault{st.begin, "the code runs past address FFFFFFFF", true};
         const CommandTemplate& c = st.command;
+        const std::span<const Expression> slotExpressions = c.slots();
         uint64_t values[8];
         std::vector<uint64_t> many;
-        std::span<uint64_t> slots(values, c.slots.size() <= 8 ? c.slots.size() : 0);
-        if (c.slots.size() > 8) {
-            many.resize(c.slots.size());
+        std::span<uint64_t> slots(values, slotExpressions.size() <= 8 ? slotExpressions.size() : 0);
+        if (slotExpressions.size() > 8) {
+            many.resize(slotExpressions.size());
             slots = many;
         }
         ExprError error{};
-        for (size_t i = 0; i < c.slots.size(); ++i) {
-            const std::optional<uint64_t> v = evaluate(c.slots[i], context, error);
+        for (size_t i = 0; i < slotExpressions.size(); ++i) {
+            const std::optional<uint64_t> v = evaluate(slotExpressions[i], context, error);
             if (!v) return Fault{error.column, error.message, !st.dependsOnPlace};
             slots[i] = *v;
         }
-        std::optional<std::string> text;
-        if (c.slots.empty()) {
-            if (!state.made) text = c.pieces.empty() ? std::string() : c.pieces[0].text;
-        } else {
-            text = commandText(c, slots, error);
+        // A command without slots is given as written (its one piece); one with slots is
+        // written out again and given anew only when its text changed.
+        std::string written;
+        if (!slotExpressions.empty()) {
+            std::optional<std::string> text = commandText(c, slots, error);
             if (!text) return Fault{error.column, error.message, !st.dependsOnPlace};
+            written = std::move(*text);
         }
-        const bool again = !state.made || (text && *text != state.text) || (state.relative && state.address != address);
+        // The bytes of the last pass serve again when nothing they were made from changed
+        // (not for repeated statements, whose bytes are many commands').
+        const bool again = st.repeat() != nullptr || !state.made ||
+                           (!slotExpressions.empty() && written != state.text) ||
+                           (state.relative && state.address != address);
         if (!again) {
-            bytes += state.commandBytes;
+            bytes = state.bytes;
             return std::nullopt;
         }
-        const std::string& given = text ? *text : state.text;
+        if (slotExpressions.empty()) written.assign(c.written);  // the engine reads to a NUL
         const CommandResult r =
-            assembleCommand(assemble_, given.c_str(), static_cast<uint32_t>(address), options_.shortest);
+            assembleCommand(assemble_, written.c_str(), static_cast<uint32_t>(address), options_.shortest);
         if (r.length <= 0) return engineFault(st, slots, r, address, !st.dependsOnPlace && !r.relative());
         state.relative = r.relative();
-        state.text = given;
+        if (!slotExpressions.empty()) state.text = std::move(written);
         state.address = address;
-        state.commandBytes.assign(reinterpret_cast<const char*>(r.model.codeBytes),
-                                  std::min<size_t>(static_cast<size_t>(r.length), sizeof r.model.codeBytes));
-        bytes += state.commandBytes;
+        bytes.append(reinterpret_cast<const char*>(r.model.codeBytes),
+                     std::min<size_t>(static_cast<size_t>(r.length), sizeof r.model.codeBytes));
         return std::nullopt;
     }
 
@@ -201,14 +205,14 @@ private:
         const CommandTemplate& c = st.command;
         const size_t at = sourceColumn(c, slots, static_cast<size_t>(r.errorPosition));
         // The engine stopped at a name that is neither a label nor one of its own words.
-        for (const NameUse& n : c.otherNames) {
+        for (const NameUse& n : c.otherNames()) {
             if (at >= n.begin && at <= n.end) return {n.begin, "undefined label " + std::string(n.name), true};
         }
-        if (c.shortJump && c.slots.size() == 1) {
+        if (c.shortJump && c.slots().size() == 1) {
             // Counted from the end of the two-byte form.
             const int64_t distance = static_cast<int64_t>(slots[0] - address - 2);
             if (distance < -128 || distance > 127) {
-                return {c.slots[0].column,
+                return {c.slots()[0].column,
                         "short jump out of range: the target lies " + std::to_string(distance) +
                             " bytes past the jump; one byte reaches -128 to 127",
                         settled};
@@ -236,6 +240,10 @@ SnippetError faultAt(const Program& program, size_t statement, Fault fault) {
 
 Snippet collect(const Program& program, const Assembler& assembler, const SnippetOptions& options) {
     Snippet out;
+    out.lines.reserve(program.statements.size());
+    size_t total = 0;
+    for (const StatementState& state : assembler.states()) total += state.bytes.size();
+    out.code.reserve(total);
     uint64_t address = options.base;
     for (const ProgramItem& item : program.items) {
         if (item.isLabel) continue;

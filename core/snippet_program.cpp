@@ -23,20 +23,27 @@ size_t labelAt(std::string_view line, size_t at, size_t end, size_t& colon) {
     return j;
 }
 
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+using NameIndex = std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>>;
+
 class Names : public LabelResolver {
 public:
-    explicit Names(const std::unordered_map<std::string, uint32_t>& index) : index_(index) {}
+    explicit Names(const NameIndex& index) : index_(index) {}
     void setScope(std::string_view scope) { scope_ = scope; }
     std::optional<uint32_t> find(std::string_view name) const override {
-        std::string full = name.starts_with('.') ? scope_ + std::string(name) : std::string(name);
-        const auto it = index_.find(full);
+        if (index_.empty()) return std::nullopt;
+        const auto it =
+            name.starts_with('.') ? index_.find(std::string(scope_) + std::string(name)) : index_.find(name);
         if (it == index_.end()) return std::nullopt;
         return it->second;
     }
 
 private:
-    const std::unordered_map<std::string, uint32_t>& index_;
-    std::string scope_;
+    const NameIndex& index_;
+    std::string_view scope_;  // the last global label, in the snippet's text
 };
 
 SnippetError errorAt(const SourceStatement& s, size_t offset, std::string message) {
@@ -44,8 +51,9 @@ SnippetError errorAt(const SourceStatement& s, size_t offset, std::string messag
             std::string(s.lineText.substr(s.begin, s.end - s.begin))};
 }
 
-bool readStatement(const SourceStatement& s, size_t begin, const Names& names, Statement& st, ExprError& error) {
-    const std::vector<Token> tokens = tokenize(s.lineText, begin, s.end);
+bool readStatement(const SourceStatement& s, size_t begin, const Names& names, std::vector<Token>& tokens,
+                   Statement& st, ExprError& error) {
+    tokenize(s.lineText, begin, s.end, tokens);
     size_t pos = 0;
     std::string word = tokens[0].kind == TokenKind::Identifier ? lowerCase(tokens[0].text) : "";
     if (word == "times") {
@@ -53,7 +61,7 @@ bool readStatement(const SourceStatement& s, size_t begin, const Names& names, S
         std::optional<Expression> count = parseExpression(tokens, pos, names, error);
         if (!count) return false;
         st.dependsOnPlace = count->usesLabels || count->usesDollar;
-        st.repeat = std::move(*count);
+        st.ensureParts().repeat = std::move(*count);
         if (pos >= tokens.size()) {
             error = {s.end, "a command or data after the count expected"};
             return false;
@@ -75,7 +83,7 @@ bool readStatement(const SourceStatement& s, size_t begin, const Names& names, S
         }
         st.kind = StatementKind::Align;
         st.dependsOnPlace = true;
-        st.alignment = std::move(*n);
+        st.ensureParts().alignment = std::move(*n);
         return true;
     }
     if (const unsigned unit = dataUnit(word)) {
@@ -83,13 +91,14 @@ bool readStatement(const SourceStatement& s, size_t begin, const Names& names, S
         if (!data) return false;
         st.kind = StatementKind::Data;
         for (const DataItem& item : data->items) st.dependsOnPlace |= item.value.usesLabels || item.value.usesDollar;
-        st.data = std::move(*data);
+        st.ensureParts().data = std::move(*data);
         return true;
     }
-    std::optional<CommandTemplate> command = readCommand(s.lineText, begin, s.end, names, error);
+    std::optional<CommandTemplate> command =
+        readCommand(s.lineText, begin, s.end, std::span<const Token>(tokens).subspan(pos), names, error);
     if (!command) return false;
     st.kind = StatementKind::Command;
-    for (const Expression& e : command->slots) st.dependsOnPlace |= e.usesLabels || e.usesDollar;
+    for (const Expression& e : command->slots()) st.dependsOnPlace |= e.usesLabels || e.usesDollar;
     st.command = std::move(*command);
     return true;
 }
@@ -99,14 +108,16 @@ bool readStatement(const SourceStatement& s, size_t begin, const Names& names, S
 std::optional<Program> readProgram(std::string_view text, SnippetError& error) {
     const std::vector<SourceStatement> source = splitStatements(text);
     Program program;
-    std::unordered_map<std::string, uint32_t> index;
+    NameIndex index;
     struct Body {
         size_t source;  // index into source
         size_t begin;   // after the statement's labels
-        std::string scope;
+        std::string_view scope;
     };
     std::vector<Body> bodies;
-    std::string scope;
+    bodies.reserve(source.size());
+    program.items.reserve(source.size());
+    std::string_view scope;
     for (size_t i = 0; i < source.size(); ++i) {
         const SourceStatement& s = source[i];
         size_t at = s.begin;
@@ -118,7 +129,7 @@ std::optional<Program> readProgram(std::string_view text, SnippetError& error) {
                 return std::nullopt;
             }
             if (!name.starts_with('.')) scope = name;
-            std::string full = name.starts_with('.') ? scope + std::string(name) : std::string(name);
+            std::string full = name.starts_with('.') ? std::string(scope) + std::string(name) : std::string(name);
             const auto [it, added] = index.emplace(full, static_cast<uint32_t>(program.labels.size()));
             if (!added) {
                 error = errorAt(s, at,
@@ -137,12 +148,13 @@ std::optional<Program> readProgram(std::string_view text, SnippetError& error) {
     }
     Names names(index);
     program.statements.reserve(bodies.size());
+    std::vector<Token> tokens;
     for (const Body& b : bodies) {
         const SourceStatement& s = source[b.source];
         names.setScope(b.scope);
-        Statement st{StatementKind::Command, s.line, s.lineText, b.begin, s.end, {}, {}, {}, {}, false};
+        Statement st{StatementKind::Command, false, s.line, s.lineText, b.begin, s.end, {}, nullptr};
         ExprError fault{};
-        if (!readStatement(s, b.begin, names, st, fault)) {
+        if (!readStatement(s, b.begin, names, tokens, st, fault)) {
             error = errorAt(s, fault.column, std::move(fault.message));
             error.statement = std::string(s.lineText.substr(b.begin, s.end - b.begin));
             return std::nullopt;

@@ -2,6 +2,7 @@
 // in postfix form with label references resolved (local ".x" under the last global label).
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,16 +17,27 @@ namespace kovrel::core {
 
 enum class StatementKind : uint8_t { Command, Data, Align };
 
-struct Statement {
-    StatementKind kind;
-    size_t line;
-    std::string_view lineText;
-    size_t begin, end;                 // the statement after its labels
+// What only some statements have.
+struct StatementParts {
     std::optional<Expression> repeat;  // "times N"
-    CommandTemplate command;
     DataDirective data;
     Expression alignment;
+};
+
+struct Statement {
+    StatementKind kind;
     bool dependsOnPlace = false;  // reads labels or "$": evaluated again on every pass
+    size_t line;
+    std::string_view lineText;
+    size_t begin, end;  // the statement after its labels
+    CommandTemplate command;
+    std::unique_ptr<StatementParts> parts;
+
+    const Expression* repeat() const { return parts && parts->repeat ? &*parts->repeat : nullptr; }
+    StatementParts& ensureParts() {
+        if (!parts) parts = std::make_unique<StatementParts>();
+        return *parts;
+    }
 };
 
 struct LabelDefinition {

@@ -15,20 +15,20 @@ int hexDigit(char c) {
 }
 
 // Digits in `base`; false on a non-digit or past 64 bits.
-bool readDigits(std::string_view digits, unsigned base, uint64_t& value, std::string& message) {
+bool readDigits(std::string_view digits, unsigned base, uint64_t& value, const char*& problem) {
     value = 0;
     if (digits.empty()) {
-        message = "digits expected";
+        problem = "digits expected";
         return false;
     }
     for (char c : digits) {
         const int d = hexDigit(c);
         if (d < 0 || static_cast<unsigned>(d) >= base) {
-            message = base == 10 ? "decimal digits expected before \".\"" : "hexadecimal digits expected";
+            problem = base == 10 ? "decimal digits expected before \".\"" : "hexadecimal digits expected";
             return false;
         }
         if (value > (UINT64_MAX - static_cast<unsigned>(d)) / base) {
-            message = "number does not fit in 64 bits";
+            problem = "number does not fit in 64 bits";
             return false;
         }
         value = value * base + static_cast<unsigned>(d);
@@ -37,7 +37,7 @@ bool readDigits(std::string_view digits, unsigned base, uint64_t& value, std::st
 }
 
 // A word that starts with a digit: 1F, 10., 0x1F, 1Fh.
-bool readNumber(std::string_view word, uint64_t& value, std::string& message) {
+bool readNumber(std::string_view word, uint64_t& value, const char*& message) {
     if (word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X')) {
         return readDigits(word.substr(2), 16, value, message);
     }
@@ -61,8 +61,16 @@ std::string lowerCase(std::string_view text) {
     return lower;
 }
 
-std::vector<Token> tokenize(std::string_view line, size_t begin, size_t end) {
-    std::vector<Token> tokens;
+std::string badTokenMessage(const Token& token) {
+    const std::string problem = token.problem ? token.problem : "unexpected text";
+    if (!token.text.empty() && token.text[0] >= '0' && token.text[0] <= '9') {
+        return "bad number " + std::string(token.text) + ": " + problem;
+    }
+    return problem;
+}
+
+void tokenize(std::string_view line, size_t begin, size_t end, std::vector<Token>& tokens) {
+    tokens.clear();
     size_t i = begin;
     auto add = [&](TokenKind kind, size_t length) {
         tokens.push_back({kind, i, i + length, line.substr(i, length)});
@@ -77,9 +85,8 @@ std::vector<Token> tokenize(std::string_view line, size_t begin, size_t end) {
             while (j < end && (std::isalnum(static_cast<unsigned char>(line[j])) || line[j] == '_')) ++j;
             if (j < end && line[j] == '.') ++j;  // decimal mark
             Token t{TokenKind::Number, i, j, line.substr(i, j - i)};
-            if (!readNumber(t.text, t.value, t.message)) t.kind = TokenKind::Bad;
-            if (t.kind == TokenKind::Bad) t.message = "bad number " + std::string(t.text) + ": " + t.message;
-            tokens.push_back(std::move(t));
+            if (!readNumber(t.text, t.value, t.problem)) t.kind = TokenKind::Bad;
+            tokens.push_back(t);
             i = j;
         } else if (isIdentifierStart(c)) {
             size_t j = i + 1;
@@ -90,8 +97,8 @@ std::vector<Token> tokenize(std::string_view line, size_t begin, size_t end) {
             while (j < end && line[j] != c) ++j;
             if (j >= end) {
                 Token t{TokenKind::Bad, i, end, line.substr(i, end - i)};
-                t.message = "missing closing quote";
-                tokens.push_back(std::move(t));
+                t.problem = "missing closing quote";
+                tokens.push_back(t);
                 break;
             }
             tokens.push_back({TokenKind::String, i, j + 1, line.substr(i + 1, j - i - 1)});
@@ -121,12 +128,11 @@ std::vector<Token> tokenize(std::string_view line, size_t begin, size_t end) {
             add(TokenKind::Colon, 1);
         } else {
             Token t{TokenKind::Bad, i, i + 1, line.substr(i, 1)};
-            t.message = "unexpected character";
-            tokens.push_back(std::move(t));
+            t.problem = "unexpected character";
+            tokens.push_back(t);
             ++i;
         }
     }
-    return tokens;
 }
 
 }  // namespace kovrel::core

@@ -31,16 +31,19 @@ struct Token {
     TokenKind kind;
     size_t start;  // byte offsets in the line
     size_t end;
-    std::string_view text;  // the token as written (see String and Bad)
-    uint64_t value = 0;     // Number
-    std::string message{};  // Bad
+    std::string_view text;          // the token as written (see String and Bad)
+    uint64_t value = 0;             // Number
+    const char* problem = nullptr;  // Bad
 };
 
 bool isIdentifierStart(char c);
 bool isIdentifierChar(char c);
 
-// Tokens of line[begin, end).
-std::vector<Token> tokenize(std::string_view line, size_t begin, size_t end);
+// Tokens of line[begin, end), into `out` (cleared first; its storage is reused).
+void tokenize(std::string_view line, size_t begin, size_t end, std::vector<Token>& out);
+
+// What is wrong with a Bad token.
+std::string badTokenMessage(const Token& token);
 
 // ASCII lower case of an identifier, for keywords and directives.
 std::string lowerCase(std::string_view text);

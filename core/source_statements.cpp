@@ -40,6 +40,9 @@ void splitLine(std::string_view line, size_t number, std::vector<SourceStatement
 
 std::vector<SourceStatement> splitStatements(std::string_view text) {
     std::vector<SourceStatement> out;
+    size_t lines = 1;
+    for (char c : text) lines += c == '\n';
+    out.reserve(lines);
     size_t number = 1;
     while (true) {
         const size_t newline = text.find('\n');
