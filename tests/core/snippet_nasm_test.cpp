@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -158,9 +159,37 @@ std::string hexText(const std::string& bytes) {
     return out;
 }
 
+// Jumps and calls back and forth over runs of NOPs, to labels a few runs away, so that many
+// distances sit near the reach of a short jump and many jumps grow only because others did;
+// from a fixed seed.
+std::string jumpMaze() {
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245 + 12345;
+        return (seed >> 16) % n;
+    };
+    constexpr int kLabels = 60;
+    std::string text;
+    char line[64];
+    for (int i = 0; i < kLabels; ++i) {
+        std::snprintf(line, sizeof line, "l%d: ", i);
+        text += line;
+        const char* kinds[] = {"jmp", "jz", "jnz", "call", "jmp"};
+        for (int j = 0; j < 3; ++j) {
+            const int target = std::clamp(i - 2 + static_cast<int>(next(5)), 0, kLabels - 1);
+            std::snprintf(line, sizeof line, "%s l%d\ntimes 0%X nop\n", kinds[next(5)], target, 0x8 + next(0x18));
+            text += line;
+        }
+    }
+    return text;
+}
+
 TEST(SnippetNasm, SameBytesAsNasm) {
     VB_SetOptions(0, 0, 0, 1);
-    for (const Case& c : kCases) {
+    const std::string maze = jumpMaze();
+    std::vector<Case> cases(std::begin(kCases), std::end(kCases));
+    cases.push_back({"a maze of jumps", 0x401000, maze.c_str()});
+    for (const Case& c : cases) {
         const std::string source = nasmSource(c);
         std::string messages;
         const std::string expected = nasmBytes(source, messages);
