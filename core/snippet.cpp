@@ -1,8 +1,7 @@
 #include "core/snippet.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <cstdlib>
 
 #include "core/command_assembly.h"
 #include "core/snippet_program.h"
@@ -287,8 +286,6 @@ Snippet assembleSnippet(AssembleWithFn assemble, std::string_view text, const Sn
         std::optional<std::pair<size_t, Fault>> fault =
             assembler.pass(static_cast<uint32_t>(pass + 1), moved, usedUnknown);
         const bool stable = pass == 0 ? !usedUnknown : !moved;
-        if (std::getenv("SNIPPET_DEBUG"))
-            std::fprintf(stderr, "pass %d moved %d first %u\n", pass, moved, assembler.lastMoved());
         if (fault && (fault->second.settled || stable || pass + 1 == kMaxSnippetPasses)) {
             result.error = faultAt(*program, fault->first, std::move(fault->second));
             result.passes = pass + 1;
