@@ -111,6 +111,7 @@ int runAsm(std::span<const std::string> args) {
     } else {
         text = readStandardInput();
     }
+    options.listing = parsed->has("--json") && !parsed->has("--labels");
     VB_SetOptions(0, 0, 0, 1);
     core::Snippet result = core::assembleSnippet(AssembleWith, text, options);
     if (result.error) return reportError(*result.error);

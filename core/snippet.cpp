@@ -239,7 +239,7 @@ SnippetError faultAt(const Program& program, size_t statement, Fault fault) {
 
 Snippet collect(const Program& program, const Assembler& assembler, const SnippetOptions& options) {
     Snippet out;
-    out.lines.reserve(program.statements.size());
+    if (options.listing) out.lines.reserve(program.statements.size());
     size_t total = 0;
     for (const StatementState& state : assembler.states()) total += state.bytes.size();
     out.code.reserve(total);
@@ -248,8 +248,10 @@ Snippet collect(const Program& program, const Assembler& assembler, const Snippe
         if (item.isLabel) continue;
         const std::string& bytes = assembler.states()[item.index].bytes;
         const Statement& st = program.statements[item.index];
-        out.lines.push_back({static_cast<uint32_t>(address), out.code.size(), bytes.size(),
-                             std::string(st.lineText.substr(st.begin, st.end - st.begin)), st.line});
+        if (options.listing) {
+            out.lines.push_back({static_cast<uint32_t>(address), out.code.size(), bytes.size(),
+                                 std::string(st.lineText.substr(st.begin, st.end - st.begin)), st.line});
+        }
         out.code.insert(out.code.end(), bytes.begin(), bytes.end());
         address += bytes.size();
     }

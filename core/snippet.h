@@ -17,6 +17,7 @@ struct SnippetOptions {
     uint32_t base = 0;     // address of the first byte
     bool shortest = true;  // shortest encoding of each command; else the engine's first form
     int bits = 32;         // processor mode; only 32 is available
+    bool listing = true;   // fill Snippet::lines (callers that want the bytes alone save the work)
 };
 
 struct SnippetLine {
@@ -43,7 +44,7 @@ struct SnippetError {
 
 struct Snippet {
     std::vector<uint8_t> code;
-    std::vector<SnippetLine> lines;  // statements that make bytes or could (align, times 0)
+    std::vector<SnippetLine> lines;  // statements that make bytes or could (align, times 0); with `listing`
     std::vector<SnippetLabel> labels;
     std::optional<SnippetError> error;  // then code, lines and labels are empty
     int passes = 0;
