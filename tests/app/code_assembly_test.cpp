@@ -118,7 +118,7 @@ TEST(CodeAssembly, RelativeJumpsAtAnyBase) {
         {"jcxz 401000",         0x401000,     "67 E3 FD",                "67 E3 FD"},
         {"call 0",              0x401000,     "E8 FB EF BF FF",          "E8 FB EF BF FF"},
         {"jmp 10",              0xFFFFFFF0,   "EB 1E",                   "EB 1E"},
-        {"jmp FFFFFFF0",        0xFFFFFFF0,   "EB FE",                   "EB FE"},
+        {"jmp 0FFFFFFF0",       0xFFFFFFF0,   "EB FE",                   "EB FE"},
         {"call 10",             0xFFFFFFF0,   "E8 1B 00 00 00",          "E8 1B 00 00 00"},
         {"jne 1000",            0xFFFFFFF0,   "0F 85 0A 10 00 00",       "0F 85 0A 10 00 00"},
         {"loop 0",              0xFFFFFFF0,   "E2 0E",                   "E2 0E"},
