@@ -297,11 +297,13 @@ int testOperand(uint8_t kind, const ParsedOperand& op, const CommandEntry& row, 
         case OpStrSource:
         case OpStrDest: {
             const int wanted = kind == OpStrSource ? 6 : 7;  // ESI, EDI
-            if (!isMem || !(op.base == wanted || op.base == kWildcard) || op.index >= 0 || op.value != 0 ||
-                op.anyConstant != 0)
+            // OUTS was once written with ES:[EDI]; that spelling still gives the same bytes.
+            const bool oldOutsSpelling = kind == OpStrSource && row.operandKind1 == OpDx && op.base == 7;
+            if (!isMem || !(op.base == wanted || op.base == kWildcard || oldOutsSpelling) || op.index >= 0 ||
+                op.value != 0 || op.anyConstant != 0)
                 return MisKind;
             int flags = 0;
-            if (kind == OpStrDest && op.segment >= 0 && op.segment != SegEs) flags |= MisSegment;
+            if ((kind == OpStrDest || oldOutsSpelling) && op.segment >= 0 && op.segment != SegEs) flags |= MisSegment;
             if (op.size != 0) flags |= takeSize(op.size);
             return flags;
         }

@@ -278,7 +278,8 @@ const char* encodeOperand(const EncodeRequest& request, uint8_t kind, const Pars
             break;
         case OpStrSource:
         case OpXlat:
-            if (op.segment >= 0 && op.segment != SegDs) w.segmentPrefix = op.segment;
+            // [EDI] here is the old OUTS spelling, whose ES names no override.
+            if (op.segment >= 0 && op.segment != SegDs && op.base != 7) w.segmentPrefix = op.segment;
             break;
         case OpMemOffset:
             if (op.segment >= 0 && op.segment != SegDs) w.segmentPrefix = op.segment;
