@@ -23,9 +23,9 @@ namespace {
 using std::string;
 
 // NASM's condition codes, every spelling.
-const std::vector<string> kConditions = {"O",  "NO", "B",  "C",  "NAE", "AE", "NB", "NC", "E",  "Z",
-                                         "NE", "NZ", "BE", "NA", "A",   "NBE", "S", "NS", "P",  "PE",
-                                         "NP", "PO", "L",  "NGE", "GE", "NL", "LE", "NG", "G",  "NLE"};
+const std::vector<string> kConditions = {"O",  "NO", "B",  "C",   "NAE", "AE",  "NB", "NC", "E", "Z",
+                                         "NE", "NZ", "BE", "NA",  "A",   "NBE", "S",  "NS", "P", "PE",
+                                         "NP", "PO", "L",  "NGE", "GE",  "NL",  "LE", "NG", "G", "NLE"};
 const std::vector<string> kFpuConditions = {"B", "E", "BE", "U", "NB", "NE", "NBE", "NU"};
 
 // x87 commands as NASM users write them, one or more per table name.
@@ -89,8 +89,8 @@ std::vector<NasmLine> nasmAssemble(const std::vector<string>& lines) {
         out << "bits 32\n";
         for (const string& l : lines) out << l << "\n";
     }
-    const string command = "nasm -f bin -o " + base + "/lines.bin -l " + base + "/lines.lst " + base +
-                           "/lines.asm 2>" + base + "/errors.txt";
+    const string command = "nasm -f bin -o " + base + "/lines.bin -l " + base + "/lines.lst " + base + "/lines.asm 2>" +
+                           base + "/errors.txt";
     const int status = std::system(command.c_str());
     std::vector<NasmLine> result(lines.size());
     std::ifstream list(base + "/lines.lst");
@@ -177,12 +177,14 @@ TEST(NasmSpellings, EveryTableNameIsCovered) {
         const zandrel::CommandEntry& entry = zandrel::InstructionTable[row];
         const uint8_t cls = entry.commandType & zandrel::kClassMask;
         const string name = entry.mnemonic;
-        const bool conditional = cls == zandrel::ClassCondJump || name.starts_with("SET") ||
-                                 name.starts_with("CMOV") || name.starts_with("FCMOV");
+        const bool conditional = cls == zandrel::ClassCondJump || name.starts_with("SET") || name.starts_with("CMOV") ||
+                                 name.starts_with("FCMOV");
         if (!conditional && cls != zandrel::ClassFpu) continue;
         if (name.starts_with("$") || name.starts_with("&")) continue;  // LOOPcc, JCXZ: sized names
         zandrel::ForEachSpelling(entry.mnemonic, [&](const char* text, int, int, int) {
-            if (generic.count(text) == 0) EXPECT_EQ(written.count(text), 1u) << text << " (row " << row << ")";
+            if (generic.count(text) == 0) {
+                EXPECT_EQ(written.count(text), 1u) << text << " (row " << row << ")";
+            }
             return false;
         });
     }
