@@ -395,7 +395,7 @@ EncodeStatus finishCommand(const EncodeRequest& request, Work& w, AsmModel* mode
 
     if (w.jumpFieldSize != 0) {
         uint32_t offset = 0;
-        if (request.address != 0) {
+        if (request.address != 0 || request.anyAddress) {
             offset = uint32_t(model->jumpOffset) - request.address;
             if (w.jumpFieldSize == 1 && !w.jumpOpen && !fitsSignedByte(int32_t(offset))) {
                 if (request.longFormPass || (request.pendingModifiers & (ModShort | ModLong)) != 0) {
