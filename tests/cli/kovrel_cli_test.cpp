@@ -220,7 +220,14 @@ TEST(KovrelCli, HelpAndUsage) {
         EXPECT_EQ(help.status, 0) << command;
         EXPECT_EQ(help.out.rfind("usage: kovrel-cli " + command, 0), 0u) << help.out;
     }
-    check({"--help", "", 0, runCli("--help").out, ""});
+    // The overview names each command with what it does.
+    const CliRun overview = runCli("--help");
+    EXPECT_EQ(overview.status, 0);
+    EXPECT_EQ(overview.err, "");
+    EXPECT_EQ(overview.out.rfind("usage: kovrel-cli COMMAND [--help] ...  |  kovrel-cli --version\n", 0), 0u) << overview.out;
+    for (const char* line : {"  asm      assemble 32-bit x86 commands\n", "  disasm   list machine code\n",
+                             "  sig      make a wildcard signature\n", "  find     find a signature in a file\n"})
+        EXPECT_NE(overview.out.find(line), string::npos) << line << "in:\n" << overview.out;
     check({"--version", "", 0, "kovrel-cli 3.2\n", ""});
     // Numbers are hex unless they end in "."; said where users look.
     EXPECT_NE(runCli("--help").out.find("hex unless they end in"), string::npos);

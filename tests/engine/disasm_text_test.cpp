@@ -164,8 +164,18 @@ TEST(DisasmText, NormaliserMergesPresentation) {
         {"RETF",                                     "ret far",                          32, 32},
         {"FADD ST(0),ST(1)",                         "fadd st0, st1",                    32, 32},
         {"FXCH ST(1)",                               "fxch st0, st1",                    32, 32},
-        {"REP MOVS DWORD PTR [EDI],DWORD PTR [ESI]", "rep movsd",                        32, 32},
-        {"XLAT BYTE PTR [EBX+AL]",                   "xlat",                             8,  32},
+        {"REP MOVS DWORD PTR [EDI],DWORD PTR [ESI]", "rep movsd dword ptr es:[edi], dword ptr [esi]", 32, 32},
+        {"REP MOVS DWORD PTR ES:[EDI],DWORD PTR DS:[ESI]", "rep movsd dword ptr es:[edi], dword ptr ds:[esi]", 32, 32},
+        {"MOVS WORD PTR ES:[DI],WORD PTR CS:[SI]",   "movsw word ptr es:[di], word ptr cs:[si]", 16, 16},
+        {"OUTS DX,BYTE PTR DS:[ESI]",                "outsb dx, byte ptr [esi]",         8,  32},
+        {"LODS DWORD PTR DS:[ESI]",                  "lodsd eax, dword ptr [esi]",       32, 32},
+        {"STOS BYTE PTR ES:[EDI]",                   "stosb byte ptr es:[edi], al",      8,  32},
+        {"XLAT BYTE PTR [EBX+AL]",                   "xlat byte ptr ds:[ebx]",           8,  32},
+        {"FADD ST(0),ST(3)",                         "fadd st3",                         32, 32},
+        {"FADDP ST(3),ST(0)",                        "faddp st3",                        32, 32},
+        {"NOP DWORD PTR [EAX]",                      "nop dword ptr [eax], eax",         32, 32},
+        {"OR BYTE PTR DS:[EAX],F0",                  "or byte ptr [eax], 0xF0",          8,  32},
+        {"OR BYTE PTR DS:[EAX],-10",                 "or byte ptr [eax], 0xF0",          8,  32},
         {"AAM",                                      "aam 0x0A",                         8,  32},
         {"PUSHAD",                                   "pushal",                           32, 32},
         {"LOOPD SHORT 00401000",                     "loop 0x00401000",                  32, 32},
@@ -184,7 +194,13 @@ TEST(DisasmText, NormaliserMergesPresentation) {
 // ...and keeps every difference of register, number, operand order, mnemonic or size.
 TEST(DisasmText, NormaliserKeepsMeaning) {
     using kovrel::testing::NumberStyle;
-    const std::pair<const char*, const char*> cases[] = {
+    struct Case {
+        const char* ours;
+        const char* theirs;
+        int operandBits = 32;
+        int addressBits = 32;
+    };
+    const Case cases[] = {
         // clang-format off
         {"PEXTRW ECX,MM0,3",          "pextrw eax, mm1, 0x03"},
         {"MOV EAX,ECX",               "mov ecx, eax"},
@@ -200,12 +216,34 @@ TEST(DisasmText, NormaliserKeepsMeaning) {
         {"FADD ST(0),ST(1)",          "fadd st1, st0"},
         {"SHL EAX,CL",                "shl eax"},
         {"IN AL,DX",                  "in eax, dx"},
+        // Operand counts that differ where nothing is implicit.
+        {"ADD EAX,5",                 "add 5"},
+        {"ADD EAX,5",                 "add eax"},
+        {"TEST AL,AL",                "test al"},
+        {"FADD ST(3),ST",             "fadd st3"},
+        {"FADD ST,ST(3)",             "fadd st0"},
+        {"FADDP ST(3),ST",            "faddp st0"},
+        {"SHL EAX,1",                 "shl eax"},
+        {"IN AL,DX",                  "in al"},
+        {"LODS DWORD PTR [ESI]",      "lodsd eax"},
+        // String commands keep register, address size, segment and DX.
+        {"MOVS BYTE PTR [EDI],BYTE PTR [ESI]", "movsb byte ptr es:[di], byte ptr [si]"},
+        {"MOVS BYTE PTR [EDI],BYTE PTR [ESI]", "movsb byte ptr es:[edi], byte ptr fs:[esi]"},
+        {"OUTS DX,BYTE PTR ES:[EDI]", "outsb dx, byte ptr [esi]"},
+        {"OUTS DX,BYTE PTR [ESI]",    "outsb byte ptr [esi]"},
+        {"REPE CMPS BYTE PTR ES:[EDI],BYTE PTR DS:[ESI]", "repe cmpsb byte ptr [esi], byte ptr es:[edi]"},
+        {"XLAT BYTE PTR FS:[EBX+AL]", "xlat byte ptr ds:[ebx]"},
+        // Numbers as written: a byte operand written with 32 bits.
+        {"OR BYTE PTR DS:[EAX],FFFFFFF0", "or byte ptr [eax], 0xF0", 8},
+        {"ADD AL,-80",                "add al, 0x180", 8},
+        {"MOV AX,1FFFF",              "mov ax, 0xFFFF", 16},
+        {"MOV EAX,[BX+1FFFF]",        "mov eax, [bx+0xFFFF]", 32, 16},
         // clang-format on
     };
-    for (const auto& [ours, theirs] : cases) {
-        const auto a = kovrel::testing::normaliseListing(ours, NumberStyle::BareHex, 32, 32);
-        const auto b = kovrel::testing::normaliseListing(theirs, NumberStyle::Prefixed, 32, 32);
-        EXPECT_FALSE(kovrel::testing::sameListing(a, b)) << ours << " | " << theirs;
+    for (const Case& c : cases) {
+        const auto a = kovrel::testing::normaliseListing(c.ours, NumberStyle::BareHex, c.operandBits, c.addressBits);
+        const auto b = kovrel::testing::normaliseListing(c.theirs, NumberStyle::Prefixed, c.operandBits, c.addressBits);
+        EXPECT_FALSE(kovrel::testing::sameListing(a, b)) << c.ours << " | " << c.theirs;
     }
 }
 

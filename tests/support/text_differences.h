@@ -26,6 +26,10 @@ struct PeerListing {
     std::string text;
     int operandBits = 32;
     int addressBits = 32;
+    // String commands: the operands the CPU uses, from Zydis's operand array (memory operands
+    // with their segment, base and size, and DX), in Intel order; Zydis's text hides them.
+    bool stringCommand = false;
+    std::vector<std::string> stringOperands;
 };
 
 class ZydisPeer {
@@ -48,6 +52,23 @@ public:
         out.text = buffer;
         out.operandBits = insn.operand_width ? insn.operand_width : 32;
         out.addressBits = insn.address_width ? insn.address_width : 32;
+        const bool io = insn.mnemonic == ZYDIS_MNEMONIC_INSB || insn.mnemonic == ZYDIS_MNEMONIC_INSW ||
+                        insn.mnemonic == ZYDIS_MNEMONIC_INSD || insn.mnemonic == ZYDIS_MNEMONIC_OUTSB ||
+                        insn.mnemonic == ZYDIS_MNEMONIC_OUTSW || insn.mnemonic == ZYDIS_MNEMONIC_OUTSD;
+        out.stringCommand = insn.meta.category == ZYDIS_CATEGORY_STRINGOP || io || insn.mnemonic == ZYDIS_MNEMONIC_XLAT;
+        if (out.stringCommand)
+            for (int i = 0; i < insn.operand_count; ++i) {
+                const ZydisDecodedOperand& o = ops[i];
+                if (o.type == ZYDIS_OPERAND_TYPE_MEMORY) {
+                    static const char* const sizes[] = {"", "byte", "word", "", "dword"};
+                    const unsigned bytes = o.size / 8;
+                    out.stringOperands.push_back(std::string(bytes <= 4 ? sizes[bytes] : "") + " ptr " +
+                                                 ZydisRegisterGetString(o.mem.segment) + ":[" +
+                                                 ZydisRegisterGetString(o.mem.base) + "]");
+                } else if (o.type == ZYDIS_OPERAND_TYPE_REGISTER && o.reg.value == ZYDIS_REGISTER_DX) {
+                    out.stringOperands.push_back("dx");
+                }
+            }
         return out;
     }
 
@@ -133,8 +154,9 @@ inline bool hasLegacyPrefix(const TextCase& c, unsigned char prefix) {
 }
 
 // Same command after normalising: mnemonic, operands in order, sizes where both give one.
-// An operand that only one side shows and that the other leaves implicit (st0, the
-// accumulator, dx) does not count.
+// Where one side writes one operand more, it may be dropped only where the command fixes it
+// (normaliser_detail::implicitOperands): st0 of the x87 forms, the accumulator of LODS, SCAS
+// and STOS, in its place.
 inline bool sameListing(const NormalListing& a, const NormalListing& b) {
     if (!a.parsed || !b.parsed) return false;
     if (a.prefixes != b.prefixes || a.mnemonic != b.mnemonic) return false;
@@ -147,23 +169,18 @@ inline bool sameListing(const NormalListing& a, const NormalListing& b) {
         return true;
     };
     if (a.operands.size() == b.operands.size()) return equal(a.operands, b.operands);
-    // The longer list may name implicit operands the other leaves out: drop them one at a
-    // time (never more than the lengths differ) and compare the rest in order.
-    const auto implicitCandidate = [](const NormalOperand& o) {
-        return o.text == "st0" || o.text == "al" || o.text == "ax" || o.text == "eax" || o.text == "dx";
-    };
-    std::function<bool(const std::vector<NormalOperand>&, const std::vector<NormalOperand>&)> match =
-        [&](const std::vector<NormalOperand>& longer, const std::vector<NormalOperand>& shorter) {
-            if (longer.size() == shorter.size()) return equal(longer, shorter);
-            for (size_t i = 0; i < longer.size(); ++i) {
-                if (!implicitCandidate(longer[i])) continue;
-                std::vector<NormalOperand> fewer = longer;
-                fewer.erase(fewer.begin() + long(i));
-                if (match(fewer, shorter)) return true;
-            }
-            return false;
-        };
-    return a.operands.size() > b.operands.size() ? match(a.operands, b.operands) : match(b.operands, a.operands);
+    const std::vector<NormalOperand>& longer = a.operands.size() > b.operands.size() ? a.operands : b.operands;
+    const std::vector<NormalOperand>& shorter = a.operands.size() > b.operands.size() ? b.operands : a.operands;
+    if (longer.size() != shorter.size() + 1) return false;
+    for (const auto& implicit : normaliser_detail::implicitOperands()) {
+        if (a.mnemonic != implicit.mnemonic) continue;
+        const size_t at = implicit.first ? 0 : longer.size() - 1;
+        if (longer[at].text != implicit.operand) continue;
+        std::vector<NormalOperand> fewer = longer;
+        fewer.erase(fewer.begin() + long(at));
+        if (equal(fewer, shorter)) return true;
+    }
+    return false;
 }
 
 struct TextFigures {
@@ -243,7 +260,10 @@ private:
         c.own = normaliseListing(c.record.commandText, NumberStyle::BareHex, opBits, addrBits);
         if (c.reference.ok) {
             ++f.compared;
-            c.theirs = normaliseListing(c.reference.text, NumberStyle::Prefixed, opBits, addrBits);
+            std::string theirText = c.reference.text;
+            for (size_t i = 0; i < c.reference.stringOperands.size(); ++i)
+                theirText += (i ? "," : " ") + c.reference.stringOperands[i];
+            c.theirs = normaliseListing(theirText, NumberStyle::Prefixed, opBits, addrBits);
             const PeerListing cs = capstone_.decode(c.bytes, c.size, address);
             if (!cs.ok || cs.length != c.reference.length ||
                 !sameListing(normaliseListing(cs.text, NumberStyle::Prefixed, opBits, addrBits), c.theirs))
