@@ -111,6 +111,7 @@ struct TextCase {
     const unsigned char* bytes = nullptr;
     size_t size = 0;
     size_t opcode = 0;  // index of the first byte after the legacy prefixes
+    unsigned address = 0x401000;
     DisasmRecord record;
     int length = 0;
     PeerListing reference;  // Zydis
@@ -121,6 +122,7 @@ struct TextCase {
 struct KeptClass {
     const char* name;
     const char* reason;
+    bool listingsOnly;  // judges the two listings alone, without the bytes
     std::function<bool(const TextCase&)> applies;
 };
 
@@ -226,6 +228,7 @@ public:
         TextCase c;
         c.bytes = p;
         c.size = size;
+        c.address = address;
         c.opcode = afterLegacyPrefixes(p, size);
         c.length = Disasm(p, unsigned(size), address, &c.record, 4);
         ++f.commands;
@@ -233,6 +236,31 @@ public:
         const Verdict v = judge(c, address, f);
         if (verdict) *verdict = v;
         return c.length;
+    }
+
+    // The case the classes would judge for these bytes, with Disasm's listing replaced by
+    // ownText when one is given: near misses of a class are made this way.
+    TextCase makeCase(const unsigned char* p, size_t size, const char* ownText = nullptr) const {
+        TextCase c;
+        c.bytes = p;
+        c.size = size;
+        c.opcode = afterLegacyPrefixes(p, size);
+        c.length = Disasm(p, unsigned(size), 0x401000, &c.record, 4);
+        c.reference = zydis_.decode(p, size, 0x401000);
+        const int opBits = c.reference.ok ? c.reference.operandBits : 32;
+        const int addrBits = c.reference.ok ? c.reference.addressBits : 32;
+        c.own = normaliseListing(ownText ? ownText : c.record.commandText, NumberStyle::BareHex, opBits, addrBits);
+        if (c.reference.ok)
+            c.theirs = normaliseListing(theirText(c.reference), NumberStyle::Prefixed, opBits, addrBits);
+        return c;
+    }
+
+    // Zydis's text with the operands of a string command written out.
+    static std::string theirText(const PeerListing& reference) {
+        std::string text = reference.text;
+        for (size_t i = 0; i < reference.stringOperands.size(); ++i)
+            text += (i ? "," : " ") + reference.stringOperands[i];
+        return text;
     }
 
 private:
@@ -260,10 +288,7 @@ private:
         c.own = normaliseListing(c.record.commandText, NumberStyle::BareHex, opBits, addrBits);
         if (c.reference.ok) {
             ++f.compared;
-            std::string theirText = c.reference.text;
-            for (size_t i = 0; i < c.reference.stringOperands.size(); ++i)
-                theirText += (i ? "," : " ") + c.reference.stringOperands[i];
-            c.theirs = normaliseListing(theirText, NumberStyle::Prefixed, opBits, addrBits);
+            c.theirs = normaliseListing(theirText(c.reference), NumberStyle::Prefixed, opBits, addrBits);
             const PeerListing cs = capstone_.decode(c.bytes, c.size, address);
             if (!cs.ok || cs.length != c.reference.length ||
                 !sameListing(normaliseListing(cs.text, NumberStyle::Prefixed, opBits, addrBits), c.theirs))
