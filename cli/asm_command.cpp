@@ -17,8 +17,15 @@ namespace kovrel::cli {
 namespace {
 
 constexpr OptionSpec kOptions[] = {
-    {"--base", true},   {"--format", true}, {"--fit", true},     {"--shortest", false},
-    {"--first", false}, {"--json", false},  {"--labels", false},
+    // clang-format off
+    {"--base", true},
+    {"--format", true},
+    {"--fit", true},
+    {"--shortest", false},
+    {"--first", false},
+    {"--json", false},
+    {"--labels", false},
+    // clang-format on
 };
 constexpr uint8_t kNop = 0x90;
 

@@ -34,6 +34,14 @@ std::string hex(uint64_t value) {
     return text;
 }
 
+// A name that reads as hex digits was most likely meant as a number.
+std::string undefinedName(std::string_view name) {
+    std::string message = "undefined label " + std::string(name);
+    const bool digits = name.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+    if (digits) message += " (a number starts with a digit: 0" + std::string(name) + ")";
+    return message;
+}
+
 class Assembler {
 public:
     Assembler(AssembleWithFn assemble, const Program& program, const SnippetOptions& options)
@@ -205,7 +213,7 @@ private:
         const size_t at = sourceColumn(c, slots, static_cast<size_t>(r.errorPosition));
         // The engine stopped at a name that is neither a label nor one of its own words.
         for (const NameUse& n : c.otherNames()) {
-            if (at >= n.begin && at <= n.end) return {n.begin, "undefined label " + std::string(n.name), true};
+            if (at >= n.begin && at <= n.end) return {n.begin, undefinedName(n.name), true};
         }
         if (c.shortJump && c.slots().size() == 1) {
             // Counted from the end of the two-byte form.
