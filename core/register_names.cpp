@@ -17,7 +17,7 @@ constexpr std::string_view kRegisters[] = {
 constexpr std::string_view kNumberedRegisters[] = {"st", "mm", "xmm", "cr", "dr", "tr"};
 constexpr std::string_view kSizesAndDistances[] = {
     "byte", "word", "dword", "qword", "tbyte", "tword", "fword", "oword", "dqword", "xmmword",
-    "ptr", "short", "near", "far",
+    "ptr", "short", "near", "far", "long",
 };
 // clang-format on
 

@@ -86,6 +86,12 @@ TEST(Snippet, FirstFormKeepsTheEnginesFirstEncoding) {
     EXPECT_EQ(hex(run("jmp x | x: nop", 0, false), 0, 2), "EB 00");
 }
 
+TEST(Snippet, DistanceWordsStandBeforeALabel) {
+    const Snippet s = run("jmp long x | jmp short x | jmp x | x: ret");
+    ASSERT_FALSE(s.error) << s.error->message;
+    EXPECT_EQ(hex(s, 0, s.code.size()), "E9 04 00 00 00 EB 02 EB 00 C3");
+}
+
 TEST(Snippet, AlignCountsFromTheRealAddress) {
     const Snippet s = run("nop | align 10 | ret", 0x401003);
     ASSERT_FALSE(s.error) << s.error->message;
