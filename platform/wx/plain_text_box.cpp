@@ -17,6 +17,9 @@ namespace {
 // Messages are sent by number where the toolkit's wrappers take wide strings, not raw bytes.
 using namespace scintilla;
 
+// The largest text, before and after, whose replacement by the program can be undone.
+constexpr size_t kUndoableText = size_t{1} << 20;
+
 // Words whose widths Scintilla keeps.
 constexpr int kMeasuredWords = 4096;
 constexpr char kWordStyle = 0;
@@ -167,18 +170,27 @@ bool PlainTextBox::pasteUtf8() {
 void PlainTextBox::setGbkText(std::string_view gbk) {
     std::string converted;
     const std::string_view utf8 = isAscii(gbk) ? gbk : std::string_view(converted = gbkToUtf8(gbk));
+    // The undo history keeps the text taken out and the text put in: for small texts that is
+    // one step back to the user's text; a listing of megabytes would be held twice over.
+    const bool undoable = static_cast<size_t>(GetLength()) <= kUndoableText && utf8.size() <= kUndoableText;
     // Each told change carries its text, which the toolkit copies into a wide string: megabytes
     // for a whole listing. Nobody listens while the text is replaced, so nothing is told.
     replacing_ = true;
     SetModEventMask(0);
-    SetUndoCollection(false);
+    if (undoable) BeginUndoAction();
+    else SetUndoCollection(false);
     ClearAll();
     // Styled as Scintilla asks (for what it shows or wraps), not all at once: a listing of
     // megabytes would hold the window up.
     SendMsg(SCI_APPENDTEXT, static_cast<wxUIntPtr>(utf8.size()), reinterpret_cast<wxIntPtr>(utf8.data()));
+    if (undoable) {
+        EndUndoAction();
+    } else {
+        // What came before cannot be undone across a change the history does not hold.
+        EmptyUndoBuffer();
+        SetUndoCollection(true);
+    }
     GotoPos(0);
-    EmptyUndoBuffer();
-    SetUndoCollection(true);
     SetModEventMask(kTextChanges);
     replacing_ = false;
 }

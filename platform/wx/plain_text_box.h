@@ -22,7 +22,8 @@ public:
     // The text as it is kept, in pieces, when it is ASCII throughout (then the same in GBK);
     // false, with nothing handed over, when it is not.
     bool readAsciiText(const std::function<void(std::string_view)>& piece) const;
-    // Replaces the whole text; raises no change of its own and leaves nothing to undo.
+    // Replaces the whole text and raises no change of its own. Undo brings the text before
+    // back when both are up to 1 MiB; after a larger replacement there is nothing to undo.
     void setGbkText(std::string_view gbk);
 
     // Told after every change the user makes (typing, pasting, cutting, undoing).

@@ -464,6 +464,33 @@ TEST_F(KovrelWindowTest, MachineCodeMenuCopiesFormatsAndSignatures) {
     })) << kovrel->describe();
 }
 
+// A failed 汇编 leaves the empty result in the machine-code box; Ctrl+Z there brings the bytes
+// back, and with them their count.
+TEST_F(KovrelWindowTest, CtrlZBringsBackTheMachineCodeAFailedAssemblyReplaced) {
+    unsigned long window = 0;
+    auto kovrel = start(window);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(kovrel->enter(window, design::kMachineCodeBox, "55 8B EC C3"));
+    ASSERT_TRUE(kovrel->enter(window, design::kAssemblyBox, "xyzzy eax"));
+    kovrel->click(window, design::kAssembleButton);
+    ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return !s.openBox.first.empty(); })) << kovrel->describe();
+    const unsigned long box = kovrel->findWindow("^Kovrel提示");
+    ASSERT_NE(box, 0u);
+    kovrel->key(box, "Return");
+    ASSERT_TRUE(kovrel->waitState([](const WindowState& s) {
+        return s.openBox.first.empty() && s.text(design::kMachineCodeBox) != "55 8B EC C3";
+    })) << kovrel->describe();
+    const std::string emptyResult = kovrel->state().text(design::kMachineCodeBox);
+
+    kovrel->click(window, design::kMachineCodeBox);
+    ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.focus == design::kMachineCodeBox; }));
+    run("xdotool key ctrl+z");
+    EXPECT_TRUE(kovrel->waitState([](const WindowState& s) {
+        return s.text(design::kMachineCodeBox) == "55 8B EC C3" && s.text(design::kByteCountLabel) == "共：4 字节";
+    })) << "after the empty result "
+        << emptyResult << ": " << kovrel->describe();
+}
+
 TEST_F(KovrelWindowTest, ListMenuCopiesTheSignatureFromTheSelectedRow) {
     unsigned long window = 0;
     auto kovrel = start(window);

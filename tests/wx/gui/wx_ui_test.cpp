@@ -142,6 +142,50 @@ TEST_F(WxUiTest, PasteTakesTheClipboardsTextWithCrLfLineEnds) {
     EXPECT_GE(changes, 1);
 }
 
+// The box the window keeps for a control of the design.
+PlainTextBox* boxHolding(WxUi& ui, std::string_view control, const std::string& marker) {
+    ui.setText(control, marker);
+    for (wxWindow* child : ui.frame()->GetChildren().front()->GetChildren()) {
+        if (auto* plain = dynamic_cast<PlainTextBox*>(child); plain && plain->gbkText() == marker) return plain;
+    }
+    return nullptr;
+}
+
+// A text the program puts in can be undone, back to the text before, when both are up to
+// 1 MiB; the undo is a change like the user's own. Larger texts leave nothing to undo.
+TEST_F(WxUiTest, UndoBringsBackTheTextBeforeAReplacementUpToOneMebibyte) {
+    const std::string atLimit(size_t{1} << 20, '9');
+    const std::string overLimit((size_t{1} << 20) + 1, '9');
+    struct Case {
+        std::string before, after;
+        bool undoable;
+    } cases[] = {
+        // clang-format off
+        // before                 after                  undoable
+        {"90 C3",                 "",                    true},
+        {"nop\r\n\xBB\xE3",       "{144}",               true},   // GBK comes back as it was
+        {atLimit,                 "90",                  true},
+        {"90",                    atLimit,               true},
+        {overLimit,               "90",                  false},
+        {"90",                    overLimit,             false},
+        // clang-format on
+    };
+    PlainTextBox* box = boxHolding(*ui_, kAssemblyBox, "marker");
+    ASSERT_NE(box, nullptr);
+    int changes = 0;
+    ui_->bind(kAssemblyBox, UiEvent::TextChanged, [&] { ++changes; });
+    for (const Case& c : cases) {
+        ui_->setText(kAssemblyBox, c.before);
+        ui_->setText(kAssemblyBox, c.after);
+        changes = 0;
+        EXPECT_EQ(box->CanUndo(), c.undoable) << c.before.size() << " -> " << c.after.size();
+        box->Undo();
+        EXPECT_EQ(ui_->text(kAssemblyBox) == c.before, c.undoable) << c.before.size() << " -> " << c.after.size();
+        if (c.undoable) EXPECT_GE(changes, 1) << "the undo is told as a change";
+        else EXPECT_EQ(ui_->text(kAssemblyBox), c.after);
+    }
+}
+
 TEST_F(WxUiTest, CloseAskedWhileAHandlerRunsWaitsForIt) {
     bool closeAsked = false;
     bool handlerEnded = false;
