@@ -1,4 +1,4 @@
-// The Assemble export: argument checks, then the command search and encoder.
+// The Assemble and AssembleWith exports: argument checks, then the command search and encoder.
 #include <cstring>
 
 #include "command_search.h"
@@ -16,8 +16,8 @@ void putText(char* errorText, const char* text) {
 
 }  // namespace
 
-extern "C" ZANDREL_EXPORT int Assemble(const char* text, unsigned int address, AsmModel* model, int attempt,
-                                       int constSize, char* errorText) {
+extern "C" ZANDREL_EXPORT int AssembleWith(const char* text, unsigned int address, AsmModel* model, int attempt,
+                                           int constSize, char* errorText, int options) {
     if (model != nullptr) model->codeLength = 0;
     if (text == nullptr || model == nullptr || errorText == nullptr) {
         if (errorText != nullptr) putText(errorText, "Internal VARNOKE error");
@@ -25,10 +25,15 @@ extern "C" ZANDREL_EXPORT int Assemble(const char* text, unsigned int address, A
     }
     errorText[0] = '\0';
     char message[zandrel::kMaxAsmMessage + 1];
-    const int result = zandrel::AssembleLine(text, address, model, attempt, constSize, message);
+    const int result = zandrel::AssembleLine(text, address, model, attempt, constSize, message, nullptr, options);
     if (result <= 0) {
         model->codeLength = 0;
         putText(errorText, message);
     }
     return result;
+}
+
+extern "C" ZANDREL_EXPORT int Assemble(const char* text, unsigned int address, AsmModel* model, int attempt,
+                                       int constSize, char* errorText) {
+    return AssembleWith(text, address, model, attempt, constSize, errorText, 0);
 }

@@ -854,7 +854,9 @@ void Decoder<Listing>::immediate(uint8_t kind, uint32_t size, bool signExtend) {
         value = read32(pos_ + at);
         noteConstant(at);
     }
+    // Extended to the operand's width only: 82 /r ib writes its byte as 80 /r ib does.
     if (signExtend && operandSize_ == 2) value &= 0xFFFF;
+    if (signExtend && operandSize_ == 1) value &= 0xFF;
     immSize_ += size;
     if (kind == OpShiftCount && (value == 0 || value > 31)) {
         r->warningFlags |= WarnShift;

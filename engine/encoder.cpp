@@ -278,7 +278,8 @@ const char* encodeOperand(const EncodeRequest& request, uint8_t kind, const Pars
             break;
         case OpStrSource:
         case OpXlat:
-            if (op.segment >= 0 && op.segment != SegDs) w.segmentPrefix = op.segment;
+            // [EDI] here is the old OUTS spelling, whose ES names no override.
+            if (op.segment >= 0 && op.segment != SegDs && op.base != 7) w.segmentPrefix = op.segment;
             break;
         case OpMemOffset:
             if (op.segment >= 0 && op.segment != SegDs) w.segmentPrefix = op.segment;
@@ -394,7 +395,7 @@ EncodeStatus finishCommand(const EncodeRequest& request, Work& w, AsmModel* mode
 
     if (w.jumpFieldSize != 0) {
         uint32_t offset = 0;
-        if (request.address != 0) {
+        if (request.address != 0 || request.anyAddress) {
             offset = uint32_t(model->jumpOffset) - request.address;
             if (w.jumpFieldSize == 1 && !w.jumpOpen && !fitsSignedByte(int32_t(offset))) {
                 if (request.longFormPass || (request.pendingModifiers & (ModShort | ModLong)) != 0) {
