@@ -114,6 +114,10 @@ void bindMainWindow(AppContext& context) {
         ui.bind(entry.name, UiEvent::Clicked, [&context, format] { copyMachineCodeSignature(context, format); });
     }
     ui.onCloseRequest([&context] { return confirmClose(context); });
+    // Every reading of the machine-code box takes a line break where a space stood (between
+    // hex pairs, in a decimal list, around a number), so megabytes of pasted machine code may
+    // come in lines of the box's width. The assembly box's lines are commands.
+    ui.breakPastedLinesAtSpaces(kMachineCodeBox);
 }
 
 void onWindowCreated(AppContext& context) {

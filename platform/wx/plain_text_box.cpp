@@ -20,6 +20,10 @@ using namespace scintilla;
 // The largest text, before and after, whose replacement by the program can be undone.
 constexpr size_t kUndoableText = size_t{1} << 20;
 
+// Pasted lines up to this length stay as they are; longer ones are laid out slowly (where the
+// box cuts them at spaces).
+constexpr size_t kLongPastedLine = 4096;
+
 // Words whose widths Scintilla keeps.
 constexpr int kMeasuredWords = 4096;
 constexpr char kWordStyle = 0;
@@ -162,9 +166,47 @@ bool PlainTextBox::pasteUtf8() {
         if (!wxTheClipboard->IsSupported(data.GetFormat()) || !wxTheClipboard->GetData(data)) return false;
         text = pastedText(std::string_view(static_cast<const char*>(data.GetData()), data.GetSize()));
     }
+    if (breakPastedLines_) text = breakLongLines(text, kLongPastedLine, lineWidth(), byteWidths());
+    // Each told change would carry its text, which the toolkit widens to a wide string:
+    // megabytes for a large paste. The change is told once, when the text is in.
+    const int from = GetSelectionStart();
+    SetModEventMask(0);
     SendMsg(SCI_REPLACESEL, 0, reinterpret_cast<wxIntPtr>(text.c_str()));
+    SetModEventMask(kTextChanges);
+    styleWords(from, from + static_cast<int>(text.size()));
     EnsureCaretVisible();
+    if (changed) changed();
     return true;
+}
+
+double PlainTextBox::lineWidth() {
+    // The vertical scroll bar shows for any text that long; one character's width to spare,
+    // as the sums of measured widths may round differently from the layout's.
+    const int scrollBar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
+    const ByteWidths widths = byteWidths();
+    const double widest = *std::max_element(widths.begin(), widths.begin() + 0x80);
+    return GetClientSize().GetWidth() - GetMarginLeft() - GetMarginRight() - std::max(scrollBar, 0) - widest;
+}
+
+ByteWidths PlainTextBox::byteWidths() {
+    // Measured over a run of each character, so a width below a whole pixel adds up right.
+    constexpr int kRun = 64;
+    ByteWidths widths{};
+    double widest = 0;
+    for (int c = 0x20; c < 0x7F; ++c) {
+        const std::string run(kRun, static_cast<char>(c));
+        widths[c] =
+            static_cast<double>(TextWidth(c == ' ' ? kSpaceStyle : kWordStyle, wxString::FromAscii(run.c_str()))) /
+            kRun;
+        widest = std::max(widest, widths[c]);
+    }
+    // Control characters and tabs as the widest printable ones (tabs are rare in pasted text;
+    // a line they make too wide is wrapped, as any other); a character of several bytes, which
+    // here are double-width ones, by its lead byte.
+    for (int c = 0; c < 0x20; ++c) widths[c] = widest;
+    widths[0x7F] = widest;
+    for (int c = 0xC0; c < 0x100; ++c) widths[c] = 2 * widest;
+    return widths;
 }
 
 void PlainTextBox::setGbkText(std::string_view gbk) {

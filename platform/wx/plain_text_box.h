@@ -10,6 +10,8 @@
 
 #include <wx/stc/stc.h>
 
+#include "platform/long_lines.h"
+
 namespace kovrel::platform {
 
 class PlainTextBox final : public wxStyledTextCtrl {
@@ -26,6 +28,10 @@ public:
     // back when both are up to 1 MiB; after a larger replacement there is nothing to undo.
     void setGbkText(std::string_view gbk);
 
+    // From now on, pasted lines longer than a few kilobytes are cut at spaces into lines of the
+    // box's width.
+    void breakPastedLinesAtSpaces() { breakPastedLines_ = true; }
+
     // Told after every change the user makes (typing, pasting, cutting, undoing).
     std::function<void()> changed;
 
@@ -36,7 +42,12 @@ private:
     // the clipboard offers no UTF-8 text; the toolkit's own paste is left to try then.
     bool pasteUtf8();
 
+    // The width, in pixels, that a line may take without being wrapped, and each character's.
+    double lineWidth();
+    ByteWidths byteWidths();
+
     bool replacing_ = false;
+    bool breakPastedLines_ = false;
 };
 
 }  // namespace kovrel::platform

@@ -651,6 +651,12 @@ void WxUi::bind(std::string_view control, UiEvent event, std::function<void()> h
 
 void WxUi::onCloseRequest(std::function<bool()> handler) { closeHandler_ = std::move(handler); }
 
+void WxUi::breakPastedLinesAtSpaces(std::string_view box) {
+    Control* control = find(box);
+    if (control && control->window && control->design->kind == ControlKind::EditBox)
+        static_cast<PlainTextBox*>(control->window)->breakPastedLinesAtSpaces();
+}
+
 void WxUi::onCharHook(wxKeyEvent& event) {
     const int key = event.GetKeyCode();
     if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) {
