@@ -5,8 +5,10 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kovrel::platform {
 
@@ -19,5 +21,11 @@ using ByteWidths = std::array<double, 256>;
 // fit. A word wider than the width keeps a line of its own. Shorter lines, line ends, and
 // every other byte stay as they are.
 std::string breakLongLines(std::string_view text, size_t longLine, double width, const ByteWidths& widths);
+
+// The same cut in two steps, for a text that goes in piece by piece: the offsets of the
+// spaces that become line breaks, in order; then a part [from, to) of the text with those
+// among them replaced, appended to `out`.
+std::vector<size_t> longLineBreaks(std::string_view text, size_t longLine, double width, const ByteWidths& widths);
+void appendWithBreaks(std::string& out, std::string_view text, size_t from, size_t to, std::span<const size_t> breaks);
 
 }  // namespace kovrel::platform

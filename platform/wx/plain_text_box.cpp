@@ -2,9 +2,13 @@
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
+#include <wx/evtloop.h>
+#include <wx/weakref.h>
 #include <wx/settings.h>
 
 #include <algorithm>
+#include <chrono>
+#include <vector>
 
 #include "platform/encoding.h"
 #include "platform/scintilla_messages.h"
@@ -156,6 +160,7 @@ void PlainTextBox::styleWords(int start, int end) {
 }
 
 bool PlainTextBox::pasteUtf8() {
+    if (pasting_) return true;  // one paste at a time
     if (GetReadOnly()) return false;
     std::string text;
     {
@@ -166,17 +171,79 @@ bool PlainTextBox::pasteUtf8() {
         if (!wxTheClipboard->IsSupported(data.GetFormat()) || !wxTheClipboard->GetData(data)) return false;
         text = pastedText(std::string_view(static_cast<const char*>(data.GetData()), data.GetSize()));
     }
-    if (breakPastedLines_) text = breakLongLines(text, kLongPastedLine, lineWidth(), byteWidths());
-    // Each told change would carry its text, which the toolkit widens to a wide string:
-    // megabytes for a large paste. The change is told once, when the text is in.
-    const int from = GetSelectionStart();
-    SetModEventMask(0);
-    SendMsg(SCI_REPLACESEL, 0, reinterpret_cast<wxIntPtr>(text.c_str()));
-    SetModEventMask(kTextChanges);
-    styleWords(from, from + static_cast<int>(text.size()));
-    EnsureCaretVisible();
-    if (changed) changed();
+    // Megabytes go in a piece at a time, and the window answers between the pieces: the box
+    // is read-only meanwhile, and a text the program puts in ends the paste. Each told change
+    // would carry its text, which the toolkit widens to a wide string, so the change is told
+    // once, when the text is in.
+    const wxWeakRef<PlainTextBox> alive(this);
+    pasting_ = true;
+    pasteEnded_ = false;
+    letEventsThrough();
+    if (!alive) return true;
+    std::vector<size_t> breaks;
+    if (breakPastedLines_ && !pasteEnded_) {
+        breaks = longLineBreaks(text, kLongPastedLine, lineWidth(), byteWidths());
+        letEventsThrough();
+        if (!alive) return true;
+    }
+    if (!pasteEnded_) {
+        SetModEventMask(0);
+        BeginUndoAction();
+        pasteUndoOpen_ = true;
+        SendMsg(SCI_REPLACESEL, 0, reinterpret_cast<wxIntPtr>(""));
+    }
+    std::string piece;
+    for (size_t at = 0; at < text.size() && !pasteEnded_;) {
+        const size_t to = pieceEnd(text, at);
+        piece.clear();
+        appendWithBreaks(piece, text, at, to, breaks);
+        const int from = GetCurrentPos();
+        SendMsg(SCI_ADDTEXT, static_cast<wxUIntPtr>(piece.size()), reinterpret_cast<wxIntPtr>(piece.data()));
+        styleWords(from, from + static_cast<int>(piece.size()));
+        at = to;
+        if (at < text.size()) {
+            letEventsThrough();
+            if (!alive) return true;
+        }
+    }
+    const bool whole = !pasteEnded_;
+    endPaste();
+    if (whole) {
+        EnsureCaretVisible();
+        if (changed) changed();
+    }
     return true;
+}
+
+size_t PlainTextBox::pieceEnd(std::string_view text, size_t at) {
+    constexpr size_t kPiece = size_t{256} << 10;
+    size_t to = std::min(text.size(), at + kPiece);
+    // Never inside a character or a CR LF.
+    while (to < text.size() && to > at + 1 &&
+           ((static_cast<unsigned char>(text[to]) & 0xC0) == 0x80 || (text[to - 1] == '\r' && text[to] == '\n'))) {
+        --to;
+    }
+    return to;
+}
+
+void PlainTextBox::letEventsThrough() {
+    constexpr auto kBudget = std::chrono::milliseconds(30);
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (!loop || loop->IsYielding()) return;
+    SetReadOnly(true);
+    const auto start = std::chrono::steady_clock::now();
+    while (loop->Pending() && std::chrono::steady_clock::now() - start < kBudget) loop->Dispatch();
+    if (!pasteEnded_) SetReadOnly(false);
+}
+
+void PlainTextBox::endPaste() {
+    if (!pasting_) return;
+    pasteEnded_ = true;
+    if (pasteUndoOpen_) EndUndoAction();
+    pasteUndoOpen_ = false;
+    SetModEventMask(kTextChanges);
+    SetReadOnly(false);
+    pasting_ = false;
 }
 
 double PlainTextBox::lineWidth() {
@@ -210,6 +277,13 @@ ByteWidths PlainTextBox::byteWidths() {
 }
 
 void PlainTextBox::setGbkText(std::string_view gbk) {
+    // A paste still going in ends here with what is in; this text replaces it.
+    if (pasting_ && !pasteEnded_) {
+        pasteEnded_ = true;
+        if (pasteUndoOpen_) EndUndoAction();
+        pasteUndoOpen_ = false;
+        SetReadOnly(false);
+    }
     std::string converted;
     const std::string_view utf8 = isAscii(gbk) ? gbk : std::string_view(converted = gbkToUtf8(gbk));
     // The undo history keeps the text taken out and the text put in: for small texts that is

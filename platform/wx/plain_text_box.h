@@ -41,6 +41,12 @@ private:
     // Ctrl+V and Shift+Insert: the clipboard's UTF-8 text replaces the selection. False when
     // the clipboard offers no UTF-8 text; the toolkit's own paste is left to try then.
     bool pasteUtf8();
+    // Where the piece of a paste that starts at `at` ends.
+    static size_t pieceEnd(std::string_view text, size_t at);
+    // Dispatches the window's waiting events for a short while, the box read-only meanwhile.
+    void letEventsThrough();
+    // Closes the paste's undo step and gives the box back to the user.
+    void endPaste();
 
     // The width, in pixels, that a line may take without being wrapped, and each character's.
     double lineWidth();
@@ -48,6 +54,9 @@ private:
 
     bool replacing_ = false;
     bool breakPastedLines_ = false;
+    bool pasting_ = false;
+    bool pasteEnded_ = false;  // by a text the program put in, or at the end
+    bool pasteUndoOpen_ = false;
 };
 
 }  // namespace kovrel::platform

@@ -83,6 +83,16 @@ TEST(LongLines, EveryLineFitsAndOnlySpacesBecomeBreaks) {
         at = end + 2;
     }
     EXPECT_GT(lines, size_t{10000});
+
+    // Put together from parts cut anywhere, the text is the same.
+    const std::vector<size_t> breaks = longLineBreaks(text, 4096, width, widths);
+    std::string joined;
+    for (size_t from = 0, part = 1; from < text.size(); part = part * 3 + 7) {
+        const size_t to = std::min(text.size(), from + part);
+        appendWithBreaks(joined, text, from, to, breaks);
+        from = to;
+    }
+    EXPECT_EQ(joined, broken);
 }
 
 }  // namespace
