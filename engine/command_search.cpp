@@ -537,7 +537,7 @@ PassResult searchPass(LineCall& call, unsigned address, int constSize, AsmModel*
 // Both passes (the short forms, then the long ones when a short jump did not reach) for the
 // name in the search state.
 PassResult searchByName(LineCall& call, unsigned address, int attempt, int constSize, AsmModel* model, int* length,
-                      char (&message)[kMaxAsmMessage + 1]) {
+                        char (&message)[kMaxAsmMessage + 1]) {
     SearchState& s = call.search;
     s.pendingModifiers = s.operands[0].jumpModifiers;
     if (s.pendingModifiers != 0) s.pendingModifiers |= kModifiersPending;

@@ -84,8 +84,8 @@ ZANDREL_EXPORT int Disasm(const unsigned char* bytes, unsigned int byteCount, un
                           DisasmRecord* record, int mode);
 ZANDREL_EXPORT int Assemble(const char* text, unsigned int address, AsmModel* model, int attempt, int constSize,
                             char* errorText);
-ZANDREL_EXPORT int AssembleWith(const char* text, unsigned int address, AsmModel* model, int attempt,
-                                int constSize, char* errorText, int options);
+ZANDREL_EXPORT int AssembleWith(const char* text, unsigned int address, AsmModel* model, int attempt, int constSize,
+                                char* errorText, int options);
 ZANDREL_EXPORT unsigned int Disassembleback(const unsigned char* block, unsigned int blockBase, unsigned int blockSize,
                                             unsigned int address, int count);
 ZANDREL_EXPORT unsigned int Disassembleforward(const unsigned char* block, unsigned int blockBase,
