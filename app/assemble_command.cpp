@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/base_address_commands.h"
-#include "app/code_assembly.h"
+#include "core/code_assembly.h"
 #include "app/companion_files.h"
 #include "app/machine_code_commands.h"
 #include "app/names.h"
@@ -17,7 +17,7 @@ void setEngineOptions(AppContext& context) {
     context.engine.setOptions(0, 0, 0, 1);
 }
 
-Bytes assembleLine(AppContext& context, std::string_view line, unsigned address, bool shortest) {
+core::Bytes assembleLine(AppContext& context, std::string_view line, unsigned address, bool shortest) {
     setEngineOptions(context);
     AsmModel model{};
     char errorText[256] = {};
@@ -27,16 +27,16 @@ Bytes assembleLine(AppContext& context, std::string_view line, unsigned address,
     if (ensureEngineLoaded(context)) {
         // Without a base every command stands alone at 100 through the plain entry; a base
         // places commands at real addresses, 0 among them, where the jump field must be filled.
-        Assembler assembler{context.engine.assemble};
+        core::Assembler assembler{context.engine.assemble};
         if (context.baseAddress) {
             assembler.with = context.engine.assembleWith;
             assembler.options = AsmAnyAddress;
         }
-        length = assembleAt(assembler, text.c_str(), address, shortest, model, errorText);
+        length = core::assembleAt(assembler, text.c_str(), address, shortest, model, errorText);
     }
     if (length > 0) {
         const size_t n = std::min<size_t>(static_cast<size_t>(length), sizeof model.codeBytes);
-        return Bytes(model.codeBytes, model.codeBytes + n);
+        return core::Bytes(model.codeBytes, model.codeBytes + n);
     }
     context.platform.dialogs.messageBox(platform::gbk(kMsgBadCommand.text) + text, kMsgBadCommand.style,
                                         platform::gbk(kMsgBadCommand.title));
@@ -46,20 +46,21 @@ Bytes assembleLine(AppContext& context, std::string_view line, unsigned address,
 void assembleCommand(AppContext& context) {
     platform::Ui& ui = context.platform.ui;
     // "|" separates commands exactly like a line break.
-    const std::string text = replaceAll(boxText(context, kAssemblyBox), "|", "\r\n");
+    const std::string text = core::replaceAll(boxText(context, kAssemblyBox), "|", "\r\n");
     const bool shortest = shortestEncoding(context);
-    Bytes code;
-    for (std::string_view segment : split(text, "\r\n")) {
+    core::Bytes code;
+    for (std::string_view segment : core::split(text, "\r\n")) {
         const unsigned address =
             context.baseAddress ? *context.baseAddress + static_cast<unsigned>(code.size()) : kAssembleAddress;
-        const Bytes bytes = assembleLine(context, trimBothEnds(segment), address, shortest);
+        const core::Bytes bytes = assembleLine(context, core::trimBothEnds(segment), address, shortest);
         if (bytes.empty()) {
             code.clear();
             break;
         }
         code.insert(code.end(), bytes.begin(), bytes.end());
     }
-    ui.setText(kMachineCodeBox, ui.checked(kDecimalRadio) ? formatByteSetLiteral(code) : formatHexByteText(code));
+    ui.setText(kMachineCodeBox,
+               ui.checked(kDecimalRadio) ? core::formatByteSetLiteral(code) : core::formatHexByteText(code));
 }
 
 }  // namespace kovrel::app

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "app/app_context.h"
-#include "app/machine_code_text.h"
+#include "core/machine_code_text.h"
 
 namespace kovrel::app {
 
@@ -16,8 +16,8 @@ void assembleCommand(AppContext& context);
 // One trimmed command; no bytes (after the error message) when the engine rejects it.
 // With a base address set, commands lie at base + offset; "最短编码" picks the shortest
 // encodings.
-Bytes assembleLine(AppContext& context, std::string_view line, unsigned address = kAssembleAddress,
-                   bool shortest = false);
+core::Bytes assembleLine(AppContext& context, std::string_view line, unsigned address = kAssembleAddress,
+                         bool shortest = false);
 // VB_SetOptions(0, 0, 0, 1): "DWORD PTR" operands, upper case, one space after the
 // mnemonic, the segment shown on every memory operand.
 void setEngineOptions(AppContext& context);

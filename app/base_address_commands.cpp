@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "app/companion_files.h"
-#include "app/machine_code_text.h"
+#include "core/machine_code_text.h"
 #include "app/names.h"
-#include "app/number_text.h"
+#include "core/number_text.h"
 #include "platform/encoding.h"
 
 namespace kovrel::app {
@@ -20,12 +20,12 @@ void setBaseAddressCommand(AppContext& context) {
     const std::optional<std::string> answer =
         context.platform.dialogs.askText(platform::gbk(kAskBasePrompt), platform::gbk(kAskBaseTitle), current);
     if (!answer) return;
-    const std::string_view text = trimBothEnds(*answer);
+    const std::string_view text = core::trimBothEnds(*answer);
     if (text.empty()) {
         context.baseAddress.reset();
         return;
     }
-    const std::optional<uint32_t> base = parseHexAddress(text);
+    const std::optional<uint32_t> base = core::parseHexAddress(text);
     if (!base) {
         context.platform.dialogs.messageBox(platform::gbk(kMsgBadBase.text) + std::string(text), kMsgBadBase.style,
                                             platform::gbk(kMsgBadBase.title));

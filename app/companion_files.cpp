@@ -77,7 +77,7 @@ platform::ToolRun runConsoleTool(AppContext& context, const std::string& command
     return context.platform.processes.runConsoleTool(commandLine, capture);
 }
 
-std::shared_ptr<const platform::MappedFile> runDisassembler(AppContext& context, const Bytes& bytes,
+std::shared_ptr<const platform::MappedFile> runDisassembler(AppContext& context, const core::Bytes& bytes,
                                                             const std::function<void()>& whileWaiting) {
     platform::Files& files = context.platform.files;
     const std::string& path = context.disassemblerInputPath;

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "app/app_context.h"
-#include "app/machine_code_text.h"
+#include "core/machine_code_text.h"
 
 namespace kovrel::app {
 
@@ -40,7 +40,7 @@ inline constexpr std::string_view kListingSuffix = ".lst";
 // Writes the bytes to disassemblerInputPath, runs the disassembler on it (calling
 // `whileWaiting` as it runs), deletes its files, and gives the tool's listing (empty when it
 // could not run).
-std::shared_ptr<const platform::MappedFile> runDisassembler(AppContext& context, const Bytes& bytes,
+std::shared_ptr<const platform::MappedFile> runDisassembler(AppContext& context, const core::Bytes& bytes,
                                                             const std::function<void()>& whileWaiting = {});
 
 }  // namespace kovrel::app

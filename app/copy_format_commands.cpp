@@ -9,26 +9,27 @@
 namespace kovrel::app {
 namespace {
 
-void copySignatureOf(AppContext& context, const Bytes& bytes, SignatureFormat format) {
+void copySignatureOf(AppContext& context, const core::Bytes& bytes, core::SignatureFormat format) {
     if (!ensureEngineLoaded(context)) return;
-    const Pattern pattern = buildSignature(context.engine.disasm, bytes, context.baseAddress.value_or(0), std::nullopt);
-    context.platform.clipboard.setText(platform::toCrLf(formatSignature(format, pattern)));
+    const core::Pattern pattern =
+        core::buildSignature(context.engine.disasm, bytes, context.baseAddress.value_or(0), std::nullopt);
+    context.platform.clipboard.setText(platform::toCrLf(core::formatSignature(format, pattern)));
 }
 
 }  // namespace
 
-Bytes machineCodeBoxBytes(AppContext& context) {
-    const std::string code(trimStart(boxText(context, kMachineCodeBox)));
-    Bytes bytes = parseByteSetLiteral(code);
-    if (bytes.empty()) bytes = parseHexByteText(code);
+core::Bytes machineCodeBoxBytes(AppContext& context) {
+    const std::string code(core::trimStart(boxText(context, kMachineCodeBox)));
+    core::Bytes bytes = core::parseByteSetLiteral(code);
+    if (bytes.empty()) bytes = core::parseHexByteText(code);
     return bytes;
 }
 
-void copyMachineCodeAs(AppContext& context, ByteFormat format) {
-    context.platform.clipboard.setText(formatBytes(format, machineCodeBoxBytes(context)));
+void copyMachineCodeAs(AppContext& context, core::ByteFormat format) {
+    context.platform.clipboard.setText(core::formatBytes(format, machineCodeBoxBytes(context)));
 }
 
-void copyMachineCodeSignature(AppContext& context, SignatureFormat format) {
+void copyMachineCodeSignature(AppContext& context, core::SignatureFormat format) {
     copySignatureOf(context, machineCodeBoxBytes(context), format);
 }
 
@@ -44,22 +45,22 @@ void copyListSignature(AppContext& context) {
         hex += pairs.empty() && command.starts_with('-') ? command.substr(1) : pairs;
         hex += ' ';
     }
-    const std::optional<Bytes> bytes = readBytes(ByteFormat::Hex, hex);
+    const std::optional<core::Bytes> bytes = core::readBytes(core::ByteFormat::Hex, hex);
     if (!bytes || bytes->empty()) return;
-    copySignatureOf(context, *bytes, SignatureFormat::Aob);
+    copySignatureOf(context, *bytes, core::SignatureFormat::Aob);
 }
 
 void pasteMachineCode(AppContext& context) {
     platform::Platform& p = context.platform;
     const std::optional<std::string> text = p.clipboard.text();
-    const std::optional<Bytes> bytes = text ? readAnyBytes(*text) : std::nullopt;
+    const std::optional<core::Bytes> bytes = text ? core::readAnyBytes(*text) : std::nullopt;
     if (!bytes || bytes->empty()) {
         p.dialogs.messageBox(platform::gbk(kMsgNoMachineCodeOnClipboard.text), kMsgNoMachineCodeOnClipboard.style,
                              platform::gbk(kMsgNoMachineCodeOnClipboard.title));
         return;
     }
     p.ui.setText(kMachineCodeBox,
-                 p.ui.checked(kDecimalRadio) ? formatByteSetLiteral(*bytes) : formatHexByteText(*bytes));
+                 p.ui.checked(kDecimalRadio) ? core::formatByteSetLiteral(*bytes) : core::formatHexByteText(*bytes));
 }
 
 }  // namespace kovrel::app

@@ -5,15 +5,15 @@
 #pragma once
 
 #include "app/app_context.h"
-#include "app/byte_formats.h"
-#include "app/signature.h"
+#include "core/byte_formats.h"
+#include "core/signature.h"
 
 namespace kovrel::app {
 
 // The box's bytes as 反汇编's engine listing reads them (strictly, then as hex text).
-Bytes machineCodeBoxBytes(AppContext& context);
-void copyMachineCodeAs(AppContext& context, ByteFormat format);
-void copyMachineCodeSignature(AppContext& context, SignatureFormat format);
+core::Bytes machineCodeBoxBytes(AppContext& context);
+void copyMachineCodeAs(AppContext& context, core::ByteFormat format);
+void copyMachineCodeSignature(AppContext& context, core::SignatureFormat format);
 // The hex columns of the rows from the selected one on, as an aob signature; nothing is
 // copied when no row is selected.
 void copyListSignature(AppContext& context);

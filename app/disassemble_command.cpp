@@ -11,6 +11,7 @@
 #include "app/tool_listing.h"
 #include "editor/code_editor.h"
 #include "platform/encoding.h"
+#include "core/listing_mode.h"
 
 namespace kovrel::app {
 
@@ -29,7 +30,7 @@ void readToolListing(AppContext& context, std::string toolOutput) {
 
 void readToolListing(AppContext& context, std::shared_ptr<const platform::MappedFile> toolOutput) {
     platform::Ui& ui = context.platform.ui;
-    const PendingEvents pump = pendingEventsPump(context);
+    const core::PendingEvents pump = pendingEventsPump(context);
     const auto listing = std::make_shared<const ToolListing>(std::move(toolOutput), pump);
     ui.setRowSource(kListView, listing);
     editor::setEditorText(context.platform, "");
@@ -43,10 +44,10 @@ void readToolListing(AppContext& context, std::shared_ptr<const platform::Mapped
 int disasmOne(AppContext& context, const uint8_t* command, size_t bytesLeft, unsigned address, DisasmRecord& record) {
     if (!ensureEngineLoaded(context)) return 0;
     const unsigned count = bytesLeft > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<unsigned>(bytesLeft);
-    return context.engine.disasm(command, count, address, &record, kListingMode);
+    return context.engine.disasm(command, count, address, &record, core::kListingMode);
 }
 
-std::string engineListing(AppContext& context, const Bytes& bytes, const PendingEvents& pendingEvents) {
+std::string engineListing(AppContext& context, const core::Bytes& bytes, const core::PendingEvents& pendingEvents) {
     setEngineOptions(context);
     std::string listing;
     // Room for the longest listing a byte can give, so a long one is not moved as it grows;
@@ -81,16 +82,16 @@ void disassembleCommand(AppContext& context) {
         ~Done() { context.disassembling = false; }
     } done{context};
     platform::Ui& ui = context.platform.ui;
-    const PendingEvents pump = pendingEventsPump(context);
+    const core::PendingEvents pump = pendingEventsPump(context);
     // Both listings read the same bytes, as every other view of the box does.
-    const Bytes bytes = readMachineCode(boxText(context, kMachineCodeBox), pump);
+    const core::Bytes bytes = core::readMachineCode(boxText(context, kMachineCodeBox), pump);
     // The engine's listing is made while the tool runs beside it. Lower-cased as "到小写"
     // does, before it goes in: the box takes the listing once.
     bool engineListed = false;
     const auto listEngine = [&] {
         engineListed = true;
         std::string listing = engineListing(context, bytes, pump);
-        makeLowerCase(listing);
+        core::makeLowerCase(listing);
         pump();
         ui.setText(kAssemblyBox, listing);
     };

@@ -1,18 +1,18 @@
 #include "app/edit_commands.h"
 
 #include "app/machine_code_commands.h"
-#include "app/machine_code_text.h"
+#include "core/machine_code_text.h"
 #include "app/names.h"
 #include "platform/encoding.h"
 
 namespace kovrel::app {
 
 void upperCaseAssembly(AppContext& context) {
-    context.platform.ui.setText(kAssemblyBox, toUpperCase(boxText(context, kAssemblyBox)));
+    context.platform.ui.setText(kAssemblyBox, core::toUpperCase(boxText(context, kAssemblyBox)));
 }
 
 void lowerCaseAssembly(AppContext& context) {
-    context.platform.ui.setText(kAssemblyBox, toLowerCase(boxText(context, kAssemblyBox)));
+    context.platform.ui.setText(kAssemblyBox, core::toLowerCase(boxText(context, kAssemblyBox)));
 }
 
 void pasteAssembly(AppContext& context) {

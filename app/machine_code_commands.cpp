@@ -18,7 +18,7 @@ std::string countCaption(size_t count, std::string_view suffix) {
 }
 
 bool hasCapitalLetter(std::string_view text) {
-    for (size_t i = 0; i < text.size(); i += characterLength(text, i)) {
+    for (size_t i = 0; i < text.size(); i += core::characterLength(text, i)) {
         if (text[i] >= 'A' && text[i] <= 'Z') return true;
     }
     return false;
@@ -35,7 +35,7 @@ std::string boxText(AppContext& context, std::string_view box) {
     return text;
 }
 
-PendingEvents pendingEventsPump(AppContext& context) {
+core::PendingEvents pendingEventsPump(AppContext& context) {
     platform::Platform* p = &context.platform;
     auto last = std::make_shared<uint32_t>(p->system.tickCount());
     return [p, last] {
@@ -47,7 +47,7 @@ PendingEvents pendingEventsPump(AppContext& context) {
 }
 
 void updateByteCountLabel(AppContext& context) {
-    const size_t count = readMachineCode(boxText(context, kMachineCodeBox), pendingEventsPump(context)).size();
+    const size_t count = core::readMachineCode(boxText(context, kMachineCodeBox), pendingEventsPump(context)).size();
     context.platform.ui.setText(kByteCountLabel, countCaption(count, kBytesSuffix));
 }
 
@@ -65,39 +65,39 @@ void updateLineCountLabel(AppContext& context) {
         last = piece.back();
     });
     size_t count = breaks + (last != '\n' ? 1 : 0);
-    if (!ascii) count = countSegments(boxText(context, kAssemblyBox), "\r\n");
+    if (!ascii) count = core::countSegments(boxText(context, kAssemblyBox), "\r\n");
     context.platform.ui.setText(kLineCountLabel, countCaption(count, kLinesSuffix));
 }
 
 void switchToDecimal(AppContext& context) {
     const std::string text = boxText(context, kMachineCodeBox);
-    const Bytes bytes = readMachineCode(text, pendingEventsPump(context));
+    const core::Bytes bytes = core::readMachineCode(text, pendingEventsPump(context));
     // Hex text with capitals is rewritten, other texts only get their braces completed;
     // whenever that would change the bytes the text stands for, the literal is written.
     std::string completed;
-    if (!contains(text, "{") && hasCapitalLetter(text)) {
-        completed = formatByteSetLiteral(bytes);
+    if (!core::contains(text, "{") && hasCapitalLetter(text)) {
+        completed = core::formatByteSetLiteral(bytes);
     } else {
         completed = text;
-        if (!contains(completed, "A")) {
+        if (!core::contains(completed, "A")) {
             if (completed.empty() || completed.front() != '{') completed = "{" + completed;
-            if (!contains(completed, "}")) completed.push_back('}');
+            if (!core::contains(completed, "}")) completed.push_back('}');
         }
-        if (readMachineCode(completed) != bytes) completed = formatByteSetLiteral(bytes);
+        if (core::readMachineCode(completed) != bytes) completed = core::formatByteSetLiteral(bytes);
     }
     if (completed != text) context.platform.ui.setText(kMachineCodeBox, completed);
 }
 
 void switchToHex(AppContext& context) {
     const std::string text = boxText(context, kMachineCodeBox);
-    if (!contains(text, "{")) return;
-    const Bytes bytes = readMachineCode(text, pendingEventsPump(context));
-    context.platform.ui.setText(kMachineCodeBox, formatHexByteText(bytes));
+    if (!core::contains(text, "{")) return;
+    const core::Bytes bytes = core::readMachineCode(text, pendingEventsPump(context));
+    context.platform.ui.setText(kMachineCodeBox, core::formatHexByteText(bytes));
 }
 
 void showBytesAsText(AppContext& context) {
-    const Bytes bytes = readMachineCode(boxText(context, kMachineCodeBox), pendingEventsPump(context));
-    context.platform.dialogs.messageBox(bytesAsText(bytes), kMsgBytesAsText.style,
+    const core::Bytes bytes = core::readMachineCode(boxText(context, kMachineCodeBox), pendingEventsPump(context));
+    context.platform.dialogs.messageBox(core::bytesAsText(bytes), kMsgBytesAsText.style,
                                         platform::gbk(kMsgBytesAsText.title));
 }
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "app/app_context.h"
-#include "app/machine_code_text.h"
+#include "core/machine_code_text.h"
 
 namespace kovrel::app {
 
@@ -25,6 +25,6 @@ void showBytesAsText(AppContext& context);
 std::string boxText(AppContext& context, std::string_view box);
 // Keeps the window answering during a long conversion: processes pending events at most
 // every 20 ms of the system clock.
-PendingEvents pendingEventsPump(AppContext& context);
+core::PendingEvents pendingEventsPump(AppContext& context);
 
 }  // namespace kovrel::app

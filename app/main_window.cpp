@@ -105,12 +105,12 @@ void bindMainWindow(AppContext& context) {
     // menu offers the text formats only: a text clipboard cannot carry raw bytes.
     for (const design::MenuItemDesign& item : design::menuItems()) {
         if (item.menu != kMachineCodeMenuName || item.parent != kItemCopyAs) continue;
-        const std::optional<ByteFormat> format = byteFormatNamed(item.caption);
+        const std::optional<core::ByteFormat> format = core::byteFormatNamed(item.caption);
         if (!format) continue;
         ui.bind(item.caption, UiEvent::Clicked, [&context, f = *format] { copyMachineCodeAs(context, f); });
     }
-    for (const SignatureFormatName& entry : signatureFormatNames()) {
-        const SignatureFormat format = entry.format;
+    for (const core::SignatureFormatName& entry : core::signatureFormatNames()) {
+        const core::SignatureFormat format = entry.format;
         ui.bind(entry.name, UiEvent::Clicked, [&context, format] { copyMachineCodeSignature(context, format); });
     }
     ui.onCloseRequest([&context] { return confirmClose(context); });

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "core/version.h"
 #include "window_design/control_names.h"
 
 namespace kovrel::app {
@@ -45,7 +46,7 @@ inline constexpr int kEngineLoadFailedMilliseconds = 3000;
 // ---- captions
 inline constexpr std::string_view kApplicationName = "Kovrel";
 inline constexpr std::string_view kVersionLabel = "版本号：";
-inline constexpr std::string_view kApplicationVersionText = "3.2";  // applicationVersion, 13 significant digits at most
+using core::kApplicationVersionText;
 inline constexpr int kVersionCaptionSpaces = 50;
 // The About item's caption: the authors' credit and a contact entry, five spaces apart.
 inline constexpr std::string_view kCreditAuthors = "Kovrel 由 Kovrel 开发组编写";

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/machine_code_text.h"
+#include "core/machine_code_text.h"
 #include "app/names.h"
 #include "platform/encoding.h"
 
@@ -33,7 +33,7 @@ void forEachToolLine(std::string_view text, Visit&& visit) {
         return line.ends_with('\r') ? line.substr(0, line.size() - 1) : line;
     };
     if (!platform::isAscii(text)) {
-        for (std::string_view line : split(text, "\n")) {
+        for (std::string_view line : core::split(text, "\n")) {
             if (!visit(trimmed(line))) return;
         }
         return;
@@ -47,7 +47,7 @@ void forEachToolLine(std::string_view text, Visit&& visit) {
 }
 
 std::vector<std::string_view> columnsOf(std::string_view line) {
-    return platform::isAscii(line) ? splitAscii(line, "  ") : split(line, "  ");
+    return platform::isAscii(line) ? splitAscii(line, "  ") : core::split(line, "  ");
 }
 
 // columnsOf(line).size(), capped at 2, without cutting the line.
@@ -68,7 +68,7 @@ std::string byteColumn(std::string_view hex, bool decimal) {
     const size_t n = hex.size();
     for (size_t i = 1; i <= n; i += 2) {
         const std::string_view group = hex.substr(i - 1, 2);
-        if (decimal) out += hexPairValue(group);
+        if (decimal) out += core::hexPairValue(group);
         else out.append(group);
         if (i + 1 != n) out.push_back(' ');
     }
@@ -145,7 +145,7 @@ std::string_view ToolListing::command(std::string_view line, bool& hasHex) {
     if (columns == 0) return {};
     // The command text follows the last run of two spaces.
     const long long lastGap =
-        platform::isAscii(line) ? static_cast<long long>(line.rfind("  ")) + 1 : findLast(line, "  ");
+        platform::isAscii(line) ? static_cast<long long>(line.rfind("  ")) + 1 : core::findLast(line, "  ");
     return lastGap <= 0 ? line : line.substr(static_cast<size_t>(lastGap) + 1);
 }
 

@@ -6,11 +6,12 @@
 
 #include "app/app_context.h"
 #include "app/machine_code_commands.h"
-#include "app/machine_code_text.h"
+#include "core/machine_code_text.h"
 #include "app/names.h"
 #include "platform/memory/memory_platform.h"
 
 using namespace kovrel::app;
+using namespace kovrel::core;
 
 namespace {
 

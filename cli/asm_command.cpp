@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/byte_formats.h"
-#include "app/number_text.h"
+#include "core/byte_formats.h"
+#include "core/number_text.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/engine_text.h"
@@ -95,19 +95,19 @@ int runAsm(std::span<const std::string> args) {
     if (parsed->has("--first") && parsed->has("--shortest")) return usageError("asm", "give --first or --shortest");
     options.shortest = !parsed->has("--first");
     if (const std::optional<std::string> base = parsed->value("--base")) {
-        const std::optional<uint32_t> address = app::parseHexAddress(*base);
+        const std::optional<uint32_t> address = core::parseHexAddress(*base);
         if (!address) return usageError("asm", "--base takes a hex address, not " + *base);
         options.base = *address;
     }
-    app::ByteFormat format = app::ByteFormat::Hex;
+    core::ByteFormat format = core::ByteFormat::Hex;
     if (const std::optional<std::string> name = parsed->value("--format")) {
-        const std::optional<app::ByteFormat> named = app::byteFormatNamed(*name);
+        const std::optional<core::ByteFormat> named = core::byteFormatNamed(*name);
         if (!named) return usageError("asm", "unknown format " + *name);
         format = *named;
     }
     std::optional<uint32_t> fit;
     if (const std::optional<std::string> n = parsed->value("--fit")) {
-        fit = app::parseCount(*n);
+        fit = core::parseCount(*n);
         if (!fit) return usageError("asm", "--fit takes a byte count, not " + *n);
     }
 
@@ -138,8 +138,8 @@ int runAsm(std::span<const std::string> args) {
         }
         result.code.resize(*fit, kNop);
     }
-    out.write(app::formatBytes(format, result.code));
-    if (format != app::ByteFormat::Raw) out.write("\n");
+    out.write(core::formatBytes(format, result.code));
+    if (format != core::ByteFormat::Raw) out.write("\n");
     return kExitOk;
 }
 

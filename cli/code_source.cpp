@@ -1,9 +1,9 @@
 #include "cli/code_source.h"
 
-#include <cctype>
 
-#include "app/byte_formats.h"
-#include "app/number_text.h"
+#include "core/byte_formats.h"
+#include "core/number_text.h"
+#include "core/text_characters.h"
 #include "cli/commands.h"
 #include "cli/input.h"
 
@@ -20,12 +20,6 @@ bool numberOption(const Arguments& parsed, std::string_view name, std::optional<
     if (value) return true;
     status = usageError(subcommand, std::string(name) + " takes " + std::string(what) + ", not " + *text);
     return false;
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-    return text;
 }
 
 // Names the first character that could not be read, counted in UTF-8 characters from 1.
@@ -56,7 +50,7 @@ std::optional<BasedArguments> parseWithBase(std::span<const std::string> args, s
         return std::nullopt;
     }
     std::optional<uint32_t> base;
-    if (!numberOption(*parsed, "--base", app::parseHexAddress, "a hex address", subcommand, status, base))
+    if (!numberOption(*parsed, "--base", core::parseHexAddress, "a hex address", subcommand, status, base))
         return std::nullopt;
     return BasedArguments{std::move(*parsed), base.value_or(0)};
 }
@@ -69,11 +63,11 @@ std::optional<Code> readCode(const Arguments& parsed, std::string_view subcomman
         }
         std::optional<uint32_t> start;
         std::optional<uint32_t> length;
-        if (!numberOption(parsed, "--offset", app::parseHexAddress, "a hex offset", subcommand, status, start) ||
-            !numberOption(parsed, "--length", app::parseCount, "a byte count", subcommand, status, length))
+        if (!numberOption(parsed, "--offset", core::parseHexAddress, "a hex offset", subcommand, status, start) ||
+            !numberOption(parsed, "--length", core::parseCount, "a byte count", subcommand, status, length))
             return std::nullopt;
         const uint64_t offset = start.value_or(0);
-        std::optional<app::Bytes> bytes = readFilePart(*file, offset, length);
+        std::optional<core::Bytes> bytes = readFilePart(*file, offset, length);
         if (!bytes) {
             status = failure("cannot read " + *file + " from offset " + std::to_string(offset));
             return std::nullopt;
@@ -90,16 +84,17 @@ std::optional<Code> readCode(const Arguments& parsed, std::string_view subcomman
     } else {
         for (const std::string& word : parsed.words) text += word + " ";
     }
-    std::optional<app::ByteFormat> from;
+    std::optional<core::ByteFormat> from;
     if (const std::optional<std::string> name = parsed.value("--from"); name && *name != "any") {
-        from = app::byteFormatNamed(*name);
+        from = core::byteFormatNamed(*name);
         if (!from) {
             status = usageError(subcommand, "unknown format " + *name);
             return std::nullopt;
         }
     }
     if (from) {
-        std::optional<app::Bytes> bytes = app::readBytes(*from, *from == app::ByteFormat::Raw ? text : trimmed(text));
+        std::optional<core::Bytes> bytes =
+            core::readBytes(*from, *from == core::ByteFormat::Raw ? text : core::trimBlanks(text));
         if (!bytes) {
             status = failure("not machine code in the " + *parsed.value("--from") + " format");
             return std::nullopt;
@@ -107,7 +102,7 @@ std::optional<Code> readCode(const Arguments& parsed, std::string_view subcomman
         return Code{std::move(*bytes), 0};
     }
     size_t unreadable = 0;
-    std::optional<app::Bytes> bytes = app::readAnyBytes(text, &unreadable);
+    std::optional<core::Bytes> bytes = core::readAnyBytes(text, &unreadable);
     if (!bytes) {
         status = failure(unreadableMessage(text, unreadable));
         return std::nullopt;

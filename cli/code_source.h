@@ -6,13 +6,13 @@
 #include <span>
 #include <string>
 
-#include "app/machine_code_text.h"
+#include "core/machine_code_text.h"
 #include "cli/arguments.h"
 
 namespace kovrel::cli {
 
 struct Code {
-    app::Bytes bytes;
+    core::Bytes bytes;
     uint32_t offset = 0;  // where the bytes start in the file (--offset), else 0
 };
 // No value after reporting the problem; `status` then holds the exit status.

@@ -2,13 +2,14 @@
 // or JSON. The text reads back through `asm`.
 #include <cstring>
 
-#include "app/readable_listing.h"
+#include "core/readable_listing.h"
 #include "cli/code_source.h"
 #include "cli/commands.h"
 #include "cli/engine_text.h"
 #include "cli/listing_text.h"
 #include "cli/output.h"
 #include "engine/engine_api.h"
+#include "core/listing_mode.h"
 
 namespace kovrel::cli {
 namespace {
@@ -16,7 +17,6 @@ namespace {
 constexpr OptionSpec kOptions[] = {
     {"--base", true}, {"--file", true}, {"--offset", true}, {"--length", true}, {"--json", false}, {"--from", true},
 };
-constexpr int kListingMode = 1 << 20;
 // Bytes column wide enough for most commands; longer ones push the text right.
 constexpr size_t kBytesColumn = 20;
 void appendJsonStringOrNull(std::string& out, std::string_view text) {
@@ -37,7 +37,7 @@ int runDisasm(std::span<const std::string> args) {
     const uint32_t base = based->base;
     const std::optional<Code> source = readCode(parsed, "disasm", status);
     if (!source) return status;
-    const app::Bytes* code = &source->bytes;
+    const core::Bytes* code = &source->bytes;
     const bool json = parsed.has("--json");
 
     VB_SetOptions(0, 0, 0, 1);
@@ -49,10 +49,10 @@ int runDisasm(std::span<const std::string> args) {
         const size_t left = code->size() - offset;
         const uint32_t address = base + source->offset + static_cast<uint32_t>(offset);
         const unsigned count = left > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<unsigned>(left);
-        const int n = Disasm(code->data() + offset, count, address, &record, kListingMode);
+        const int n = Disasm(code->data() + offset, count, address, &record, core::kListingMode);
         if (n <= 0) break;
         const size_t length = std::min<size_t>(static_cast<size_t>(n), left);
-        const std::string text = fromEngineText(app::readableListing(record, code->data() + offset, length, address));
+        const std::string text = fromEngineText(core::readableListing(record, code->data() + offset, length, address));
         // The engine's verdict: an error ("Illegal use of register", "Unknown command") or a
         // warning about a valid command ("LOCK prefix is not allowed").
         const std::string comment =

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/pattern_search.h"
-#include "app/signature.h"
+#include "core/pattern_search.h"
+#include "core/signature.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/output.h"
@@ -31,7 +31,7 @@ int runFind(std::span<const std::string> args) {
     const std::optional<Arguments> parsed = parseArguments(args, {}, error);
     if (!parsed) return usageError("find", error);
     if (parsed->words.size() != 2) return usageError("find", "give a pattern and a file");
-    const std::optional<app::Pattern> pattern = app::parsePattern(parsed->words[0]);
+    const std::optional<core::Pattern> pattern = core::parsePattern(parsed->words[0]);
     if (!pattern) return usageError("find", "not a pattern: " + parsed->words[0]);
     const std::string& path = parsed->words[1];
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
@@ -49,7 +49,7 @@ int runFind(std::span<const std::string> args) {
         const size_t n = std::fread(buffer.data() + held, 1, kPiece, file.get());
         if (n == 0) break;
         const size_t size = held + n;
-        app::forEachMatch({buffer.data(), size}, *pattern, [&](size_t at) {
+        core::forEachMatch({buffer.data(), size}, *pattern, [&](size_t at) {
             found = true;
             out.line(hexOffset(heldAt + at));
             return true;

@@ -26,13 +26,13 @@ std::optional<std::string> readFile(const std::string& path) {
     return text;
 }
 
-std::optional<app::Bytes> readFilePart(const std::string& path, uint64_t offset, std::optional<uint64_t> length) {
+std::optional<core::Bytes> readFilePart(const std::string& path, uint64_t offset, std::optional<uint64_t> length) {
     const std::optional<std::string> whole = readFile(path);
     if (!whole || offset > whole->size()) return std::nullopt;
     const uint64_t left = whole->size() - offset;
     const uint64_t count = length && *length < left ? *length : left;
-    return app::Bytes(whole->begin() + static_cast<std::ptrdiff_t>(offset),
-                      whole->begin() + static_cast<std::ptrdiff_t>(offset + count));
+    return core::Bytes(whole->begin() + static_cast<std::ptrdiff_t>(offset),
+                       whole->begin() + static_cast<std::ptrdiff_t>(offset + count));
 }
 
 std::string readStandardInput() { return readAll(stdin); }

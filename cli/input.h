@@ -6,14 +6,14 @@
 #include <optional>
 #include <string>
 
-#include "app/machine_code_text.h"
+#include "core/machine_code_text.h"
 
 namespace kovrel::cli {
 
 std::optional<std::string> readFile(const std::string& path);
 // `length` bytes from `offset` (to the end without a length); no value when the file cannot
 // be read or the offset lies past its end.
-std::optional<app::Bytes> readFilePart(const std::string& path, uint64_t offset, std::optional<uint64_t> length);
+std::optional<core::Bytes> readFilePart(const std::string& path, uint64_t offset, std::optional<uint64_t> length);
 std::string readStandardInput();
 
 }  // namespace kovrel::cli

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/names.h"
+#include "core/version.h"
 #include "cli/commands.h"
 
 namespace kovrel::cli {
@@ -50,8 +50,8 @@ int main(int argc, char** argv) {
         return kExitOk;
     }
     if (args[0] == "--version" || args[0] == "-V") {
-        std::printf("kovrel-cli %.*s\n", static_cast<int>(kovrel::app::kApplicationVersionText.size()),
-                    kovrel::app::kApplicationVersionText.data());
+        std::printf("kovrel-cli %.*s\n", static_cast<int>(kovrel::core::kApplicationVersionText.size()),
+                    kovrel::core::kApplicationVersionText.data());
         return kExitOk;
     }
     for (const Subcommand& s : kSubcommands) {

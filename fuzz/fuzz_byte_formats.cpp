@@ -6,14 +6,14 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/byte_formats.h"
-#include "app/module_range.h"
-#include "app/number_text.h"
-#include "app/pattern_search.h"
-#include "app/readable_listing.h"
-#include "app/signature.h"
+#include "core/byte_formats.h"
+#include "core/module_range.h"
+#include "core/number_text.h"
+#include "core/pattern_search.h"
+#include "core/readable_listing.h"
+#include "core/signature.h"
 
-using namespace kovrel::app;
+using namespace kovrel::core;
 
 namespace {
 

@@ -3,7 +3,7 @@
 // from option values survive being written back as text. The words, one line each as asm
 // reads them, go through the snippet layer: an error points at one of them, or the listing
 // covers the code.
-#include "app/number_text.h"
+#include "core/number_text.h"
 #include "cli/arguments.h"
 #include "core/snippet.h"
 
@@ -45,14 +45,14 @@ std::string hex(uint32_t value, const char* form) {
 }
 
 void checkNumbers(const std::string& text) {
-    if (const std::optional<uint32_t> v = app::parseHexAddress(text)) {
-        for (const char* form : {"%X", "%x", "0x%X", "%08X"}) check(app::parseHexAddress(hex(*v, form)) == v);
-        check(app::parseCount("0x" + hex(*v, "%X")) == v);
+    if (const std::optional<uint32_t> v = core::parseHexAddress(text)) {
+        for (const char* form : {"%X", "%x", "0x%X", "%08X"}) check(core::parseHexAddress(hex(*v, form)) == v);
+        check(core::parseCount("0x" + hex(*v, "%X")) == v);
     }
-    if (const std::optional<uint32_t> v = app::parseCount(text)) {
-        check(app::parseCount(std::to_string(*v)) == v);
-        check(app::parseCount(hex(*v, "0x%x")) == v);
-        check(app::parseHexAddress(hex(*v, "%X")) == v);
+    if (const std::optional<uint32_t> v = core::parseCount(text)) {
+        check(core::parseCount(std::to_string(*v)) == v);
+        check(core::parseCount(hex(*v, "0x%x")) == v);
+        check(core::parseHexAddress(hex(*v, "%X")) == v);
     }
 }
 

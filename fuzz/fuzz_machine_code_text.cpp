@@ -14,12 +14,13 @@
 #include "app/disassemble_command.h"
 #include "app/tool_listing.h"
 #include "app/machine_code_commands.h"
-#include "app/machine_code_text.h"
+#include "core/machine_code_text.h"
 #include "app/names.h"
 #include "platform/encoding.h"
 #include "platform/memory/memory_platform.h"
 
 using namespace kovrel::app;
+using namespace kovrel::core;
 
 namespace {
 

@@ -115,7 +115,8 @@ TEST_F(AssembleCommand, RelativeTargetsCountFromAddress100) {
         ASSERT_GT(n, 0) << line << ": " << error;
         memory.ui.setText(kAssemblyBox, line);
         memory.ui.click(kAssembleButton);
-        EXPECT_EQ(text(kMachineCodeBox), formatByteSetLiteral(Bytes(model.codeBytes, model.codeBytes + n))) << line;
+        EXPECT_EQ(text(kMachineCodeBox), core::formatByteSetLiteral(core::Bytes(model.codeBytes, model.codeBytes + n)))
+            << line;
     }
 }
 

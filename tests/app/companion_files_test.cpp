@@ -184,7 +184,7 @@ TEST_F(CompanionFiles, DisassemblerRunWritesRunsAndDeletes) {
         return platform::ToolRun{true, "00000000  90                nop\n"};
     });
     for (const string& bytes : {string("\x90\x00\xC3", 3), string()}) {
-        EXPECT_EQ(runDisassembler(context, Bytes(bytes.begin(), bytes.end()))->bytes(),
+        EXPECT_EQ(runDisassembler(context, core::Bytes(bytes.begin(), bytes.end()))->bytes(),
                   "00000000  90                nop\n");
         EXPECT_EQ(seen, bytes);
         EXPECT_FALSE(memory.files.exists(context.disassemblerInputPath));
@@ -198,7 +198,7 @@ TEST_F(CompanionFiles, DisassemblerRunWritesRunsAndDeletes) {
 }
 
 TEST_F(CompanionFiles, DisassemblerThatDoesNotStartGivesNoListing) {
-    EXPECT_EQ(runDisassembler(context, Bytes{0x90})->bytes(), "");
+    EXPECT_EQ(runDisassembler(context, core::Bytes{0x90})->bytes(), "");
     EXPECT_FALSE(memory.files.exists(context.disassemblerInputPath));
 }
 

@@ -24,15 +24,15 @@ const string kLongListing =
     "0000000C  EBFE              jmp short 0xc\n";
 
 // The engine's own text for one command at an address, lower-cased as the box shows it.
-string engineText(const Bytes& bytes, size_t offset, size_t length) {
+string engineText(const core::Bytes& bytes, size_t offset, size_t length) {
     DisasmRecord record{};
     VB_SetOptions(0, 0, 0, 1);
     Disasm(bytes.data() + offset, static_cast<unsigned>(length), static_cast<unsigned>(offset), &record, 3);
-    return toLowerCase(string(record.commandText, strnlen(record.commandText, sizeof record.commandText)));
+    return core::toLowerCase(string(record.commandText, strnlen(record.commandText, sizeof record.commandText)));
 }
 
 // The engine's listing of a byte string walked command by command, each at its offset.
-string engineWalk(const Bytes& bytes) {
+string engineWalk(const core::Bytes& bytes) {
     string listing;
     for (size_t offset = 0; offset < bytes.size();) {
         DisasmRecord record{};
@@ -41,7 +41,7 @@ string engineWalk(const Bytes& bytes) {
                              static_cast<unsigned>(offset), &record, 3);
         if (n <= 0) return listing + "<engine returned " + std::to_string(n) + ">";
         if (!listing.empty()) listing += "\r\n";
-        listing += toLowerCase(record.commandText);
+        listing += core::toLowerCase(record.commandText);
         offset += static_cast<size_t>(n);
     }
     return listing;
@@ -169,7 +169,7 @@ TEST_F(DisassembleCommand, HiddenButtonRunsTheSameCommand) {
 TEST_F(DisassembleCommand, EveryViewReadsTheSameBytes) {
     struct Case {
         string box;
-        Bytes bytes;
+        core::Bytes bytes;
     } cases[] = {
         // clang-format off
         // machine-code box              bytes
@@ -194,24 +194,24 @@ TEST_F(DisassembleCommand, EveryViewReadsTheSameBytes) {
         EXPECT_TRUE(memory.ui.rows(kListView).empty()) << c.box << ": no tool output scripted";
         EXPECT_EQ(text(kCodeEditor), "") << c.box;
     }
-    EXPECT_EQ(engineText(Bytes{0x8B, 0x45, 0x08}, 0, 3), "mov eax,ss:[ebp+8]");
+    EXPECT_EQ(engineText(core::Bytes{0x8B, 0x45, 0x08}, 0, 3), "mov eax,ss:[ebp+8]");
 }
 
 TEST_F(DisassembleCommand, JumpTargetsCountFromTheFirstByte) {
-    const Bytes code{0x90, 0x90, 0xEB, 0xFE, 0xE8, 0x00, 0x00, 0x00, 0x00};
-    memory.ui.setText(kMachineCodeBox, formatHexByteText(code));
+    const core::Bytes code{0x90, 0x90, 0xEB, 0xFE, 0xE8, 0x00, 0x00, 0x00, 0x00};
+    memory.ui.setText(kMachineCodeBox, core::formatHexByteText(code));
     memory.ui.click(kDisassembleButton);
     const string expected = engineText(code, 0, 9) + "\r\n" + engineText(code, 1, 8) + "\r\n" + engineText(code, 2, 7) +
                             "\r\n" + engineText(code, 4, 5);
     EXPECT_EQ(text(kAssemblyBox), expected);
-    EXPECT_NE(engineText(code, 2, 7), engineText(Bytes{0xEB, 0xFE}, 0, 2)) << "the offset is the address";
+    EXPECT_NE(engineText(code, 2, 7), engineText(core::Bytes{0xEB, 0xFE}, 0, 2)) << "the offset is the address";
 }
 
 TEST_F(DisassembleCommand, CommandCutOffAtTheEnd) {
     memory.ui.setText(kMachineCodeBox, "90 B8 01");
     memory.ui.click(kDisassembleButton);
     // The engine decides what a command crossing the end gives; the walk never passes the end.
-    EXPECT_EQ(text(kAssemblyBox), engineWalk(Bytes{0x90, 0xB8, 0x01}));
+    EXPECT_EQ(text(kAssemblyBox), engineWalk(core::Bytes{0x90, 0xB8, 0x01}));
     EXPECT_EQ(text(kAssemblyBox).substr(0, 5), "nop\r\n");
 }
 
@@ -299,7 +299,7 @@ TEST_F(DisassembleCommand, HostileMachineCode) {
     }
     string hexNoise;
     for (size_t i = 0; i < (1u << 20) / 3; ++i)
-        hexNoise += hexDigitPair(static_cast<uint8_t>(i * 2654435761u >> 13)) + " ";
+        hexNoise += core::hexDigitPair(static_cast<uint8_t>(i * 2654435761u >> 13)) + " ";
     for (const string& box : {noise, hexNoise, string(1u << 20, '\x81'), string("{1,\x81}"), string("{\0,\0}", 5)}) {
         memory.ui.setText(kMachineCodeBox, box);
         const Snapshot before = snapshot();

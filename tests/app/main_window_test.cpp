@@ -168,10 +168,10 @@ TEST_F(MainWindow, MachineCodeReadsTheSameWithLineBreaksForSpaces) {
             if (at == 0 || text[at - 1] == ' ' || at + 1 == text.size()) continue;
             const string broken = text.substr(0, at) + "\r\n" + text.substr(at + 1);
             memory.ui.setText(kMachineCodeBox, text);
-            const Bytes spaced = machineCodeBoxBytes(context);
+            const core::Bytes spaced = machineCodeBoxBytes(context);
             const string count = memory.ui.text(kByteCountLabel);
             memory.ui.setText(kMachineCodeBox, broken);
-            EXPECT_EQ(readMachineCode(broken), readMachineCode(text)) << broken;
+            EXPECT_EQ(core::readMachineCode(broken), core::readMachineCode(text)) << broken;
             EXPECT_EQ(machineCodeBoxBytes(context), spaced) << broken;
             EXPECT_EQ(memory.ui.text(kByteCountLabel), count) << broken;
         }

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/code_assembly.h"
+#include "core/code_assembly.h"
 #include "engine/instruction_table.h"
 #include "engine/mnemonic_syntax.h"
 
@@ -128,7 +128,7 @@ std::vector<NasmLine> nasmAssemble(const std::vector<string>& lines) {
 string ourBytes(const string& line, uint32_t address) {
     AsmModel model;
     char error[256];
-    const int n = assembleAt(toolAssembler(AssembleWith), line.c_str(), address, true, model, error);
+    const int n = core::assembleAt(core::toolAssembler(AssembleWith), line.c_str(), address, true, model, error);
     if (n <= 0) return string("error: ") + error;
     string hex;
     for (int i = 0; i < n; ++i) {

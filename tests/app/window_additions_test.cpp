@@ -119,8 +119,8 @@ TEST_F(WindowAdditions, CopyMachineCodeAsEachFormat) {
 }
 
 // Every byte value, so a format that cannot carry some of them as text shows.
-Bytes everyByte() {
-    Bytes bytes;
+core::Bytes everyByte() {
+    core::Bytes bytes;
     for (int value = 0; value < 256; ++value) bytes.push_back(static_cast<unsigned char>(value));
     return bytes;
 }
@@ -135,7 +135,7 @@ bool isAsciiText(const string& text) {
 // What "复制为 ›" puts on the clipboard is text, and "粘贴为机器码" reads it back to the same
 // bytes, written in the box's form. Base64 is read only where it is named, never guessed.
 TEST_F(WindowAdditions, EveryCopyFormatIsTextThatPastesBack) {
-    const Bytes bytes = everyByte();
+    const core::Bytes bytes = everyByte();
     int items = 0;
     for (const MenuItemDesign& item : menuItems()) {
         if (item.menu != kMachineCodeMenuName || item.parent != kItemCopyAs) continue;
@@ -143,14 +143,14 @@ TEST_F(WindowAdditions, EveryCopyFormatIsTextThatPastesBack) {
         for (const bool hex : {false, true}) {
             memory.ui.setChecked(kDecimalRadio, !hex);
             memory.ui.setChecked(kHexRadio, hex);
-            memory.ui.setText(kMachineCodeBox, formatHexByteText(bytes));
+            memory.ui.setText(kMachineCodeBox, core::formatHexByteText(bytes));
             memory.ui.click(item.caption);
             const string copied = clipboard();
             EXPECT_TRUE(isAsciiText(copied)) << item.caption;
             if (item.caption == "base64") continue;
             memory.ui.setText(kMachineCodeBox, "");
             memory.ui.click(kItemPasteMachineCode);
-            EXPECT_EQ(text(kMachineCodeBox), hex ? formatHexByteText(bytes) : formatByteSetLiteral(bytes))
+            EXPECT_EQ(text(kMachineCodeBox), hex ? core::formatHexByteText(bytes) : core::formatByteSetLiteral(bytes))
                 << item.caption;
         }
     }
@@ -199,7 +199,8 @@ TEST_F(WindowAdditions, PasteAsMachineCodeReadsTheMarkedFormats) {
         EXPECT_TRUE(memory.dialogs.messages().empty()) << label;
         EXPECT_EQ(text(kMachineCodeBox), c.box) << label;
         // The byte count follows the box.
-        EXPECT_EQ(text(kByteCountLabel), gbk("共：") + std::to_string(readMachineCode(c.box).size()) + gbk(" 字节"))
+        EXPECT_EQ(text(kByteCountLabel),
+                  gbk("共：") + std::to_string(core::readMachineCode(c.box).size()) + gbk(" 字节"))
             << label;
         expectOnlyChanged(before, {kMachineCodeBox, kByteCountLabel}, label);
     }

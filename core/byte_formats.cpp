@@ -1,11 +1,12 @@
-#include "app/byte_formats.h"
+#include "core/byte_formats.h"
 
 #include <array>
 #include <cctype>
 
-#include "app/base64.h"
+#include "core/base64.h"
+#include "core/text_characters.h"
 
-namespace kovrel::app {
+namespace kovrel::core {
 namespace {
 
 constexpr std::array<ByteFormatName, 10> kNames = {{
@@ -36,21 +37,6 @@ struct FailPoint {
         return std::nullopt;
     }
 };
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-std::string_view trimBlanks(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
@@ -90,7 +76,7 @@ std::optional<uint8_t> readNumber(std::string_view token, int bareRadix) {
     if (token.empty() || token.size() > 8) return std::nullopt;
     unsigned value = 0;
     for (char c : token) {
-        const int digit = hexValue(c);
+        const int digit = hexDigitValue(c);
         if (digit < 0 || digit >= radix) return std::nullopt;
         value = value * static_cast<unsigned>(radix) + static_cast<unsigned>(digit);
     }
@@ -137,7 +123,7 @@ std::optional<Bytes> readHexPairs(std::string_view text, FailPoint& fail) {
             if (high >= 0) return fail(text.data() + i - 1);
             continue;
         }
-        const int digit = hexValue(c);
+        const int digit = hexDigitValue(c);
         if (digit < 0) return fail(text.data() + i);
         if (high < 0) {
             high = digit;
@@ -170,8 +156,8 @@ std::optional<Bytes> readEscapedBody(std::string_view body, char quote, FailPoin
         const char e = body[i];
         switch (e) {
             case 'x': {
-                const int high = i + 1 < body.size() ? hexValue(body[i + 1]) : -1;
-                const int low = i + 2 < body.size() ? hexValue(body[i + 2]) : -1;
+                const int high = i + 1 < body.size() ? hexDigitValue(body[i + 1]) : -1;
+                const int low = i + 2 < body.size() ? hexDigitValue(body[i + 2]) : -1;
                 if (high < 0 || low < 0) return fail(body.data() + i - 1);
                 out.push_back(static_cast<uint8_t>(high << 4 | low));
                 i += 2;
@@ -249,7 +235,7 @@ bool hasBareHexLetter(std::string_view text) {
         const std::string_view token = text.substr(i, end - i);
         if (!startsWithNoCase(token, "0x")) {
             for (char c : token) {
-                if (hexValue(c) >= 10) return true;
+                if (hexDigitValue(c) >= 10) return true;
             }
         }
         i = end;
@@ -337,4 +323,4 @@ std::optional<Bytes> readAnyBytes(std::string_view whole, size_t* unreadableAt) 
     return bytes;
 }
 
-}  // namespace kovrel::app
+}  // namespace kovrel::core

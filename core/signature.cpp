@@ -1,13 +1,14 @@
-#include "app/signature.h"
+#include "core/signature.h"
+#include "core/listing_mode.h"
+#include "core/text_characters.h"
 
 #include <array>
 #include <cstring>
 
-namespace kovrel::app {
+namespace kovrel::core {
 namespace {
 
 // Any mode of 3 or more gives the listing text, which shows memory operands in brackets.
-constexpr int kListingMode = 1 << 20;
 constexpr uint8_t kOperandSizePrefix = 0x66;
 
 constexpr std::array<SignatureFormatName, 4> kNames = {{
@@ -38,21 +39,6 @@ bool isRelativeNear(std::span<const uint8_t> command, size_t opcode) {
     return op == 0x0F && opcode + 1 < command.size() && (command[opcode + 1] & 0xF0) == 0x80;  // Jcc rel
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string_view trimBlanks(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 std::string spacedTokens(const Pattern& pattern, std::string_view wildcard) {
     std::string out;
     out.reserve(pattern.bytes.size() * 3);
@@ -73,7 +59,7 @@ std::optional<Pattern> parseMaskForm(std::string_view text) {
     Pattern pattern;
     size_t i = 0;
     while (i + 4 <= text.size() && text[i] == '\\' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-        const int high = hexValue(text[i + 2]), low = hexValue(text[i + 3]);
+        const int high = hexDigitValue(text[i + 2]), low = hexDigitValue(text[i + 3]);
         if (high < 0 || low < 0) return std::nullopt;
         pattern.bytes.push_back(static_cast<uint8_t>(high << 4 | low));
         i += 4;
@@ -186,8 +172,8 @@ std::optional<Pattern> parsePattern(std::string_view text) {
         if (token == "?" || token == "??") {
             pattern.bytes.push_back(0);
             pattern.fixed.push_back(0);
-        } else if (token.size() == 2 && hexValue(token[0]) >= 0 && hexValue(token[1]) >= 0) {
-            pattern.bytes.push_back(static_cast<uint8_t>(hexValue(token[0]) << 4 | hexValue(token[1])));
+        } else if (token.size() == 2 && hexDigitValue(token[0]) >= 0 && hexDigitValue(token[1]) >= 0) {
+            pattern.bytes.push_back(static_cast<uint8_t>(hexDigitValue(token[0]) << 4 | hexDigitValue(token[1])));
             pattern.fixed.push_back(1);
         } else {
             return std::nullopt;
@@ -198,4 +184,4 @@ std::optional<Pattern> parsePattern(std::string_view text) {
     return pattern;
 }
 
-}  // namespace kovrel::app
+}  // namespace kovrel::core

@@ -1,8 +1,9 @@
-#include "app/base64.h"
+#include "core/base64.h"
+#include "core/text_characters.h"
 
 #include <array>
 
-namespace kovrel::app {
+namespace kovrel::core {
 namespace {
 
 constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -14,8 +15,6 @@ constexpr std::array<int8_t, 256> makeValues() {
     return values;
 }
 constexpr std::array<int8_t, 256> kValues = makeValues();
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 }  // namespace
 
@@ -66,4 +65,4 @@ std::optional<Bytes> decodeBase64(std::string_view text) {
     return out;
 }
 
-}  // namespace kovrel::app
+}  // namespace kovrel::core

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kovrel::app {
+namespace kovrel::core {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -71,4 +71,4 @@ std::string hexPairValue(std::string_view group);
 // list (lenient reader), else it is hex text.
 Bytes readMachineCode(std::string_view text, const PendingEvents& pendingEvents = {});
 
-}  // namespace kovrel::app
+}  // namespace kovrel::core

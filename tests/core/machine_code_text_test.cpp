@@ -1,4 +1,4 @@
-#include "app/machine_code_text.h"
+#include "core/machine_code_text.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace kovrel::app {
+namespace kovrel::core {
 namespace {
 
 using std::string;
@@ -356,4 +356,4 @@ TEST(BadInput, LargeAndMalformedTexts) {
 }
 
 }  // namespace
-}  // namespace kovrel::app
+}  // namespace kovrel::core

@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "app/machine_code_text.h"
+#include "core/machine_code_text.h"
 
-namespace kovrel::app {
+namespace kovrel::core {
 
 std::string encodeBase64(const Bytes& bytes);
 // Strict: whole groups of four, padding only at the end; blanks and line breaks are skipped.
 std::optional<Bytes> decodeBase64(std::string_view text);
 
-}  // namespace kovrel::app
+}  // namespace kovrel::core

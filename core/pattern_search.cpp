@@ -1,12 +1,11 @@
-#include "app/pattern_search.h"
+#include "core/pattern_search.h"
+#include "core/listing_mode.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace kovrel::app {
+namespace kovrel::core {
 namespace {
-
-constexpr int kListingMode = 1 << 20;
 
 bool isReturn(std::span<const uint8_t> command, const DisasmRecord& record) {
     const size_t opcode = record.prefixCount > 0 ? static_cast<size_t>(record.prefixCount) : 0;
@@ -94,4 +93,4 @@ std::optional<Pattern> growUniqueSignature(DisasmFn disasm, std::span<const uint
     return std::nullopt;
 }
 
-}  // namespace kovrel::app
+}  // namespace kovrel::core

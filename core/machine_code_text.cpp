@@ -1,6 +1,7 @@
-#include "app/machine_code_text.h"
+#include "core/machine_code_text.h"
+#include "core/text_characters.h"
 
-namespace kovrel::app {
+namespace kovrel::core {
 
 namespace {
 
@@ -59,12 +60,10 @@ inline bool startsAt(std::string_view text, size_t i, std::string_view part) {
            text.compare(i, part.size(), part) == 0;
 }
 
-// Index of `c` in the digit table, case ignored, or -2 when absent.
-inline int hexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -2;
+// A hex digit's value, case ignored; a bad digit counts as -2.
+inline int digitOrBad(char c) {
+    const int value = hexDigitValue(c);
+    return value < 0 ? -2 : value;
 }
 
 inline uint8_t wrapToByte(long long value) { return static_cast<uint8_t>(((value % 256) + 256) % 256); }
@@ -177,7 +176,7 @@ uint8_t textToByte(std::string_view text) {
         }
         i += len;
         if (phase == kLeadingSpace) {
-            if (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') continue;
+            if (isBlank(static_cast<char>(c))) continue;
             phase = kSign;
         }
         if (phase == kSign) {
@@ -324,8 +323,8 @@ Bytes parseHexByteText(std::string_view text) {
     int high = 0;
     bool haveHigh = false;
     const auto digit = [&](char c) {
-        if (haveHigh) bytes.push_back(wrapToByte(high * 16 + hexDigitValue(c)));
-        else high = hexDigitValue(c);
+        if (haveHigh) bytes.push_back(wrapToByte(high * 16 + digitOrBad(c)));
+        else high = digitOrBad(c);
         haveHigh = !haveHigh;
     };
     // Each byte of a double-byte character is one (bad) digit.
@@ -338,7 +337,7 @@ Bytes parseHexByteText(std::string_view text) {
 std::string hexPairValue(std::string_view group) {
     // Groups are one or two digits; longer ones wrap rather than overflow.
     uint64_t value = 0;
-    for (char c : group) value = value * 16 + static_cast<uint64_t>(static_cast<int64_t>(hexDigitValue(c)));
+    for (char c : group) value = value * 16 + static_cast<uint64_t>(static_cast<int64_t>(digitOrBad(c)));
     return std::to_string(static_cast<int64_t>(value));
 }
 
@@ -350,4 +349,4 @@ Bytes readMachineCode(std::string_view text, const PendingEvents& pendingEvents)
     return parseHexByteText(o.code);
 }
 
-}  // namespace kovrel::app
+}  // namespace kovrel::core

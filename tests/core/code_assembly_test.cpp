@@ -1,14 +1,14 @@
-#include "app/code_assembly.h"
+#include "core/code_assembly.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/byte_formats.h"
+#include "core/byte_formats.h"
 #include "engine/engine_api.h"
 
-namespace kovrel::app {
+namespace kovrel::core {
 namespace {
 
 using std::string;
@@ -159,4 +159,4 @@ TEST(CodeAssembly, PlainEntryLeavesTheFieldAtAddressZero) {
 }
 
 }  // namespace
-}  // namespace kovrel::app
+}  // namespace kovrel::core

@@ -12,7 +12,7 @@
 
 #include "engine/engine_api.h"
 
-namespace kovrel::app {
+namespace kovrel::core {
 
 // `longJump`: the command is a near relative jump that a short jump would reach.
 std::string readableCommandText(std::string_view commandText, bool longJump = false);
@@ -24,4 +24,4 @@ bool nearJumpInShortReach(const DisasmRecord& record, const uint8_t* bytes, size
 // The record's command text (its engine text, GBK or ASCII) made readable.
 std::string readableListing(const DisasmRecord& record, const uint8_t* bytes, size_t length, uint32_t address);
 
-}  // namespace kovrel::app
+}  // namespace kovrel::core

@@ -1,12 +1,12 @@
-#include "app/byte_formats.h"
+#include "core/byte_formats.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "app/number_text.h"
+#include "core/number_text.h"
 
-namespace kovrel::app {
+namespace kovrel::core {
 namespace {
 
 using std::string;
@@ -180,4 +180,4 @@ TEST(NumberText, AddressesAreHexCountsDecimal) {
 }
 
 }  // namespace
-}  // namespace kovrel::app
+}  // namespace kovrel::core

@@ -1,9 +1,9 @@
-#include "app/code_assembly.h"
+#include "core/code_assembly.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace kovrel::app {
+namespace kovrel::core {
 
 int assembleAt(const Assembler& assemble, const char* command, uint32_t address, bool shortest, AsmModel& model,
                char (&errorText)[256]) {
@@ -54,4 +54,4 @@ AssembledCode assembleCommands(const Assembler& assemble, std::span<const std::s
     return result;
 }
 
-}  // namespace kovrel::app
+}  // namespace kovrel::core

@@ -6,11 +6,11 @@
 #include <optional>
 #include <string_view>
 
-namespace kovrel::app {
+namespace kovrel::core {
 
 // 1 to 8 hex digits after an optional "0x" (blanks around are skipped); no value otherwise.
 std::optional<uint32_t> parseHexAddress(std::string_view text);
 // Decimal digits, or hex after "0x"; no value past 32 bits or for anything else.
 std::optional<uint32_t> parseCount(std::string_view text);
 
-}  // namespace kovrel::app
+}  // namespace kovrel::core

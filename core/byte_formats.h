@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/machine_code_text.h"
-#include "app/named_formats.h"
+#include "core/machine_code_text.h"
+#include "core/named_formats.h"
 
-namespace kovrel::app {
+namespace kovrel::core {
 
 enum class ByteFormat { Hex, E, C, Str, Py, Db, Nasm, Pascal, Base64, Raw };
 
@@ -34,4 +34,4 @@ std::optional<Bytes> readBytes(ByteFormat format, std::string_view text);
 // character that could not be read; it is text.size() after a success.
 std::optional<Bytes> readAnyBytes(std::string_view text, size_t* unreadableAt = nullptr);
 
-}  // namespace kovrel::app
+}  // namespace kovrel::core

@@ -6,7 +6,7 @@
 #include <optional>
 #include <span>
 
-namespace kovrel::app {
+namespace kovrel::core {
 
 struct ModuleRange {
     uint32_t start = 0;
@@ -18,4 +18,4 @@ struct ModuleRange {
 // [base, base + size) when a base is given; otherwise no range.
 std::optional<ModuleRange> moduleRangeOf(std::span<const uint8_t> file, std::optional<uint32_t> base);
 
-}  // namespace kovrel::app
+}  // namespace kovrel::core

@@ -8,9 +8,9 @@
 #include <span>
 #include <vector>
 
-#include "app/signature.h"
+#include "core/signature.h"
 
-namespace kovrel::app {
+namespace kovrel::core {
 
 // A signature longer than this, or one that reaches a return, counts as not unique.
 inline constexpr size_t kMaxUniqueSignature = 256;
@@ -28,4 +28,4 @@ bool matchesAt(std::span<const uint8_t> data, size_t at, const Pattern& pattern)
 std::optional<Pattern> growUniqueSignature(DisasmFn disasm, std::span<const uint8_t> file, size_t offset,
                                            uint32_t address, std::optional<ModuleRange> module);
 
-}  // namespace kovrel::app
+}  // namespace kovrel::core

@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/machine_code_text.h"
+#include "core/machine_code_text.h"
 #include "engine/engine_api.h"
 
-namespace kovrel::app {
+namespace kovrel::core {
 
 // Every command stands alone at this address when there is no base.
 inline constexpr uint32_t kStandaloneAddress = 100;
@@ -64,4 +64,4 @@ int assembleAt(const Assembler& assemble, const char* command, uint32_t address,
 AssembledCode assembleCommands(const Assembler& assemble, std::span<const std::string> commands,
                                const AssemblySettings& settings);
 
-}  // namespace kovrel::app
+}  // namespace kovrel::core

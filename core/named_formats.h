@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-namespace kovrel::app {
+namespace kovrel::core {
 
 template <class Format>
 struct NamedFormat {
@@ -22,4 +22,4 @@ std::optional<Format> formatNamed(std::span<const NamedFormat<Format>> table, st
     return std::nullopt;
 }
 
-}  // namespace kovrel::app
+}  // namespace kovrel::core

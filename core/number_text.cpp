@@ -1,13 +1,8 @@
-#include "app/number_text.h"
+#include "core/number_text.h"
+#include "core/text_characters.h"
 
-namespace kovrel::app {
+namespace kovrel::core {
 namespace {
-
-std::string_view trimBlanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
 
 bool hasHexPrefix(std::string_view text) {
     return text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
@@ -17,18 +12,9 @@ std::optional<uint32_t> readDigits(std::string_view digits, unsigned radix) {
     if (digits.empty()) return std::nullopt;
     uint64_t value = 0;
     for (char c : digits) {
-        unsigned digit;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<unsigned>(c - '0');
-        } else if (c >= 'a' && c <= 'f') {
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        } else if (c >= 'A' && c <= 'F') {
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        } else {
-            return std::nullopt;
-        }
-        if (digit >= radix) return std::nullopt;
-        value = value * radix + digit;
+        const int digit = hexDigitValue(c);
+        if (digit < 0 || static_cast<unsigned>(digit) >= radix) return std::nullopt;
+        value = value * radix + static_cast<unsigned>(digit);
         if (value > 0xFFFFFFFFu) return std::nullopt;
     }
     return static_cast<uint32_t>(value);
@@ -48,4 +34,4 @@ std::optional<uint32_t> parseCount(std::string_view text) {
     return readDigits(text, 10);
 }
 
-}  // namespace kovrel::app
+}  // namespace kovrel::core

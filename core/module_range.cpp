@@ -1,8 +1,8 @@
-#include "app/module_range.h"
+#include "core/module_range.h"
 
 #include <algorithm>
 
-namespace kovrel::app {
+namespace kovrel::core {
 namespace {
 
 // Header offsets of a PE32 image.
@@ -42,4 +42,4 @@ std::optional<ModuleRange> moduleRangeOf(std::span<const uint8_t> file, std::opt
     return std::nullopt;
 }
 
-}  // namespace kovrel::app
+}  // namespace kovrel::core

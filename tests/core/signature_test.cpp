@@ -1,13 +1,13 @@
-#include "app/signature.h"
+#include "core/signature.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "app/byte_formats.h"
-#include "app/pattern_search.h"
+#include "core/byte_formats.h"
+#include "core/pattern_search.h"
 
-namespace kovrel::app {
+namespace kovrel::core {
 namespace {
 
 using std::string;
@@ -192,4 +192,4 @@ TEST(ModuleRange, FromPeHeadersOrBase) {
 }
 
 }  // namespace
-}  // namespace kovrel::app
+}  // namespace kovrel::core

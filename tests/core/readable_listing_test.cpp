@@ -1,4 +1,4 @@
-#include "app/readable_listing.h"
+#include "core/readable_listing.h"
 
 #include <gtest/gtest.h>
 
@@ -7,16 +7,15 @@
 #include <cstring>
 #include <string>
 
-#include "app/code_assembly.h"
+#include "core/code_assembly.h"
 #include "tests/support/corpus.h"
 #include "tests/support/sanitizer_build.h"
+#include "core/listing_mode.h"
 
-namespace kovrel::app {
+namespace kovrel::core {
 namespace {
 
 using std::string;
-
-constexpr int kListingMode = 3;
 
 TEST(ReadableListing, NumbersAndSizeLetters) {
     const struct {
@@ -177,4 +176,4 @@ TEST(ReadableListing, CorpusListingsAssembleBackToTheSameText) {
 }
 
 }  // namespace
-}  // namespace kovrel::app
+}  // namespace kovrel::core

@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/machine_code_text.h"
-#include "app/named_formats.h"
-#include "app/module_range.h"
+#include "core/machine_code_text.h"
+#include "core/named_formats.h"
+#include "core/module_range.h"
 #include "engine/engine_api.h"
 
-namespace kovrel::app {
+namespace kovrel::core {
 
 struct Pattern {
     Bytes bytes;
@@ -45,4 +45,4 @@ std::string formatSignature(SignatureFormat format, const Pattern& pattern);
 // or for an empty pattern.
 std::optional<Pattern> parsePattern(std::string_view text);
 
-}  // namespace kovrel::app
+}  // namespace kovrel::core

@@ -1,15 +1,15 @@
-#include "app/readable_listing.h"
+#include "core/readable_listing.h"
+#include "core/text_characters.h"
 
 #include <array>
 #include <cstring>
 
-namespace kovrel::app {
+namespace kovrel::core {
 namespace {
 
 bool isWordCharacter(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
-bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool sameNoCase(std::string_view a, std::string_view b) {
@@ -110,4 +110,4 @@ std::string readableListing(const DisasmRecord& record, const uint8_t* bytes, si
                                nearJumpInShortReach(record, bytes, length, address));
 }
 
-}  // namespace kovrel::app
+}  // namespace kovrel::core
