@@ -18,13 +18,6 @@ void copySignatureOf(AppContext& context, const core::Bytes& bytes, core::Signat
 
 }  // namespace
 
-core::Bytes machineCodeBoxBytes(AppContext& context) {
-    const std::string code(core::trimStart(boxText(context, kMachineCodeBox)));
-    core::Bytes bytes = core::parseByteSetLiteral(code);
-    if (bytes.empty()) bytes = core::parseHexByteText(code);
-    return bytes;
-}
-
 void copyMachineCodeAs(AppContext& context, core::ByteFormat format) {
     context.platform.clipboard.setText(core::formatBytes(format, machineCodeBoxBytes(context)));
 }

@@ -10,8 +10,6 @@
 
 namespace kovrel::app {
 
-// The box's bytes as 反汇编's engine listing reads them (strictly, then as hex text).
-core::Bytes machineCodeBoxBytes(AppContext& context);
 void copyMachineCodeAs(AppContext& context, core::ByteFormat format);
 void copyMachineCodeSignature(AppContext& context, core::SignatureFormat format);
 // The hex columns of the rows from the selected one on, as an aob signature; nothing is

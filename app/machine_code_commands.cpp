@@ -46,8 +46,12 @@ core::PendingEvents pendingEventsPump(AppContext& context) {
     };
 }
 
+core::Bytes machineCodeBoxBytes(AppContext& context) {
+    return core::readMachineCode(boxText(context, kMachineCodeBox), pendingEventsPump(context));
+}
+
 void updateByteCountLabel(AppContext& context) {
-    const size_t count = core::readMachineCode(boxText(context, kMachineCodeBox), pendingEventsPump(context)).size();
+    const size_t count = machineCodeBoxBytes(context).size();
     context.platform.ui.setText(kByteCountLabel, countCaption(count, kBytesSuffix));
 }
 
@@ -96,7 +100,7 @@ void switchToHex(AppContext& context) {
 }
 
 void showBytesAsText(AppContext& context) {
-    const core::Bytes bytes = core::readMachineCode(boxText(context, kMachineCodeBox), pendingEventsPump(context));
+    const core::Bytes bytes = machineCodeBoxBytes(context);
     context.platform.dialogs.messageBox(core::bytesAsText(bytes), kMsgBytesAsText.style,
                                         platform::gbk(kMsgBytesAsText.title));
 }

@@ -26,5 +26,8 @@ std::string boxText(AppContext& context, std::string_view box);
 // Keeps the window answering during a long conversion: processes pending events at most
 // every 20 ms of the system clock.
 core::PendingEvents pendingEventsPump(AppContext& context);
+// The machine-code box's bytes, read the one way every view of the box reads them (the byte
+// count, both listings, the copy formats and signatures).
+core::Bytes machineCodeBoxBytes(AppContext& context);
 
 }  // namespace kovrel::app

@@ -1,6 +1,6 @@
 #include "app/main_window.h"
 
-#include "app/copy_format_commands.h"
+#include "app/machine_code_commands.h"
 #include "tests/app/app_fixture.h"
 
 namespace kovrel::app::testing {

@@ -4,6 +4,8 @@
 #include "app/copy_format_commands.h"
 #include "app/disassemble_command.h"
 #include "app/main_window.h"
+#include "engine/engine_api.h"
+#include "platform/line_ends.h"
 #include "tests/app/app_fixture.h"
 
 namespace kovrel::app::testing {
@@ -156,6 +158,47 @@ TEST_F(WindowAdditions, EveryCopyFormatIsTextThatPastesBack) {
     }
     EXPECT_GT(items, 0);
     EXPECT_TRUE(memory.dialogs.messages().empty());
+}
+
+// "复制为 ›" and "复制特征码 ›" copy the bytes the box shows everywhere else: the byte count,
+// both listings. A decimal list without braces, blanks before the braces and numbers over
+// 255 are read as the box reads them, not as hex digits.
+TEST_F(WindowAdditions, CopyFormatsCopyTheBytesTheBoxShows) {
+    const struct {
+        string box;
+        string hex;  // the "hex" item's copy
+        string count;
+    } cases[] = {
+        // clang-format off
+        // box                  hex            字节数
+        {"1,2,3",               "01 02 03",    "3"},
+        {" 85, 139 ",           "55 8B",       "2"},
+        {"\r\n{85,139}\r\n",     "55 8B",       "2"},
+        {"{300,-1}",            "2C FF",       "2"},
+        {"55 8b\r\nec",         "55 8B EC",    "3"},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        memory.ui.setText(kMachineCodeBox, c.box);
+        EXPECT_NE(text(kByteCountLabel).find(c.count), string::npos) << c.box << ": " << text(kByteCountLabel);
+        const core::Bytes shown = core::readMachineCode(c.box);
+        EXPECT_EQ(core::formatHexByteText(shown), c.hex) << c.box;
+        for (const MenuItemDesign& item : menuItems()) {
+            if (item.menu != kMachineCodeMenuName) continue;
+            string expected;
+            if (item.parent == kItemCopyAs) {
+                expected = core::formatBytes(*core::byteFormatNamed(item.caption), shown);
+            } else if (item.parent == kItemCopyBoxSignature) {
+                const core::Pattern pattern = core::buildSignature(Disasm, shown, 0, std::nullopt);
+                expected = platform::toCrLf(core::formatSignature(*core::signatureFormatNamed(item.caption), pattern));
+            } else {
+                continue;
+            }
+            memory.clipboard.putNoText();
+            memory.ui.click(item.caption);
+            EXPECT_EQ(clipboard(), expected) << c.box << " as " << item.caption;
+        }
+    }
 }
 
 TEST_F(WindowAdditions, PasteAsMachineCodeReadsTheMarkedFormats) {
