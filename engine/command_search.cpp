@@ -334,25 +334,18 @@ enum class PassResult { Done, Failed };
 
 constexpr struct {
     int flag;
-    const char* message;
-} kMismatchMessages[] = {
+    AsmError error;
+} kMismatchErrors[] = {
     // clang-format off
-    {MisModifier, "Invalid jump size modifier"},
-    {MisCount, "Wrong number of operands"},
-    {MisKind, "Command does not support given operands"},
-    {MisSize, "Bad operand size"},
-    {MisSizeConflict, "Different size of operands"},
-    {MisSegment, "Invalid segment register"},
-    {MisRange, "Constant out of expected range"},
+    {MisModifier,     AsmError::InvalidJumpModifier},
+    {MisCount,        AsmError::WrongOperandCount},
+    {MisKind,         AsmError::OperandsNotSupported},
+    {MisSize,         AsmError::BadOperandSize},
+    {MisSizeConflict, AsmError::DifferentSizes},
+    {MisSegment,      AsmError::InvalidSegment},
+    {MisRange,        AsmError::ConstantOutOfRange},
     // clang-format on
 };
-
-void setMessage(char (&message)[kMaxAsmMessage + 1], const char* text) {
-    size_t n = std::strlen(text);
-    if (n > size_t(kMaxAsmMessage)) n = kMaxAsmMessage;
-    std::memcpy(message, text, n);
-    message[n] = '\0';
-}
 
 // Everything one AssembleLine call works on; it lives on the caller's stack, so calls may overlap.
 struct LineCall {
@@ -362,27 +355,21 @@ struct LineCall {
 };
 
 // The message of a pass that found no fitting row, from the tally of the rows that decide.
-void failureMessage(LineCall& call, const NameTally& tally, char (&message)[kMaxAsmMessage + 1]) {
+AsmError failureError(LineCall& call, const NameTally& tally) {
     const ParsedOperand* operands = call.search.operands;
     if (tally.nameMatches == 0) {
-        setMessage(message, "Unrecognized command");
         call.scan.cursor = call.search.mnemonicEnd;
-    } else if (tally.fewestOperands >= 1 && operands[tally.fewestOperands - 1].operandClass == ParsedNone) {
-        setMessage(message, "Too few operands");
-    } else if (tally.mostOperands < 3 && operands[tally.mostOperands].operandClass != ParsedNone) {
-        setMessage(message, "Too many operands");
-    } else if (tally.nameMatches >= 2) {
-        setMessage(message, "Command does not support given operands");
-    } else {
-        const char* text = "Command does not support given operands";
-        for (const auto& m : kMismatchMessages) {
-            if ((tally.mismatch & m.flag) != 0) {
-                text = m.message;
-                break;
-            }
-        }
-        setMessage(message, text);
+        return AsmError::UnrecognizedCommand;
     }
+    if (tally.fewestOperands >= 1 && operands[tally.fewestOperands - 1].operandClass == ParsedNone)
+        return AsmError::TooFewOperands;
+    if (tally.mostOperands < 3 && operands[tally.mostOperands].operandClass != ParsedNone)
+        return AsmError::TooManyOperands;
+    if (tally.nameMatches == 1) {
+        for (const auto& m : kMismatchErrors)
+            if ((tally.mismatch & m.flag) != 0) return m.error;
+    }
+    return AsmError::OperandsNotSupported;
 }
 
 }  // namespace
@@ -416,8 +403,8 @@ int TestOperands(const CommandEntry& row, SearchState& s) {
 namespace {
 
 // One pass over the rows of this name; ends in the encoder or with a message.
-PassResult searchPass(LineCall& call, unsigned address, int constSize, AsmModel* model, int* length,
-                      char (&message)[kMaxAsmMessage + 1], bool* wantLongForm) {
+PassResult searchPass(LineCall& call, unsigned address, int constSize, AsmModel* model, int* length, AsmStatus& status,
+                      bool* wantLongForm) {
     SearchState& s = call.search;
     *wantLongForm = false;
     s.olderRows = NameTally{};
@@ -438,7 +425,7 @@ PassResult searchPass(LineCall& call, unsigned address, int constSize, AsmModel*
         if (row.sizeBits == BitsWord) s.dataSize = 2;
         tally.mismatch = TestOperands(row, s);
         if ((tally.mismatch & MisUnknownKind) != 0) {
-            setMessage(message, "Internal Assembler error");
+            status.error = AsmError::Internal;
             return PassResult::Failed;
         }
         if (tally.mismatch != 0) continue;
@@ -459,31 +446,31 @@ PassResult searchPass(LineCall& call, unsigned address, int constSize, AsmModel*
         request.address = address;
         request.constSize = constSize;
         request.longFormPass = s.longFormPass;
-        const EncodeStatus status = EncodeRow(request, model, length, message);
-        if (status == EncodeStatus::Done) {
+        const EncodeStatus encoded = EncodeRow(request, model, length, status);
+        if (encoded == EncodeStatus::Done) {
             call.encodedRow = entries[e].row;
             return PassResult::Done;
         }
-        if (status == EncodeStatus::NeedLongForm) *wantLongForm = true;
+        if (encoded == EncodeStatus::NeedLongForm) *wantLongForm = true;
         return PassResult::Failed;
     }
 
-    failureMessage(call, s.olderRowsBearName ? s.olderRows : s.xmmRows, message);
+    status.error = failureError(call, s.olderRowsBearName ? s.olderRows : s.xmmRows);
     return PassResult::Failed;
 }
 
 }  // namespace
 
-int AssembleLine(const char* text, unsigned address, AsmModel* model, int attempt, int constSize,
-                 char (&message)[kMaxAsmMessage + 1], int* encodedRow) {
-    message[0] = '\0';
+int AssembleLine(const char* text, unsigned address, AsmModel* model, int attempt, int constSize, AsmStatus& status,
+                 int* encodedRow) {
+    status.error = AsmError::None;
     LineCall call;
     ScanState& scan = call.scan;
     SearchState& s = call.search;
     if (encodedRow != nullptr) *encodedRow = -1;
 
-    auto failure = [&](const char* text) {
-        if (text != nullptr) setMessage(message, text);
+    auto failure = [&](AsmError error) {
+        if (error != AsmError::None) status.error = error;
         model->codeLength = 0;
         return -ScanPosition(scan);
     };
@@ -496,10 +483,10 @@ int AssembleLine(const char* text, unsigned address, AsmModel* model, int attemp
     for (;;) {
         const TokenKind kind = scan.tokenKind;
         if (kind == TokRep || kind == TokRepe || kind == TokRepne) {
-            if (s.repPrefix != RepNone) return failure("Duplicated REP prefix");
+            if (s.repPrefix != RepNone) return failure(AsmError::DuplicatedRep);
             s.repPrefix = kind == TokRep ? RepPlain : kind == TokRepe ? RepEqual : RepNotEqual;
         } else if (kind == TokLock) {
-            if (s.lockPrefix) return failure("Duplicated LOCK prefix");
+            if (s.lockPrefix) return failure(AsmError::DuplicatedLock);
             s.lockPrefix = true;
         } else {
             break;
@@ -507,7 +494,7 @@ int AssembleLine(const char* text, unsigned address, AsmModel* model, int attemp
         NextToken(scan, true);
     }
 
-    if (scan.tokenKind != TokName || scan.tokenValue > kMaxMnemonic) return failure("Command mnemonic expected");
+    if (scan.tokenKind != TokName || scan.tokenValue > kMaxMnemonic) return failure(AsmError::MnemonicExpected);
     static constexpr const char* kRepWords[] = {"", "REP ", "REPE ", "REPNE "};
     char* out = s.searchName;
     for (const char* p = kRepWords[s.repPrefix]; *p; ++p) *out++ = *p;
@@ -527,7 +514,7 @@ int AssembleLine(const char* text, unsigned address, AsmModel* model, int attemp
         }
     }
     if (scan.tokenKind == TokError) return failure(scan.tokenError);
-    if (scan.tokenKind != TokEnd) return failure("Extra input after operand");
+    if (scan.tokenKind != TokEnd) return failure(AsmError::ExtraInput);
 
     s.pendingModifiers = s.operands[0].jumpModifiers;
     if (s.pendingModifiers != 0) s.pendingModifiers |= kModifiersPending;
@@ -535,12 +522,12 @@ int AssembleLine(const char* text, unsigned address, AsmModel* model, int attemp
 
     int length = 0;
     bool wantLongForm = false;
-    PassResult result = searchPass(call, address, constSize, model, &length, message, &wantLongForm);
+    PassResult result = searchPass(call, address, constSize, model, &length, status, &wantLongForm);
     if (result == PassResult::Failed && wantLongForm) {
         s.longFormPass = true;
-        result = searchPass(call, address, constSize, model, &length, message, &wantLongForm);
+        result = searchPass(call, address, constSize, model, &length, status, &wantLongForm);
     }
-    if (result == PassResult::Failed) return failure(nullptr);
+    if (result == PassResult::Failed) return failure(AsmError::None);
     if (encodedRow != nullptr) *encodedRow = call.encodedRow;
     return length;
 }

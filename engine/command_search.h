@@ -29,7 +29,7 @@ enum RepPrefix : int { RepNone = 0, RepPlain, RepEqual, RepNotEqual };
 constexpr int kModifiersPending = 0x100;
 
 constexpr int kMaxMnemonic = 16;
-constexpr int kSearchNameSize = 24;  // "REPNE " + 16 letters + zero
+constexpr int kSearchNameSize = kMaxCommandName;
 
 // What the rows whose name fitted left behind, for the message when none fits.
 struct NameTally {
@@ -65,10 +65,10 @@ bool NameFits(const char* tableName, const char* searchName, int* dataSize, int*
 int TestOperands(const CommandEntry& row, SearchState& state);
 
 // Whole command line into model: the length, 0 for an empty line, or the negated error
-// position with the message in message. encodedRow, when given, receives the table row
+// position with the error in status. encodedRow, when given, receives the table row
 // that was encoded, -1 when none was. Holds no state between calls.
-int AssembleLine(const char* text, unsigned address, AsmModel* model, int attempt, int constSize,
-                 char (&message)[kMaxAsmMessage + 1], int* encodedRow = nullptr);
+int AssembleLine(const char* text, unsigned address, AsmModel* model, int attempt, int constSize, AsmStatus& status,
+                 int* encodedRow = nullptr);
 
 // Rows whose name is spelled as given, in table order, with the sizes of that spelling.
 struct NameEntry {

@@ -984,7 +984,7 @@ int DecodeCommand(const uint8_t* bytes, uint32_t byteCount, uint32_t address, Di
     record->commentText[0] = '\0';
     // Fields 6 to 17 lie back to back after commandType.
     std::memset(&record->memorySizeCode, 0, sizeof(DisasmRecord) - offsetof(DisasmRecord, memorySizeCode));
-    if (mode >= 3) return Decoder<true>(bytes, byteCount, address, record).run();
+    if (mode >= DisasmModeListing) return Decoder<true>(bytes, byteCount, address, record).run();
     return Decoder<false>(bytes, byteCount, address, record).run();
 }
 

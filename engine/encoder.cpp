@@ -72,7 +72,7 @@ void putLowBits(Work& w, int number) {
 }
 
 // Memory operand: ModRM (and SIB) with the displacement.
-const char* encodeMemory(Work& w, const ParsedOperand& op, int constSize) {
+AsmError encodeMemory(Work& w, const ParsedOperand& op, int constSize) {
     w.hasModRM = true;
     int base = op.base;
     int index = op.index;
@@ -81,14 +81,14 @@ const char* encodeMemory(Work& w, const ParsedOperand& op, int constSize) {
     const bool open = op.anyConstant != 0;
     w.displacement = uint32_t(value);
     w.displacementOpen = open;
-    const bool shortAllowed = (constSize & 1) != 0 && (fitsSignedByte(value) || open);
+    const bool shortAllowed = (constSize & ConstSizeShortDisplacement) != 0 && (fitsSignedByte(value) || open);
 
     if (base < 0 && index < 0) {
         w.modrm() |= 0x05;
         w.modrmMask() |= 0xC7;
         w.displacementSize = 4;
         if (op.segment != SegDs) w.segmentPrefix = op.segment;
-        return nullptr;
+        return AsmError::None;
     }
     if (index < 0 && base != kEsp) {
         w.modrmMask() |= 0xC0;
@@ -108,7 +108,7 @@ const char* encodeMemory(Work& w, const ParsedOperand& op, int constSize) {
             w.modrmMask() |= 0x07;
             if (op.segment != defaultSegmentOf(base)) w.segmentPrefix = op.segment;
         }
-        return nullptr;
+        return AsmError::None;
     }
 
     w.hasSib = true;
@@ -128,7 +128,7 @@ const char* encodeMemory(Work& w, const ParsedOperand& op, int constSize) {
         base = index;
         scale = 1;
     }
-    if (index == kEsp) return "Invalid indexing mode";
+    if (index == kEsp) return AsmError::InvalidIndexing;
 
     w.modrm() |= 0x04;
     w.modrmMask() |= 0xC7;
@@ -164,7 +164,7 @@ const char* encodeMemory(Work& w, const ParsedOperand& op, int constSize) {
     } else if (op.segment != defaultSegmentOf(base)) {
         w.segmentPrefix = op.segment;
     }
-    return nullptr;
+    return AsmError::None;
 }
 
 bool isImmediateRow(uint8_t sizeBits) { return sizeBits == BitsS1 || sizeBits == BitsW0S1; }
@@ -183,26 +183,17 @@ void putLittleEndian(uint8_t* code, uint8_t* mask, uint32_t value, int size, boo
     }
 }
 
-void copyMessage(char (&message)[kMaxAsmMessage + 1], const char* text) {
-    size_t n = std::strlen(text);
-    if (n > size_t(kMaxAsmMessage)) n = kMaxAsmMessage;
-    std::memcpy(message, text, n);
-    message[n] = '\0';
-}
-
-void formatJumpMessage(char (&message)[kMaxAsmMessage + 1], const char* searchName) {
-    static constexpr char kHead[] = "Relative jump out of range, use ";
-    static constexpr char kTail[] = " LONG form";
-    char* out = message;
-    char* const end = message + kMaxAsmMessage;
-    for (const char* p = kHead; *p && out < end; ++p) *out++ = *p;
-    for (const char* p = searchName; *p && out < end; ++p) *out++ = *p;
-    for (const char* p = kTail; *p && out < end; ++p) *out++ = *p;
-    *out = '\0';
+// The jump-range message names the command as written.
+void jumpOutOfRange(AsmStatus& status, const char* searchName) {
+    status.error = AsmError::JumpOutOfRange;
+    size_t n = std::strlen(searchName);
+    if (n >= sizeof status.command) n = sizeof status.command - 1;
+    std::memcpy(status.command, searchName, n);
+    status.command[n] = '\0';
 }
 
 // Steps 1 to 3: the row's opcode bytes with their fixed bits, the width bit, the 3DNow! suffix.
-const char* startCommand(const EncodeRequest& request, Work& w) {
+AsmError startCommand(const EncodeRequest& request, Work& w) {
     const CommandEntry& row = *request.row;
     const uint32_t code = row.matchCode & row.matchMask;
     for (int i = 0; i < 4; ++i) {
@@ -214,11 +205,11 @@ const char* startCommand(const EncodeRequest& request, Work& w) {
     if (w.opIndex < 0) w.opIndex = 0;
 
     // Integer operands above a double word have no encoding.
-    if (w.dataSize > 4) return "Bad operand size";
+    if (w.dataSize > 4) return AsmError::BadOperandSize;
 
     if (row.sizeBits == BitsW0 || row.sizeBits == BitsW0S1 || row.sizeBits == BitsIoW0 || row.sizeBits == BitsW3) {
         const uint8_t bit = row.sizeBits == BitsW3 ? 0x08 : 0x01;
-        if (w.dataSize == 0) return "Please specify operand size";
+        if (w.dataSize == 0) return AsmError::SpecifyOperandSize;
         if (w.dataSize > 1) w.code[w.opIndex] |= bit;
         w.mask[w.opIndex] |= bit;
     }
@@ -228,11 +219,11 @@ const char* startCommand(const EncodeRequest& request, Work& w) {
         w.immediateSize = 1;
         w.immediate = (row.matchCode >> 16) & 0xFF;
     }
-    return nullptr;
+    return AsmError::None;
 }
 
-// Step 4: one operand's bits and fields; returns the message when it cannot be encoded.
-const char* encodeOperand(const EncodeRequest& request, uint8_t kind, const ParsedOperand& op, Work& w) {
+// Step 4: one operand's bits and fields; returns the error when it cannot be encoded.
+AsmError encodeOperand(const EncodeRequest& request, uint8_t kind, const ParsedOperand& op, Work& w) {
     const CommandEntry& row = *request.row;
     const bool open = op.anyConstant != 0;
     switch (kind) {
@@ -288,11 +279,12 @@ const char* encodeOperand(const EncodeRequest& request, uint8_t kind, const Pars
         case OpImmUnsigned:
         case OpVxdService:
             if (w.dataSize == 0 && writtenOperandCount(row) < 2 && isImmediateRow(row.sizeBits)) w.dataSize = 4;
-            if (w.dataSize == 0) return "Please specify operand size";
+            if (w.dataSize == 0) return AsmError::SpecifyOperandSize;
             w.immediate = uint32_t(op.value);
             w.immediateOpen = open;
             if (isImmediateRow(row.sizeBits)) {
-                if (w.dataSize >= 2 && (request.constSize & 2) != 0 && (fitsSignedByte(op.value) || open)) {
+                if (w.dataSize >= 2 && (request.constSize & ConstSizeShortImmediate) != 0 &&
+                    (fitsSignedByte(op.value) || open)) {
                     w.immediateSize = 1;
                     w.code[w.opIndex] |= 0x02;
                 } else {
@@ -339,7 +331,7 @@ const char* encodeOperand(const EncodeRequest& request, uint8_t kind, const Pars
                 w.mask[0] = w.mask[1] = 0xFF;
                 w.opIndex = 1;
             } else {
-                if (segment == SegCs && std::strcmp(request.searchName, "POP") == 0) return "Unable to POP CS";
+                if (segment == SegCs && std::strcmp(request.searchName, "POP") == 0) return AsmError::UnablePopCs;
                 w.code[w.opIndex] = uint8_t((w.code[w.opIndex] & ~0x38) | ((segment & 7) << 3));
                 w.mask[w.opIndex] |= 0x38;
             }
@@ -353,15 +345,14 @@ const char* encodeOperand(const EncodeRequest& request, uint8_t kind, const Pars
             // Accum, Ax, Dx, Cl, St0, StrDest, One and the hidden kinds add no bits.
             break;
     }
-    return nullptr;
+    return AsmError::None;
 }
 
 // Steps 7 to 11: prefixes, displacement, immediate and jump field, written into the model.
-EncodeStatus finishCommand(const EncodeRequest& request, Work& w, AsmModel* model, int* length,
-                           char (&message)[kMaxAsmMessage + 1]) {
+EncodeStatus finishCommand(const EncodeRequest& request, Work& w, AsmModel* model, int* length, AsmStatus& status) {
     const CommandEntry& row = *request.row;
-    auto fail = [&](const char* text) {
-        copyMessage(message, text);
+    auto fail = [&](AsmError error) {
+        status.error = error;
         return EncodeStatus::Failed;
     };
 
@@ -375,13 +366,13 @@ EncodeStatus finishCommand(const EncodeRequest& request, Work& w, AsmModel* mode
     // Displacement, then immediate.
     int at = w.opIndex + 1 + (w.hasModRM ? 1 : 0) + (w.hasSib ? 1 : 0);
     const int needed = prefixBytes + at + w.displacementSize + w.immediateSize + w.jumpFieldSize;
-    if (needed > 16) return fail("Internal Assembler error");
+    if (needed > 16) return fail(AsmError::Internal);
     putLittleEndian(w.code + at, w.mask + at, w.displacement, w.displacementSize, w.displacementOpen);
     at += w.displacementSize;
     if (w.immediateSize == 1 || w.immediateSize == 2) {
         const uint32_t upper = w.immediate >> (8 * w.immediateSize);
         const uint32_t allOnes = 0xFFFFFFFFu >> (8 * w.immediateSize);
-        if (upper != 0 && upper != allOnes) return fail("Constant does not fit into operand");
+        if (upper != 0 && upper != allOnes) return fail(AsmError::ConstantTooBig);
     }
     putLittleEndian(w.code + at, w.mask + at, w.immediate, w.immediateSize, w.immediateOpen);
     at += w.immediateSize;
@@ -398,7 +389,7 @@ EncodeStatus finishCommand(const EncodeRequest& request, Work& w, AsmModel* mode
             offset = uint32_t(model->jumpOffset) - request.address;
             if (w.jumpFieldSize == 1 && !w.jumpOpen && !fitsSignedByte(int32_t(offset))) {
                 if (request.longFormPass || (request.pendingModifiers & (ModShort | ModLong)) != 0) {
-                    formatJumpMessage(message, request.searchName);
+                    jumpOutOfRange(status, request.searchName);
                     return EncodeStatus::Failed;
                 }
                 return EncodeStatus::NeedLongForm;
@@ -422,21 +413,20 @@ EncodeStatus finishCommand(const EncodeRequest& request, Work& w, AsmModel* mode
 
 }  // namespace
 
-EncodeStatus EncodeRow(const EncodeRequest& request, AsmModel* model, int* length,
-                       char (&message)[kMaxAsmMessage + 1]) {
+EncodeStatus EncodeRow(const EncodeRequest& request, AsmModel* model, int* length, AsmStatus& status) {
     const CommandEntry& row = *request.row;
     Work w;
     w.dataSize = request.dataSize;
-    const char* error = startCommand(request, w);
+    AsmError error = startCommand(request, w);
     const uint8_t kinds[3] = {row.operandKind1, row.operandKind2, row.operandKind3};
-    for (int i = 0; error == nullptr && i < 3 && kinds[i] != OpNone; ++i) {
+    for (int i = 0; error == AsmError::None && i < 3 && kinds[i] != OpNone; ++i) {
         error = encodeOperand(request, kinds[i], request.operands[i], w);
     }
-    if (error != nullptr) {
-        copyMessage(message, error);
+    if (error != AsmError::None) {
+        status.error = error;
         return EncodeStatus::Failed;
     }
-    return finishCommand(request, w, model, length, message);
+    return finishCommand(request, w, model, length, status);
 }
 
 }  // namespace zandrel

@@ -55,6 +55,23 @@ enum {
     ErrInternal = 6
 };
 
+/* Disasm's mode, compared as a signed int: each band starts at its constant. */
+enum {
+    DisasmModeLength = 0,   /* 0 or less: the length and address */
+    DisasmModeAnalysis = 1, /* 1 or 2: every field but the three texts */
+    DisasmModeListing = 3   /* 3 or more: hexDump, commandText and commentText too */
+};
+
+/* Assemble's constSize bits; 0 gives full-size displacements and immediates. */
+enum {
+    ConstSizeLong = 0,
+    ConstSizeShortDisplacement = 1, /* one-byte displacement where the value fits */
+    ConstSizeShortImmediate = 2     /* one-byte sign-extended immediate where the row allows it */
+};
+
+/* VB_SetOptions arguments: any non-zero value counts as on. */
+enum { OptionOff = 0, OptionOn = 1 };
+
 /* DisasmWarning: DisasmRecord.warningFlags */
 enum {
     WarnFar = 0x01,

@@ -6,21 +6,6 @@ namespace zandrel {
 
 namespace {
 
-// Lexical error messages.
-constexpr const char* kMsgTooLong = "Too long identifier";
-constexpr const char* kMsgUnknownIdentifier = "Unknown identifier";
-constexpr const char* kMsgFpuIndex = "FPU registers have indexes 0 to 7";
-constexpr const char* kMsgCloseParen = "Closing parenthesis expected";
-constexpr const char* kMsgIntegerExpected = "Integer number expected";
-constexpr const char* kMsgHexDigits = "Hexadecimal digits after 0x... expected";
-constexpr const char* kMsgMixedHex = "Please don't mix 0xXXXX and XXXXh forms";
-constexpr const char* kMsgNotDecimal = "Not a decimal number";
-constexpr const char* kMsgBadExponent = "Invalid exponent";
-constexpr const char* kMsgUnterminatedChar = "Unterminated character constant";
-constexpr const char* kMsgEmptyChar = "Empty character constant";
-constexpr const char* kMsgSyntax = "Syntax error";
-constexpr const char* kMsgTooBig = "Constant does not fit into operand";
-
 // Fixed words after the name tables, in comparison order.
 struct KeywordRow {
     const char* word;
@@ -109,10 +94,10 @@ void setToken(ScanState& s, TokenKind kind, int value) {
     s.tokenValue = value;
 }
 
-void setError(ScanState& s, const char* message) {
+void setError(ScanState& s, AsmError error) {
     s.tokenKind = TokError;
     s.tokenValue = 0;
-    s.tokenError = message;
+    s.tokenError = error;
 }
 
 void setPunctText(ScanState& s, char first, char second) {
@@ -166,7 +151,7 @@ bool matchGroups(ScanState& s, const NameGroup (&groups)[N], const char* word) {
 // gives is not what was wanted, so every enclosing level fails behind it with its own
 // message. Doing that in a loop keeps nesting from growing the stack.
 void scanFpuRegister(ScanState& s) {
-    const char* outerError = nullptr;
+    AsmError outerError = AsmError::None;
     for (;;) {
         const char* p = skipBlanks(s.cursor);
         if (*p != '(') {
@@ -175,31 +160,31 @@ void scanFpuRegister(ScanState& s) {
         }
         s.cursor = skipBlanks(p + 1);
         if (startsWord(s.cursor, "ST")) {
-            if (outerError == nullptr) outerError = kMsgFpuIndex;
+            if (outerError == AsmError::None) outerError = AsmError::FpuIndex;
             s.cursor = skipBlanks(s.cursor + 2);
             continue;
         }
         NextToken(s, true);
         if (s.tokenKind != TokInteger || s.tokenValue < 0 || s.tokenValue > 7) {
-            setError(s, kMsgFpuIndex);
+            setError(s, AsmError::FpuIndex);
             break;
         }
         const int number = s.tokenValue;
         const char* q = skipBlanks(s.cursor);
         if (startsWord(q, "ST")) {
-            if (outerError == nullptr) outerError = kMsgCloseParen;
+            if (outerError == AsmError::None) outerError = AsmError::CloseParen;
             s.cursor = skipBlanks(q + 2);
             continue;
         }
         NextToken(s, true);
         if (s.tokenKind != TokPunct || s.tokenValue != ')') {
-            setError(s, kMsgCloseParen);
+            setError(s, AsmError::CloseParen);
             break;
         }
         setToken(s, TokFpuReg, number);
         break;
     }
-    if (outerError != nullptr) setError(s, outerError);
+    if (outerError != AsmError::None) setError(s, outerError);
 }
 
 void scanIdentifier(ScanState& s, bool namesAllowed) {
@@ -212,7 +197,7 @@ void scanIdentifier(ScanState& s, bool namesAllowed) {
             // The 256th character makes it too long; the cursor stops behind it.
             s.tokenText[length] = '\0';
             s.cursor = p + 1;
-            setError(s, kMsgTooLong);
+            setError(s, AsmError::TooLongIdentifier);
             return;
         }
         s.tokenText[length] = *p;
@@ -253,7 +238,7 @@ void scanIdentifier(ScanState& s, bool namesAllowed) {
             const char* q = skipBlanks(s.cursor + 1);
             if (!isDigit(*q)) {
                 s.cursor = q;
-                setError(s, kMsgIntegerExpected);
+                setError(s, AsmError::IntegerExpected);
                 return;
             }
             const char* digits = q;
@@ -262,7 +247,7 @@ void scanIdentifier(ScanState& s, bool namesAllowed) {
                 number = number * 10u + static_cast<unsigned>(*q++ - '0');
                 if (number > 0xFFFFFFFFull) {
                     s.cursor = digits;
-                    setError(s, kMsgTooBig);
+                    setError(s, AsmError::ConstantTooBig);
                     return;
                 }
             }
@@ -276,7 +261,7 @@ void scanIdentifier(ScanState& s, bool namesAllowed) {
     if (namesAllowed) {
         setToken(s, TokName, length);
     } else {
-        setError(s, kMsgUnknownIdentifier);
+        setError(s, AsmError::UnknownIdentifier);
     }
 }
 
@@ -308,17 +293,17 @@ void scanNumber(ScanState& s) {
     }
     const auto refuse = [&] {
         s.cursor = start;
-        setError(s, kMsgTooBig);
+        setError(s, AsmError::ConstantTooBig);
     };
     if (digits == 0) {
         s.cursor = p;
-        setError(s, kMsgHexDigits);
+        setError(s, AsmError::HexDigits);
         return;
     }
     if (*p == 'H' || *p == 'h') {
         s.cursor = p;
         if (hexPrefix) {
-            setError(s, kMsgMixedHex);
+            setError(s, AsmError::MixedHex);
             return;
         }
         if (hexTooBig) return refuse();
@@ -329,7 +314,7 @@ void scanNumber(ScanState& s) {
     if (*p == '.') {
         if (hexPrefix || hexLetter) {
             s.cursor = p;
-            setError(s, kMsgNotDecimal);
+            setError(s, AsmError::NotDecimal);
             return;
         }
         ++p;
@@ -345,7 +330,7 @@ void scanNumber(ScanState& s) {
             if (*p == '-') ++p;
             if (!isDigit(*p)) {
                 s.cursor = p;
-                setError(s, kMsgBadExponent);
+                setError(s, AsmError::BadExponent);
                 return;
             }
             while (isDigit(*p)) ++p;
@@ -364,12 +349,12 @@ void scanCharConstant(ScanState& s) {
     const char* p = s.cursor + 1;  // behind the opening quote
     if (*p == '\0' || (p[0] == '\\' && p[1] == '\0')) {
         s.cursor = p;
-        setError(s, kMsgUnterminatedChar);
+        setError(s, AsmError::UnterminatedChar);
         return;
     }
     if (*p == '\'') {
         s.cursor = p;
-        setError(s, kMsgEmptyChar);
+        setError(s, AsmError::EmptyChar);
         return;
     }
     if (*p == '\\') ++p;  // no escape letters: the next character stands for itself
@@ -377,7 +362,7 @@ void scanCharConstant(ScanState& s) {
     ++p;
     if (*p != '\'') {
         s.cursor = p;
-        setError(s, kMsgUnterminatedChar);
+        setError(s, AsmError::UnterminatedChar);
         return;
     }
     s.cursor = skipBlanks(p + 1);
@@ -390,7 +375,7 @@ void scanPunct(ScanState& s) {
     const int code = static_cast<unsigned char>(c);
     if (c == '<' && p[1] == '&') {
         s.cursor = p + 1;
-        setError(s, kMsgSyntax);
+        setError(s, AsmError::Syntax);
         return;
     }
     for (const char* op : kDoubleOperators) {
@@ -424,10 +409,10 @@ void StartScan(ScanState& state, const char* line) {
     state.tokenKind = TokEnd;
     state.tokenValue = 0;
     state.tokenText[0] = '\0';
-    state.tokenError = "";
+    state.tokenError = AsmError::None;
 }
 
-void SetScanError(ScanState& state, const char* message) { setError(state, message); }
+void SetScanError(ScanState& state, AsmError error) { setError(state, error); }
 
 void NextToken(ScanState& state, bool namesAllowed) {
     state.tokenText[0] = '\0';

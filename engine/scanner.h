@@ -1,6 +1,8 @@
 // The assembler's source scanner: hands out one token of a command line at a time.
 #pragma once
 
+#include "asm_error.h"
+
 namespace zandrel {
 
 enum TokenKind : int {
@@ -29,7 +31,7 @@ enum TokenKind : int {
     TokInteger,   // value modulo 2^32
     TokFloat,     // value unused
     TokPunct,     // character code; two-character operators: first * 256 + second
-    TokError,     // message in tokenError
+    TokError,     // the error in tokenError
 };
 
 enum JumpModifier : int {
@@ -46,9 +48,9 @@ struct ScanState {
     const char* cursor = nullptr;  // next character to read
     TokenKind tokenKind = TokEnd;
     int tokenValue = 0;
-    char tokenText[kTokenTextSize] = {};  // identifier as written, or the punctuation characters
-    const char* tokenError = "";          // message of the last TokError token (static text)
-    const char* lineStart = nullptr;      // start of the line, for error positions
+    char tokenText[kTokenTextSize] = {};   // identifier as written, or the punctuation characters
+    AsmError tokenError = AsmError::None;  // error of the last TokError token
+    const char* lineStart = nullptr;       // start of the line, for error positions
 };
 
 // Points the scanner at a NUL-terminated line and clears the token.
@@ -58,8 +60,8 @@ void StartScan(ScanState& state, const char* line);
 // comes out as TokError "Unknown identifier".
 void NextToken(ScanState& state, bool namesAllowed);
 
-// Turns the current token into TokError with a fixed message; the cursor stays put.
-void SetScanError(ScanState& state, const char* message);
+// Turns the current token into TokError; the cursor stays put.
+void SetScanError(ScanState& state, AsmError error);
 
 // Number of characters of the line before the cursor.
 inline int ScanPosition(const ScanState& state) { return static_cast<int>(state.cursor - state.lineStart); }

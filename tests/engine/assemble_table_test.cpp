@@ -169,16 +169,17 @@ TEST(AssembleTable, EveryRowAssemblesAndDecodesBack) {
             continue;
         }
         AsmModel model{};
-        char message[kMaxAsmMessage + 1] = "";
+        AsmStatus status;
         int length = 0;
         int lastResult = 0;
         for (int attempt = 0; attempt < 16 && length == 0; ++attempt) {
             int encodedRow = -1;
-            lastResult = AssembleLine(line.c_str(), 100, &model, attempt, 0, message, &encodedRow);
+            lastResult = AssembleLine(line.c_str(), 100, &model, attempt, 0, status, &encodedRow);
             if (lastResult <= 0) break;
             if (encodedRow == r) length = lastResult;
         }
-        ASSERT_GT(length, 0) << "no attempt reaches the row; last result " << lastResult << " " << message;
+        ASSERT_GT(length, 0) << "no attempt reaches the row; last result " << lastResult << " "
+                             << AsmErrorText(status.error);
 
         DisasmRecord record;
         const int decoded = Disasm(model.codeBytes, unsigned(length), 100, &record, 3);
@@ -196,7 +197,7 @@ TEST(AssembleTable, EveryRowAssemblesAndDecodesBack) {
         AsmModel again{};
         bool same = false;
         for (int attempt = 0; attempt < 16 && !same; ++attempt) {
-            const int back = AssembleLine(record.commandText, 100, &again, attempt, 0, message);
+            const int back = AssembleLine(record.commandText, 100, &again, attempt, 0, status);
             if (back <= 0) break;
             same = back == length && std::memcmp(again.codeBytes, model.codeBytes, size_t(length)) == 0;
         }

@@ -268,7 +268,7 @@ TEST(CommandSearch, OperandTest) {
             NextToken(scan, false);
             ParseOperand(scan, s.operands[i]);
         }
-        ASSERT_EQ(scan.tokenKind, TokEnd) << scan.tokenError;
+        ASSERT_EQ(scan.tokenKind, TokEnd) << AsmErrorText(scan.tokenError);
         s.pendingModifiers = s.operands[0].jumpModifiers;
         if (s.pendingModifiers != 0) s.pendingModifiers |= kModifiersPending;
         s.dataSize = c.dataSize;
