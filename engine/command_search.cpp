@@ -125,206 +125,141 @@ bool widthCapable(uint8_t sizeBits) {
     return sizeBits == BitsW0 || sizeBits == BitsW0S1 || sizeBits == BitsW3 || sizeBits == BitsIoW0;
 }
 
-int writtenOperands(const CommandEntry& row) {
-    const uint8_t kinds[3] = {row.operandKind1, row.operandKind2, row.operandKind3};
-    int n = 0;
-    while (n < 3 && kinds[n] != OpNone && kinds[n] < kHiddenOperandFirst) ++n;
-    return n;
-}
+// The parsed class of each register class's operands.
+constexpr int kParsedClassOf[] = {
+    ParsedNone,        ParsedRegister,    ParsedSegmentRegister, ParsedFpuRegister,
+    ParsedMmxRegister, ParsedXmmRegister, ParsedCtrlRegister,    ParsedDbgRegister,
+};
+static_assert(sizeof(kParsedClassOf) / sizeof(kParsedClassOf[0]) == int(RegisterClass::Debug) + 1);
 
-int testOperand(uint8_t kind, const ParsedOperand& op, const CommandEntry& row, SearchState& s, bool first) {
-    const int cls = op.operandClass;
-    const bool isReg = cls == ParsedRegister;
-    const bool isMem = cls == ParsedMemory;
-    const bool isImm = cls == ParsedImmediate;
-    auto numberIs = [&](int n) { return op.index == n || op.index == kWildcard; };
+// One operand against one row operand kind.
+struct OperandTest {
+    const OperandKindInfo& k;
+    const ParsedOperand& op;
+    const CommandEntry& row;
+    SearchState& s;
+
     // dataSize follows the first operand that gives a size; later ones must agree.
-    auto takeSize = [&](int size) {
+    int takeSize(int size) const {
         if (s.dataSize == 0) s.dataSize = size;
         return s.dataSize == size ? 0 : int(MisSizeConflict);
-    };
-    auto onlySize = [&](int size) { return (op.size != 0 && op.size != size) ? int(MisSize) : 0; };
-    // Kinds that take jump modifiers clear the pending mark; the listed ones are refused.
-    auto modifiers = [&](int refused) {
-        if (!first) return 0;
-        s.pendingModifiers &= ~kModifiersPending;
-        return (s.pendingModifiers & refused) != 0 ? int(MisModifier) : 0;
-    };
+    }
+    int onlySize(int size) const { return (op.size != 0 && op.size != size) ? int(MisSize) : 0; }
+    // A size that follows the operand size: a byte needs a row with a width bit.
+    int operandSized(int size) const {
+        if (size == 1 && (k.flags & KindWidthByte) && !widthCapable(row.sizeBits)) return MisSize;
+        return size != 0 ? takeSize(size) : 0;
+    }
 
+    int registerForm() const {
+        if (op.operandClass != kParsedClassOf[int(k.regClass)] || k.regClass == RegisterClass::None) return MisKind;
+        if (k.fixedRegister != kAnyRegister && op.index != k.fixedRegister && op.index != kWildcard) return MisKind;
+        if (k.regSize == kSizeByOperand) return operandSized(op.size);
+        if (k.regSize != 0 && onlySize(k.regSize) != 0) return MisSize;
+        return (k.flags & KindSetsSize) ? takeSize(k.regSize) : 0;
+    }
+    int memoryForm() const {
+        if (k.memSize == kSizeAny) return 0;
+        return k.memSize == kSizeByOperand ? operandSized(op.size) : onlySize(k.memSize);
+    }
+    int registerOrMemory() const {
+        if (op.operandClass == ParsedMemory) return (k.flags & KindRegisterOnly) ? int(MisKind) : memoryForm();
+        return (k.flags & KindMemoryOnly) ? int(MisKind) : registerForm();
+    }
+    int immediate() const {
+        static constexpr struct {
+            OperandField field;
+            int low, high;
+        } kRanges[] = {
+            {OperandField::ImmSigned8, -128, 127}, {OperandField::Imm8, -128, 255}, {OperandField::Imm16, 0, 65535}};
+        if (op.operandClass != ParsedImmediate) return MisKind;
+        for (const auto& r : kRanges)
+            if (r.field == k.field) return (op.value < r.low || op.value > r.high) ? int(MisRange) : 0;
+        return 0;
+    }
+    // String operands: [ESI] or [EDI] alone, with the size of the command.
+    int stringForm() const {
+        const int wanted = k.field == OperandField::StringSource ? 6 : 7;  // ESI, EDI
+        if (op.operandClass != ParsedMemory || !(op.base == wanted || op.base == kWildcard) || op.index >= 0 ||
+            op.value != 0 || op.anyConstant != 0)
+            return MisKind;
+        int flags = 0;
+        if (k.field == OperandField::StringDest && op.segment >= 0 && op.segment != SegEs) flags |= MisSegment;
+        if (op.size != 0) flags |= takeSize(op.size);
+        return flags;
+    }
+
+    int byField() const {
+        const int cls = op.operandClass;
+        switch (k.field) {
+            case OperandField::ModrmRm: return registerOrMemory();
+            case OperandField::StringSource:
+            case OperandField::StringDest: return stringForm();
+            case OperandField::Xlat: return cls == ParsedXlat ? 0 : MisKind;
+            case OperandField::MemOffset: return (cls == ParsedMemory && op.base < 0 && op.index < 0) ? 0 : MisKind;
+            case OperandField::Immediate:
+            case OperandField::ImmSigned8:
+            case OperandField::Imm8:
+            case OperandField::Imm16: return immediate();
+            case OperandField::Relative8: return (cls == ParsedImmediate && !s.longFormPass) ? 0 : MisKind;
+            case OperandField::RelativeFull: return cls == ParsedImmediate ? 0 : MisKind;
+            case OperandField::FarPointer: return cls == ParsedFarAddress ? 0 : MisKind;
+            case OperandField::ImpliedOne:
+                return (cls == ParsedImmediate && (op.value == 1 || op.anyConstant != 0)) ? 0 : MisKind;
+            default: return registerForm();
+        }
+    }
+};
+
+// The kinds the table does not tell whole.
+int testSpecial(const OperandTest& t, uint8_t kind) {
+    const ParsedOperand& op = t.op;
+    const bool isReg = op.operandClass == ParsedRegister;
+    const bool isMem = op.operandClass == ParsedMemory;
+    SearchState& s = t.s;
     switch (kind) {
-        case OpReg:
-        case OpRegLow3:
-        case OpAccum: {
-            if (!isReg || (kind == OpAccum && !numberIs(0))) return MisKind;
-            if (op.size == 1 && !widthCapable(row.sizeBits)) return MisSize;
-            return takeSize(op.size);
-        }
-        case OpReg32:
-            if (!isReg) return MisKind;
-            if (op.size != 4) return MisSize;
-            return takeSize(op.size);
-        case OpAx:
-            if (!isReg || !numberIs(0)) return MisKind;
-            if (op.size != 2) return MisSize;
-            return takeSize(op.size);
-        case OpDx:
-            if (!isReg || !numberIs(2)) return MisKind;
-            return op.size != 2 ? MisSize : 0;
-        case OpCl:
-            if (!isReg || !numberIs(1)) return MisKind;
-            return op.size != 1 ? MisSize : 0;
-        case OpSt0: return (cls == ParsedFpuRegister && numberIs(0)) ? 0 : MisKind;
-        case OpStLow3: return cls == ParsedFpuRegister ? 0 : MisKind;
-        case OpMmxReg:
-        case OpNowReg: return cls == ParsedMmxRegister ? 0 : MisKind;
-        case OpRm: {
-            if (!isReg && !isMem) return MisKind;
-            if (op.size == 1 && !widthCapable(row.sizeBits)) return MisSize;
-            return op.size != 0 ? takeSize(op.size) : 0;
-        }
-        case OpRm8:
-        case OpRm16:
-        case OpRm32:
-            if (!isReg && !isMem) return MisKind;
-            return onlySize(kind == OpRm8 ? 1 : kind == OpRm16 ? 2 : 4);
         case OpRmSelector:
-            if (isMem) return onlySize(2);  // a word in memory whatever the operand size
+            if (isMem) return t.onlySize(2);  // a word in memory whatever the operand size
             if (!isReg) return MisKind;
             if (op.size != 2 && op.size != 4) return MisSize;
-            return takeSize(op.size);
-        case OpReg32Rm:
-            if (!isReg) return MisKind;
-            return onlySize(4);
-        case OpMmxRm:
-        case OpNowRm:
-            if (!isMem && cls != ParsedMmxRegister) return MisKind;
-            return onlySize(8);
+            return t.takeSize(op.size);
         case OpMmxRm32:
             // NASM takes QWORD for the memory form; the CPU reads a DWORD, so both are taken.
-            if (isMem) return (op.size == 4 || op.size == 8) ? 0 : onlySize(4);
-            return cls == ParsedMmxRegister ? onlySize(8) : int(MisKind);
-        case OpMmxRegRm:
-        case OpNowRegRm:
-            if (cls != ParsedMmxRegister) return MisKind;
-            return onlySize(8);
-        case OpXmmReg: return cls == ParsedXmmRegister ? 0 : MisKind;
-        case OpXmmRm:
-        case OpXmmRm16:
-        case OpXmmRm32:
-        case OpXmmRm64:
-        case OpXmmRmF32:
-        case OpXmmRmF64: {
-            // The command fixes the memory size, so it need not be written.
-            if (!isMem && cls != ParsedXmmRegister) return MisKind;
-            static constexpr int kSizes[] = {kXmmSize, 2, 4, 8, 4, 8};
-            return isMem ? onlySize(kSizes[kind - OpXmmRm]) : 0;
-        }
-        case OpXmmRegRm: return cls == ParsedXmmRegister ? 0 : MisKind;
-        case OpMemXmm: return isMem ? onlySize(kXmmSize) : MisKind;
-        case OpMem8: return isMem ? onlySize(1) : MisKind;
-        case OpMemSized:
-            if (!isMem) return MisKind;
-            return op.size != 0 ? takeSize(op.size) : 0;
-        case OpR32M8:
-        case OpR32M16:
-            if (isReg) return onlySize(4);
-            return isMem ? onlySize(kind == OpR32M8 ? 1 : 2) : MisKind;
-        case OpReg32Only:
-            if (!isReg) return MisKind;
-            return onlySize(4);
-        case OpRmTarget: {
-            // The modifiers are taken whatever the operand's class, as by the relative kinds.
-            const int flags = modifiers(ModShort | ModFar);
-            if (!isReg && !isMem) return flags | MisKind;
-            return flags | onlySize(4);
-        }
-        case OpMemAddr: return isMem ? 0 : MisKind;
+            if (isMem) return (op.size == 4 || op.size == 8) ? 0 : t.onlySize(4);
+            return op.operandClass == ParsedMmxRegister ? t.onlySize(8) : int(MisKind);
+        case OpRmTarget:  // only the 32-bit form is written
+            return (isReg || isMem) ? t.onlySize(4) : int(MisKind);
         case OpMemFarLoad: {
             if (!isMem) return MisKind;
-            int flags = onlySize(6);
+            int flags = t.onlySize(6);
             if (s.dataSize == 0) s.dataSize = 4;
             if (s.dataSize != 4) flags |= MisSizeConflict;
             return flags;
         }
-        case OpMemFarTarget: {
-            const int flags = modifiers(ModShort | ModLong | ModNear);
-            if (!isMem) return flags | MisKind;
-            return flags | onlySize(6);
-        }
-        case OpMemDescriptor:
-            if (!isMem) return MisKind;
-            return onlySize(6);
         case OpMemBounds: {
             if (!isMem) return MisKind;
             // Without ideal syntax the size names the pair, not one bound.
             const int size = (!gOptions.idealSyntax && op.size > 1) ? op.size / 2 : op.size;
             return (size == 0 || size == s.dataSize) ? 0 : MisSizeConflict;
         }
-        case OpMemInt16:
-        case OpMemWord16: return isMem ? onlySize(2) : MisKind;
-        case OpMemInt32:
-        case OpMemFloat32: return isMem ? onlySize(4) : MisKind;
-        case OpMemQword:
-        case OpMemFloat64: return isMem ? onlySize(8) : MisKind;
-        case OpMemBcd:
-        case OpMemFloat80: return isMem ? onlySize(10) : MisKind;
-        case OpMemFpuEnv:
-        case OpMemFpuState:
-        case OpMemFpuExtState:
-            if (!isMem) return MisKind;
-            return op.size != 0 ? MisSize : 0;
-        case OpStrSource:
-        case OpStrDest: {
-            const int wanted = kind == OpStrSource ? 6 : 7;  // ESI, EDI
-            if (!isMem || !(op.base == wanted || op.base == kWildcard) || op.index >= 0 || op.value != 0 ||
-                op.anyConstant != 0)
-                return MisKind;
-            int flags = 0;
-            if (kind == OpStrDest && op.segment >= 0 && op.segment != SegEs) flags |= MisSegment;
-            if (op.size != 0) flags |= takeSize(op.size);
-            return flags;
-        }
-        case OpXlat: return cls == ParsedXlat ? 0 : MisKind;
-        case OpImm:
-        case OpImmUnsigned: return isImm ? 0 : MisKind;
         case OpVxdService:
-            if (!isImm) return MisKind;
+            if (op.operandClass != ParsedImmediate) return MisKind;
             if (s.dataSize == 0) s.dataSize = 4;
             return s.dataSize != 4 ? MisSize : 0;
-        case OpImmByteExt:
-            if (!isImm) return MisKind;
-            return (op.value < -128 || op.value > 127) ? MisRange : 0;
-        case OpOne: return (isImm && (op.value == 1 || op.anyConstant != 0)) ? 0 : MisKind;
-        case OpShiftCount:
-        case OpImm8:
-            if (!isImm) return MisKind;
-            return (op.value < -128 || op.value > 255) ? MisRange : 0;
-        case OpImm16:
-            if (!isImm) return MisKind;
-            return (op.value < 0 || op.value > 65535) ? MisRange : 0;
-        case OpMemOffset: return (isMem && op.base < 0 && op.index < 0) ? 0 : MisKind;
-        case OpJumpShort: {
-            const int flags = modifiers(ModLong | ModFar);
-            return (isImm && !s.longFormPass) ? flags : flags | MisKind;
-        }
-        case OpJumpNear: {
-            const int flags = modifiers(ModShort | ModFar);
-            return isImm ? flags : flags | MisKind;
-        }
-        case OpJumpFar: {
-            const int flags = modifiers(ModShort | ModNear);
-            return cls == ParsedFarAddress ? flags : flags | MisKind;
-        }
-        case OpSegReg:
-            // The other operand gives the size: a register of either size for a store, a word for a load.
-            return cls == ParsedSegmentRegister ? 0 : int(MisKind);
-        case OpSegLow: return cls == ParsedSegmentRegister ? 0 : MisKind;
-        case OpCtrlReg:
-        case OpDbgReg:
-            if (cls != (kind == OpCtrlReg ? ParsedCtrlRegister : ParsedDbgRegister)) return MisKind;
-            return takeSize(4);
-        default: return MisUnknownKind;
+        default: return t.byField();
     }
+}
+
+int testOperand(uint8_t kind, const ParsedOperand& op, const CommandEntry& row, SearchState& s, bool first) {
+    if (!IsKnownKind(kind)) return MisUnknownKind;
+    const OperandTest t{KindInfo(kind), op, row, s};
+    int flags = 0;
+    // Kinds that take jump modifiers clear the pending mark; the others they refuse.
+    if (first && t.k.modifiers != 0) {
+        s.pendingModifiers &= ~kModifiersPending;
+        if ((s.pendingModifiers & ~t.k.modifiers & (ModShort | ModLong | ModNear | ModFar)) != 0) flags |= MisModifier;
+    }
+    return flags | testSpecial(t, kind);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -388,8 +323,8 @@ bool NameFits(const char* tableName, const char* searchName, int* dataSize, int*
 int LookUpName(const char* searchName, const NameEntry** entries) { return nameIndex().lookUp(searchName, entries); }
 
 int TestOperands(const CommandEntry& row, SearchState& s) {
-    const uint8_t kinds[3] = {row.operandKind1, row.operandKind2, row.operandKind3};
-    const int written = writtenOperands(row);
+    const uint8_t* kinds = row.operandKinds;
+    const int written = WrittenOperandCount(row);
     for (int i = 0; i < written; ++i) {
         const ParsedOperand& op = s.operands[i];
         int flags = op.operandClass == ParsedNone ? int(MisCount) : testOperand(kinds[i], op, row, s, i == 0);
@@ -419,7 +354,7 @@ PassResult searchPass(LineCall& call, unsigned address, int constSize, AsmModel*
         s.dataSize = entries[e].dataSize;
         s.addressSize = entries[e].addressSize;
         ++tally.nameMatches;
-        const int n = writtenOperands(row);
+        const int n = WrittenOperandCount(row);
         if (tally.fewestOperands > n) tally.fewestOperands = n;
         if (tally.mostOperands < n) tally.mostOperands = n;
         if (row.sizeBits == BitsWord) s.dataSize = 2;

@@ -53,105 +53,12 @@ struct PrefixTable {
 };
 constexpr PrefixTable kPrefixes;
 
-// What a ModRM operand kind (OpRm .. OpMemFpuExtState, then OpRmSelector and OpMmxRm32;
-// the XMM kinds have a table of their own)
-// means. Sizes of 0 stand for "by operand size" and are worked out per command.
-enum RmFlags : uint16_t {
-    RmMemoryOnly = 1,     // register form is ErrRegisterMisuse
-    RmRegisterOnly = 2,   // memory form is ErrMemoryNotAllowed
-    RmMmx = 4,            // register form names MMn
-    RmFarPointer = 8,     // operand size + 2 bytes; size code 6 only for 32-bit offsets
-    RmSegmentLoad = 16,   // LDS and friends write a segment register
-    RmFarKeyword = 32,    // "FAR " before the operand
-    RmSwitchTarget = 64,  // jump or call through memory: a displacement may be a case table
-    RmBounds = 128,       // BOUND pair: twice the operand size unless written in ideal style
-    RmXmm = 256,          // register form names XMMn
-};
-
-struct RmKind {
-    uint16_t textSize;     // 0: operand size
-    uint8_t sizeCode;      // memorySizeCode of the memory form; 0xFF: by operand size
-    uint8_t registerSize;  // integer register size of the register form; 0: operand size
-    uint16_t flags;
-};
-constexpr uint8_t kSizeByOperand = 0xFF;
-constexpr uint8_t kSizeTargetRule = 0xFE;  // 4, none for 16-bit operands
-
-//  textSize sizeCode         registerSize flags                                    kind
-constexpr RmKind kRmKinds[] = {
-    // clang-format off
-    {0,   kSizeByOperand,  0, 0},                                              // OpRm
-    {1,   MemByte,         1, 0},                                              // OpRm8
-    {2,   MemWord,         2, 0},                                              // OpRm16
-    {4,   MemDword,        4, 0},                                              // OpRm32
-    {4,   MemDword,        4, RmRegisterOnly},                                 // OpReg32Rm
-    {8,   MemQword,        0, RmMmx},                                          // OpMmxRm
-    {8,   MemQword,        0, RmMmx | RmRegisterOnly},                         // OpMmxRegRm
-    {8,   MemNowPair,      0, RmMmx},                                          // OpNowRm
-    {8,   MemNowPair,      0, RmMmx | RmRegisterOnly},                         // OpNowRegRm
-    {0,   kSizeTargetRule, 0, RmSwitchTarget},                                 // OpRmTarget
-    {0,   MemNone,         0, RmMemoryOnly},                                   // OpMemAddr
-    {0,   MemFword,        0, RmMemoryOnly | RmFarPointer | RmSegmentLoad},    // OpMemFarLoad
-    {0,   MemFword,        0, RmMemoryOnly | RmFarPointer | RmFarKeyword},     // OpMemFarTarget
-    {6,   MemFword,        0, RmMemoryOnly},                                   // OpMemDescriptor
-    {0,   MemNone,         0, RmMemoryOnly | RmBounds},                        // OpMemBounds
-    {2,   MemWord,         0, RmMemoryOnly},                                   // OpMemInt16
-    {2,   MemWord,         0, RmMemoryOnly},                                   // OpMemWord16
-    {4,   MemDword,        0, RmMemoryOnly},                                   // OpMemInt32
-    {8,   MemQword,        0, RmMemoryOnly},                                   // OpMemQword
-    {10,  MemTbyte,        0, RmMemoryOnly},                                   // OpMemBcd
-    {4,   MemFloat32,      0, RmMemoryOnly},                                   // OpMemFloat32
-    {8,   MemFloat64,      0, RmMemoryOnly},                                   // OpMemFloat64
-    {10,  MemFloat80,      0, RmMemoryOnly},                                   // OpMemFloat80
-    {28,  MemNone,         0, RmMemoryOnly},                                   // OpMemFpuEnv
-    {108, MemNone,         0, RmMemoryOnly},                                   // OpMemFpuState
-    {512, MemNone,         0, RmMemoryOnly},                                   // OpMemFpuExtState
-    {2,   MemWord,         0, 0},                                              // OpRmSelector
-    {4,   MemDword,        0, RmMmx},                                          // OpMmxRm32
-    // clang-format on
-};
-constexpr int kFirstRmRun = OpMemFpuExtState - OpRm + 1;  // the kinds coded after the others follow it
-static_assert(sizeof(kRmKinds) / sizeof(kRmKinds[0]) == kFirstRmRun + OpMmxRm32 - OpRmSelector + 1);
-
-// Index into kRmKinds, or -1 for a kind that is no ModRM kind.
-constexpr int rmKindIndex(uint8_t kind) {
-    if (kind >= OpRm && kind <= OpMemFpuExtState) return kind - OpRm;
-    if (kind >= OpRmSelector && kind <= OpMmxRm32) return kFirstRmRun + kind - OpRmSelector;
-    return -1;
-}
-
-// The ModRM kinds of the XMM sets, from OpXmmRm on.
-//  textSize sizeCode         registerSize flags                                    kind
-constexpr RmKind kXmmRmKinds[] = {
-    // clang-format off
-    {16,  MemXmmword,      0, RmXmm},                                          // OpXmmRm
-    {2,   MemWord,         0, RmXmm},                                          // OpXmmRm16
-    {4,   MemDword,        0, RmXmm},                                          // OpXmmRm32
-    {8,   MemQword,        0, RmXmm},                                          // OpXmmRm64
-    {4,   MemFloat32,      0, RmXmm},                                          // OpXmmRmF32
-    {8,   MemFloat64,      0, RmXmm},                                          // OpXmmRmF64
-    {16,  MemXmmword,      0, RmXmm | RmRegisterOnly},                         // OpXmmRegRm
-    {16,  MemXmmword,      0, RmMemoryOnly},                                   // OpMemXmm
-    {1,   MemByte,         0, RmMemoryOnly},                                   // OpMem8
-    {0,   kSizeByOperand,  0, RmMemoryOnly},                                   // OpMemSized
-    {1,   MemByte,         4, 0},                                              // OpR32M8
-    {2,   MemWord,         4, 0},                                              // OpR32M16
-    // clang-format on
-};
-static_assert(sizeof(kXmmRmKinds) / sizeof(kXmmRmKinds[0]) == OpR32M16 - OpXmmRm + 1);
-
-inline bool isRmKind(uint8_t kind) { return rmKindIndex(kind) >= 0 || (kind >= OpXmmRm && kind <= OpR32M16); }
-inline const RmKind& rmKindOf(uint8_t kind) {
-    return kind >= OpXmmRm ? kXmmRmKinds[kind - OpXmmRm] : kRmKinds[rmKindIndex(kind)];
-}
-
 // An XMM-era row without mandatory prefix whose operands do not follow the operand size:
 // behind 66 the CPU runs another command or none (66 0F AE F0 is TPAUSE, 66 0F C3 undefined).
 inline bool xmmEraRowRefusesOperandSize(int rowNumber) {
     const CommandEntry& row = InstructionTable[rowNumber];
     if (rowNumber < kFirstXmmRow || MandatoryPrefix(rowNumber, row) != 0) return false;
-    const uint8_t kinds[3] = {row.operandKind1, row.operandKind2, row.operandKind3};
-    for (uint8_t kind : kinds)
+    for (uint8_t kind : row.operandKinds)
         if (kind == OpReg || kind == OpRm || kind == OpRegLow3 || kind == OpMemSized) return false;
     return true;
 }
@@ -159,8 +66,8 @@ inline bool xmmEraRowRefusesOperandSize(int rowNumber) {
 // Rows the CPU runs only without 66: MMX commands (with 66 they are SSE2 commands on XMM
 // registers, or undefined) and FXSAVE/FXRSTOR. The prefetch hints ignore 66 and stay.
 inline bool refusesOperandSizePrefix(const CommandEntry& row) {
-    const bool prefetch = row.operandKind1 == OpMemQword && row.operandKind2 == OpNone;
-    return ((row.commandType & kClassMask) == ClassMmx && !prefetch) || row.operandKind1 == OpMemFpuExtState;
+    const bool prefetch = row.operandKinds[0] == OpMemQword && row.operandKinds[1] == OpNone;
+    return ((row.commandType & kClassMask) == ClassMmx && !prefetch) || row.operandKinds[0] == OpMemFpuExtState;
 }
 
 inline uint32_t read16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
@@ -234,11 +141,14 @@ private:
     void writeMnemonic(const char* name);
     // Inlined into run(): as a call it costs the hot path a tenth of its speed.
     [[gnu::always_inline]] inline void operand(uint8_t kind);
-    void rmOperand(uint8_t kind);
+    void writeRegisterOf(RegisterClass cls, int size, int number);
+    void rmOperand(const OperandKindInfo& k);
+    void stringOperand(const OperandKindInfo& k);
+    void memOffset();
     bool readMemory(bool switchTarget, MemoryForm& m);
     void writeMemory(int segment, const MemoryForm& m, int textSize);
-    void immediate(uint8_t kind, uint32_t size, bool signExtend);
-    void jump(uint8_t kind);
+    void immediate(const OperandKindInfo& k, uint32_t size, bool signExtend);
+    void jump(OperandField field);
     void writeRegister(const char* name) {
         const int from = text_.length;
         text_.put(name);
@@ -385,8 +295,7 @@ int Decoder<Listing>::run() {
 
     if constexpr (Listing) writeMnemonic(row.mnemonic);
 
-    const uint8_t kinds[3] = {row.operandKind1, row.operandKind2, row.operandKind3};
-    for (uint8_t kind : kinds) {
+    for (uint8_t kind : row.operandKinds) {
         if (error_ != ErrNone || kind == OpNone) break;
         if constexpr (Listing) {
             if (kind < kHiddenOperandFirst) {
@@ -498,187 +407,140 @@ void Decoder<Listing>::writeMnemonic(const char* name) {
 template <bool Listing>
 void Decoder<Listing>::operand(uint8_t kind) {
     DisasmRecord* r = r_;
-    switch (kind) {
-        case OpReg:
-            if (!needModrm()) return;
-            if constexpr (Listing) writeRegister(registerName(operandSize_, modrm() >> 3));
+    const OperandKindInfo& k = KindInfo(kind);
+    int number = k.fixedRegister;
+    switch (k.field) {
+        case OperandField::ModrmRm: rmOperand(k); return;
+        case OperandField::StringSource:
+        case OperandField::StringDest:
+        case OperandField::Xlat: stringOperand(k); return;
+        case OperandField::MemOffset: memOffset(); return;
+        case OperandField::Immediate:
+            if ((row_->sizeBits & BitsS1) && (opcode_ & 2)) immediate(k, 1, true);
+            else immediate(k, uint32_t(operandSize_), false);
             return;
-        case OpRegLow3:
-            if constexpr (Listing) writeRegister(registerName(operandSize_, opcode_));
-            return;
-        case OpReg32:
-        case OpReg32Only:
-            if (!needModrm()) return;
-            if constexpr (Listing) writeRegister(registerName(4, modrm() >> 3));
-            return;
-        case OpAccum:
-            if constexpr (Listing) writeRegister(registerName(operandSize_, 0));
-            return;
-        case OpAx:
-            if constexpr (Listing) writeRegister(RegisterNames[1][0]);
-            return;
-        case OpDx:
-            if constexpr (Listing) writeRegister(RegisterNames[1][2]);
-            return;
-        case OpCl:
-            if constexpr (Listing) writeRegister(RegisterNames[0][1]);
-            return;
-        case OpSt0:
-            if constexpr (Listing) writeIndexed("ST", 0);
-            return;
-        case OpStLow3:
-            if constexpr (Listing) writeIndexed("ST", opcode_ & 7);
-            return;
-        case OpMmxReg:
-        case OpNowReg:
-            if (!needModrm()) return;
-            if constexpr (Listing) writeIndexed("MM", (modrm() >> 3) & 7);
-            return;
-        case OpXmmReg:
-            if (!needModrm()) return;
-            if constexpr (Listing) writeIndexed("XMM", (modrm() >> 3) & 7);
-            return;
-        case OpStrSource:
-        case OpStrDest:
-        case OpXlat: {
-            MemoryForm m;
-            int size = operandSize_;
-            if (kind == OpXlat) {
-                m.base = addressSize_ == 4 ? "EBX+AL" : "BX+AL";
-                size = 1;
-            } else if (kind == OpStrSource) {
-                m.base = addressSize_ == 4 ? "ESI" : "SI";
-            } else {
-                m.base = addressSize_ == 4 ? "EDI" : "DI";
-                m.defaultSegment = SegEs;
-            }
-            if constexpr (Listing) {
-                r->memorySizeCode = size;
-                r->addressRegisterScale = 1;
-                const int segment = kind == OpStrDest ? SegEs : segment_ != SegNone ? segment_ : SegDs;
-                writeMemory(segment, m, size);
-            }
-            return;
-        }
-        case OpImm:
-        case OpImmUnsigned:
-            if ((row_->sizeBits & BitsS1) && (opcode_ & 2)) immediate(kind, 1, true);
-            else immediate(kind, uint32_t(operandSize_), false);
-            return;
-        case OpImmByteExt: immediate(kind, 1, true); return;
-        case OpShiftCount: immediate(kind, 1, false); return;
-        case OpImm8: immediate(kind, 1, false); return;
-        case OpImm16:
-            immediate(kind, 2, false);
+        case OperandField::ImmSigned8: immediate(k, 1, true); return;
+        case OperandField::Imm8: immediate(k, 1, false); return;
+        case OperandField::Imm16:  // ENTER's frame size
+            immediate(k, 2, false);
             if (r->immediateValue & 3) r->warningFlags |= WarnStack;
             return;
-        case OpOne:
-            r->immediateValue = 1;
-            if constexpr (Listing) text_.put('1');
-            return;
-        case OpMemOffset: {
-            if (!needs(uint32_t(addressSize_) + 1)) return;
-            const uint32_t at = addressSize_ == 4 ? read32(pos_ + 1) : read16(pos_ + 1);
-            dispSize_ = uint32_t(addressSize_);
-            r->memorySizeCode = operandSize_;
-            r->memoryDisplacement = int(at);
-            if (at == 0) r->hasZeroConstant = 1;
-            if (addressSize_ == 4) noteConstant(1);
-            if constexpr (Listing) {
-                MemoryForm m;
-                m.displacement = at;
-                writeMemory(segment_ != SegNone ? segment_ : SegDs, m, operandSize_);
-            }
-            return;
-        }
-        case OpJumpShort:
-        case OpJumpNear:
-        case OpJumpFar: jump(kind); return;
-        case OpSegReg:
-        case OpSegLow: {
-            int seg;
-            if (kind == OpSegReg) {
-                if (!needModrm()) return;
-                seg = (modrm() >> 3) & 7;
-            } else {
-                seg = (opcode_ >> 3) & 7;
-                if ((row_->commandType & kClassMask) == ClassPop) r->warningFlags |= WarnSegWrite;
-            }
-            if (seg >= 6) softError_ = ErrBadSegment;
-            if constexpr (Listing) writeRegister(SegmentNames[seg]);
-            return;
-        }
-        case OpCtrlReg:
-        case OpDbgReg:
+        case OperandField::Relative8:
+        case OperandField::RelativeFull:
+        case OperandField::FarPointer: jump(k.field); return;
+        case OperandField::ModrmReg:
             if (!needModrm()) return;
+            number = (modrm() >> 3) & 7;
             // CR1 and CR5-CR7 are reserved: moving to or from them raises #UD.
-            if (kind == OpCtrlReg && (1u << ((modrm() >> 3) & 7)) & 0xE2) {
+            if (k.regClass == RegisterClass::Control && (1u << number) & 0xE2) {
                 error_ = ErrUnknownCommand;
                 return;
             }
-            if constexpr (Listing) {
-                const char* const* names = kind == OpCtrlReg ? &ControlRegNames[0] : &DebugRegNames[0];
-                writeRegister(names[(modrm() >> 3) & 7]);
-            }
+            break;
+        case OperandField::OpcodeLow3: number = opcode_ & 7; break;
+        case OperandField::OpcodeSegment:
+            number = (opcode_ >> 3) & 7;
+            if ((row_->commandType & kClassMask) == ClassPop) r->warningFlags |= WarnSegWrite;
+            break;
+        case OperandField::ImpliedOne:
+            r->immediateValue = 1;
+            if constexpr (Listing) text_.put('1');
             return;
-        case OpHidFarRet: r->warningFlags |= WarnFar; return;
-        case OpHidNearRet:
-        case OpHidAccum:
-        case OpHidAh:
-        case OpHidFlags:
-        case OpHidSt0:
-        case OpHidSt1:
-        case OpHidCount:
-        case OpHidEdi:
-        case OpHidXmm0: return;
-        default:
-            if (isRmKind(kind)) {
-                rmOperand(kind);
-                return;
-            }
-            error_ = ErrInternal;
+        case OperandField::Implied:
+            if (k.flags & KindFarTransfer) r->warningFlags |= WarnFar;  // RETF
+            if (k.regClass == RegisterClass::None) return;
+            break;
+    }
+    if (k.regClass == RegisterClass::Segment && number >= 6) softError_ = ErrBadSegment;
+    if constexpr (Listing) writeRegisterOf(k.regClass, k.regSize, number);
+}
+
+template <bool Listing>
+void Decoder<Listing>::writeRegisterOf(RegisterClass cls, int size, int number) {
+    switch (cls) {
+        case RegisterClass::Segment: writeRegister(SegmentNames[number]); return;
+        case RegisterClass::Fpu: writeIndexed("ST", number); return;
+        case RegisterClass::Mmx: writeIndexed("MM", number); return;
+        case RegisterClass::Xmm: writeIndexed("XMM", number); return;
+        case RegisterClass::Control: writeRegister(ControlRegNames[number]); return;
+        case RegisterClass::Debug: writeRegister(DebugRegNames[number]); return;
+        default:  // a general register, also where memory alone was allowed
+            writeRegister(registerName(size == 0 || size == kSizeByOperand ? operandSize_ : size, number));
             return;
     }
 }
 
 template <bool Listing>
-void Decoder<Listing>::rmOperand(uint8_t kind) {
+void Decoder<Listing>::stringOperand(const OperandKindInfo& k) {
+    MemoryForm m;
+    const bool wide = addressSize_ == 4;
+    if (k.field == OperandField::Xlat) {
+        m.base = wide ? "EBX+AL" : "BX+AL";
+    } else if (k.field == OperandField::StringSource) {
+        m.base = wide ? "ESI" : "SI";
+    } else {
+        m.base = wide ? "EDI" : "DI";
+        m.defaultSegment = SegEs;
+    }
+    if constexpr (Listing) {
+        const int size = k.memSize == kSizeByOperand ? operandSize_ : k.memSize;
+        r_->memorySizeCode = size;
+        r_->addressRegisterScale = 1;
+        const int segment = k.field == OperandField::StringDest ? SegEs : segment_ != SegNone ? segment_ : SegDs;
+        writeMemory(segment, m, size);
+    }
+}
+
+template <bool Listing>
+void Decoder<Listing>::memOffset() {
+    if (!needs(uint32_t(addressSize_) + 1)) return;
+    DisasmRecord* r = r_;
+    const uint32_t at = addressSize_ == 4 ? read32(pos_ + 1) : read16(pos_ + 1);
+    dispSize_ = uint32_t(addressSize_);
+    r->memorySizeCode = operandSize_;
+    r->memoryDisplacement = int(at);
+    if (at == 0) r->hasZeroConstant = 1;
+    if (addressSize_ == 4) noteConstant(1);
+    if constexpr (Listing) {
+        MemoryForm m;
+        m.displacement = at;
+        writeMemory(segment_ != SegNone ? segment_ : SegDs, m, operandSize_);
+    }
+}
+
+template <bool Listing>
+void Decoder<Listing>::rmOperand(const OperandKindInfo& k) {
     if (!needModrm()) return;
     DisasmRecord* r = r_;
-    const RmKind& k = rmKindOf(kind);
-    if (kind == OpMemFarTarget) r->warningFlags |= WarnFar;
-    if (k.flags & RmSegmentLoad) r->warningFlags |= WarnSegWrite;
+    if (k.flags & KindFarTransfer) r->warningFlags |= WarnFar;
+    if (k.flags & KindSegmentLoad) r->warningFlags |= WarnSegWrite;
     if constexpr (Listing) {
-        if (k.flags & RmFarKeyword) writeKeyword("FAR ");
+        if (k.flags & KindFarKeyword) writeKeyword("FAR ");
     }
     const uint8_t m = modrm();
     if ((m >> 6) == 3) {
-        if (k.flags & RmMemoryOnly) softError_ = ErrRegisterMisuse;
-        if constexpr (Listing) {
-            if (k.flags & RmMmx) writeIndexed("MM", m & 7);
-            else if (k.flags & RmXmm) writeIndexed("XMM", m & 7);
-            else writeRegister(registerName(k.registerSize ? k.registerSize : operandSize_, m));
-        }
+        if (k.flags & KindMemoryOnly) softError_ = ErrRegisterMisuse;
+        if constexpr (Listing) writeRegisterOf(k.regClass, k.regSize, m & 7);
         return;
     }
-    if (k.flags & RmRegisterOnly) softError_ = ErrMemoryNotAllowed;
+    if (k.flags & KindRegisterOnly) softError_ = ErrMemoryNotAllowed;
     MemoryForm form;
-    if (!readMemory(k.flags & RmSwitchTarget, form)) return;
+    if (!readMemory(k.flags & KindSwitchTarget, form)) return;
 
-    int sizeCode = k.sizeCode;
+    int sizeCode = k.memoryCode;
     if (sizeCode == kSizeByOperand) {
         sizeCode = operandSize_;
-    } else if (sizeCode == kSizeTargetRule) {
+    } else if (sizeCode == kCodeTargetRule) {
         sizeCode = operandSize_ == 2 ? MemNone : MemDword;
-    } else if ((k.flags & RmFarPointer) && operandSize_ != 4) {
+    } else if ((k.flags & KindFarPointer) && operandSize_ != 4) {
         sizeCode = MemNone;
     }
     r->memorySizeCode = sizeCode;
 
     if constexpr (Listing) {
-        int textSize = k.textSize ? k.textSize : operandSize_;
-        if (k.flags & RmFarPointer) textSize = operandSize_ + 2;
-        if (k.flags & RmBounds) textSize = gOptions.idealSyntax ? operandSize_ : 2 * operandSize_;
+        int textSize = (k.memSize == kSizeByOperand || k.memSize == kSizeAny) ? operandSize_ : k.memSize;
+        if (k.flags & KindFarPointer) textSize = operandSize_ + 2;
+        if (k.flags & KindBounds) textSize = gOptions.idealSyntax ? operandSize_ : 2 * operandSize_;
         writeMemory(segment_ != SegNone ? segment_ : form.defaultSegment, form, textSize);
     }
 }
@@ -838,7 +700,7 @@ void Decoder<Listing>::writeMemory(int segment, const MemoryForm& m, int textSiz
 }
 
 template <bool Listing>
-void Decoder<Listing>::immediate(uint8_t kind, uint32_t size, bool signExtend) {
+void Decoder<Listing>::immediate(const OperandKindInfo& k, uint32_t size, bool signExtend) {
     DisasmRecord* r = r_;
     const uint32_t at = partLength();
     if (at + size > remaining_) {
@@ -856,7 +718,7 @@ void Decoder<Listing>::immediate(uint8_t kind, uint32_t size, bool signExtend) {
     }
     if (signExtend && operandSize_ == 2) value &= 0xFFFF;
     immSize_ += size;
-    if (kind == OpShiftCount && (value == 0 || value > 31)) {
+    if (k.kind == OpShiftCount && (value == 0 || value > 31)) {
         r->warningFlags |= WarnShift;
         r->commandType |= FlagRare;
     }
@@ -864,7 +726,7 @@ void Decoder<Listing>::immediate(uint8_t kind, uint32_t size, bool signExtend) {
     if (r->immediateValue == 0) r->immediateValue = int(value);
     if constexpr (Listing) {
         const int32_t v = int32_t(value);
-        if (kind == OpImmUnsigned || kind == OpShiftCount || kind == OpImm16 || v >= 0 || v < -16384) {
+        if ((k.flags & KindUnsignedText) || v >= 0 || v < -16384) {
             text_.hex(value);
         } else {
             text_.put('-');
@@ -874,9 +736,9 @@ void Decoder<Listing>::immediate(uint8_t kind, uint32_t size, bool signExtend) {
 }
 
 template <bool Listing>
-void Decoder<Listing>::jump(uint8_t kind) {
+void Decoder<Listing>::jump(OperandField field) {
     DisasmRecord* r = r_;
-    if (kind == OpJumpFar) {
+    if (field == OperandField::FarPointer) {
         // The offset takes the operand size, as the CPU reads it; 67 does not touch it.
         const uint32_t offsetSize = uint32_t(operandSize_);
         if (!needs(offsetSize + 3)) return;
@@ -896,7 +758,7 @@ void Decoder<Listing>::jump(uint8_t kind) {
         }
         return;
     }
-    const uint32_t size = kind == OpJumpShort ? 1 : uint32_t(operandSize_);
+    const uint32_t size = field == OperandField::Relative8 ? 1 : uint32_t(operandSize_);
     if (!needs(size + 1)) return;
     int32_t offset;
     if (size == 1) offset = int8_t(pos_[1]);
@@ -908,7 +770,7 @@ void Decoder<Listing>::jump(uint8_t kind) {
     r->jumpTarget = target;
     if (target == 0) r->hasZeroConstant = 1;
     if constexpr (Listing) {
-        if (kind == OpJumpShort) writeKeyword("SHORT ");
+        if (field == OperandField::Relative8) writeKeyword("SHORT ");
         text_.hexFixed(target, 8);
     }
 }

@@ -126,7 +126,7 @@ int scan(uint32_t code, int minRow) {
 
 bool IsFixedXmmEraRow(int row) {
     const CommandEntry& e = InstructionTable[row];
-    return row >= kFirstXmmRow && row < kCommandRowCount && fullyFixed(e.matchMask) && e.operandKind1 == OpNone;
+    return row >= kFirstXmmRow && row < kCommandRowCount && fullyFixed(e.matchMask) && e.operandKinds[0] == OpNone;
 }
 
 int FindFirstRow(uint32_t code) { return lookUp<false>(code, 0); }

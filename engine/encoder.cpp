@@ -169,13 +169,6 @@ AsmError encodeMemory(Work& w, const ParsedOperand& op, int constSize) {
 
 bool isImmediateRow(uint8_t sizeBits) { return sizeBits == BitsS1 || sizeBits == BitsW0S1; }
 
-int writtenOperandCount(const CommandEntry& row) {
-    const uint8_t kinds[3] = {row.operandKind1, row.operandKind2, row.operandKind3};
-    int n = 0;
-    while (n < 3 && kinds[n] != OpNone && kinds[n] < kHiddenOperandFirst) ++n;
-    return n;
-}
-
 void putLittleEndian(uint8_t* code, uint8_t* mask, uint32_t value, int size, bool open) {
     for (int i = 0; i < size; ++i) {
         code[i] = uint8_t(value >> (8 * i));
@@ -222,42 +215,59 @@ AsmError startCommand(const EncodeRequest& request, Work& w) {
     return AsmError::None;
 }
 
-// Step 4: one operand's bits and fields; returns the error when it cannot be encoded.
-AsmError encodeOperand(const EncodeRequest& request, uint8_t kind, const ParsedOperand& op, Work& w) {
+// An immediate of the operand size; rows with the S bit may take a sign-extended byte.
+AsmError encodeImmediate(const EncodeRequest& request, const ParsedOperand& op, Work& w) {
     const CommandEntry& row = *request.row;
     const bool open = op.anyConstant != 0;
-    switch (kind) {
-        case OpReg:
-        case OpReg32:
-        case OpMmxReg:
-        case OpNowReg:
-        case OpCtrlReg:
-        case OpDbgReg:
-        case OpXmmReg:
-        case OpReg32Only: putRegisterField(w, op.index); break;
-        case OpRegLow3:
-        case OpStLow3: putLowBits(w, op.index); break;
-        case OpRm:
-        case OpRm8:
-        case OpRm16:
-        case OpRm32:
-        case OpRmSelector:
-        case OpReg32Rm:
-        case OpMmxRm:
-        case OpMmxRm32:
-        case OpMmxRegRm:
-        case OpNowRm:
-        case OpNowRegRm:
-        case OpRmTarget:
-        case OpXmmRm:
-        case OpXmmRm16:
-        case OpXmmRm32:
-        case OpXmmRm64:
-        case OpXmmRmF32:
-        case OpXmmRmF64:
-        case OpXmmRegRm:
-        case OpR32M8:
-        case OpR32M16:
+    if (w.dataSize == 0 && WrittenOperandCount(row) < 2 && isImmediateRow(row.sizeBits)) w.dataSize = 4;
+    if (w.dataSize == 0) return AsmError::SpecifyOperandSize;
+    w.immediate = uint32_t(op.value);
+    w.immediateOpen = open;
+    if (isImmediateRow(row.sizeBits)) {
+        if (w.dataSize >= 2 && (request.constSize & ConstSizeShortImmediate) != 0 &&
+            (fitsSignedByte(op.value) || open)) {
+            w.immediateSize = 1;
+            w.code[w.opIndex] |= 0x02;
+        } else {
+            w.immediateSize = w.dataSize;
+        }
+        w.mask[w.opIndex] |= 0x02;
+    } else {
+        w.immediateSize = w.dataSize;
+    }
+    return AsmError::None;
+}
+
+// PUSH and POP of a segment register: ES to DS in the opcode byte, FS and GS as 0F A0/A8.
+AsmError encodeSegmentLow(const EncodeRequest& request, const ParsedOperand& op, Work& w) {
+    const int segment = segmentRegisterCode(op);
+    const bool push = (request.row->commandType & kClassMask) == ClassPush;
+    if (segment == SegFs || segment == SegGs) {
+        w.code[0] = 0x0F;
+        w.code[1] = uint8_t((segment == SegFs ? 0xA0 : 0xA8) | (push ? 0 : 1));
+        w.mask[0] = w.mask[1] = 0xFF;
+        w.opIndex = 1;
+        return AsmError::None;
+    }
+    if (segment == SegCs && !push) return AsmError::UnablePopCs;
+    w.code[w.opIndex] = uint8_t((w.code[w.opIndex] & ~0x38) | ((segment & 7) << 3));
+    w.mask[w.opIndex] |= 0x38;
+    return AsmError::None;
+}
+
+// Step 4: one operand's bits and fields; returns the error when it cannot be encoded.
+AsmError encodeOperand(const EncodeRequest& request, uint8_t kind, const ParsedOperand& op, Work& w) {
+    const OperandKindInfo& k = KindInfo(kind);
+    const bool open = op.anyConstant != 0;
+    switch (kind) {  // what the table does not tell
+        case OpSegReg: putRegisterField(w, segmentRegisterCode(op)); return AsmError::None;
+        case OpSegLow: return encodeSegmentLow(request, op, w);
+        default: break;
+    }
+    switch (k.field) {
+        case OperandField::ModrmReg: putRegisterField(w, op.index); break;
+        case OperandField::OpcodeLow3: putLowBits(w, op.index); break;
+        case OperandField::ModrmRm:
             if (op.operandClass == ParsedMemory) return encodeMemory(w, op, request.constSize);
             w.hasModRM = true;
             w.modrm() |= 0xC0;
@@ -267,37 +277,18 @@ AsmError encodeOperand(const EncodeRequest& request, uint8_t kind, const ParsedO
                 w.modrmMask() |= 0x07;
             }
             break;
-        case OpStrSource:
-        case OpXlat:
+        case OperandField::StringSource:
+        case OperandField::Xlat:
             if (op.segment >= 0 && op.segment != SegDs) w.segmentPrefix = op.segment;
             break;
-        case OpMemOffset:
+        case OperandField::MemOffset:
             if (op.segment >= 0 && op.segment != SegDs) w.segmentPrefix = op.segment;
             w.setDisplacement(op.value, 4, open);
             break;
-        case OpImm:
-        case OpImmUnsigned:
-        case OpVxdService:
-            if (w.dataSize == 0 && writtenOperandCount(row) < 2 && isImmediateRow(row.sizeBits)) w.dataSize = 4;
-            if (w.dataSize == 0) return AsmError::SpecifyOperandSize;
-            w.immediate = uint32_t(op.value);
-            w.immediateOpen = open;
-            if (isImmediateRow(row.sizeBits)) {
-                if (w.dataSize >= 2 && (request.constSize & ConstSizeShortImmediate) != 0 &&
-                    (fitsSignedByte(op.value) || open)) {
-                    w.immediateSize = 1;
-                    w.code[w.opIndex] |= 0x02;
-                } else {
-                    w.immediateSize = w.dataSize;
-                }
-                w.mask[w.opIndex] |= 0x02;
-            } else {
-                w.immediateSize = w.dataSize;
-            }
-            break;
-        case OpImmByteExt:
-        case OpShiftCount:
-        case OpImm8:
+        case OperandField::Immediate: return encodeImmediate(request, op, w);
+        case OperandField::ImmSigned8:
+        case OperandField::Imm8:
+            // A second immediate (ENTER's level) follows the first.
             if (w.immediateSize == 2) {
                 w.immediate = (w.immediate & 0xFFFF) | (uint32_t(op.value & 0xFF) << 16);
             } else {
@@ -306,44 +297,18 @@ AsmError encodeOperand(const EncodeRequest& request, uint8_t kind, const ParsedO
             ++w.immediateSize;
             w.immediateOpen = w.immediateOpen || open;
             break;
-        case OpImm16: w.setImmediate(op.value, 2, open); break;
-        case OpJumpShort:
-        case OpJumpNear:
+        case OperandField::Imm16: w.setImmediate(op.value, 2, open); break;
+        case OperandField::Relative8:
+        case OperandField::RelativeFull:
             w.jumpDestination = uint32_t(op.value);
-            w.jumpFieldSize = kind == OpJumpShort ? 1 : 4;
+            w.jumpFieldSize = k.field == OperandField::Relative8 ? 1 : 4;
             w.jumpOpen = open;
             break;
-        case OpJumpFar:
+        case OperandField::FarPointer:
             w.setDisplacement(op.value, 4, open);
             w.setImmediate(op.segment, 2, open);
             break;
-        case OpSegReg:
-            w.hasModRM = true;
-            w.modrm() = uint8_t((w.modrm() & ~0x38) | ((segmentRegisterCode(op) & 7) << 3));
-            w.modrmMask() |= 0x38;
-            break;
-        case OpSegLow: {
-            const int segment = segmentRegisterCode(op);
-            const bool push = std::strcmp(request.searchName, "PUSH") == 0;
-            if (segment == SegFs || segment == SegGs) {
-                w.code[0] = 0x0F;
-                w.code[1] = uint8_t((segment == SegFs ? 0xA0 : 0xA8) | (push ? 0 : 1));
-                w.mask[0] = w.mask[1] = 0xFF;
-                w.opIndex = 1;
-            } else {
-                if (segment == SegCs && std::strcmp(request.searchName, "POP") == 0) return AsmError::UnablePopCs;
-                w.code[w.opIndex] = uint8_t((w.code[w.opIndex] & ~0x38) | ((segment & 7) << 3));
-                w.mask[w.opIndex] |= 0x38;
-            }
-            break;
-        }
-        case OpMemXmm:
-        case OpMem8:
-        case OpMemSized: return encodeMemory(w, op, request.constSize);
-        default:
-            if (kind >= OpMemAddr && kind <= OpMemFpuExtState) return encodeMemory(w, op, request.constSize);
-            // Accum, Ax, Dx, Cl, St0, StrDest, One and the hidden kinds add no bits.
-            break;
+        default: break;  // implied operands and ES:[EDI] add no bits
     }
     return AsmError::None;
 }
@@ -418,7 +383,7 @@ EncodeStatus EncodeRow(const EncodeRequest& request, AsmModel* model, int* lengt
     Work w;
     w.dataSize = request.dataSize;
     AsmError error = startCommand(request, w);
-    const uint8_t kinds[3] = {row.operandKind1, row.operandKind2, row.operandKind3};
+    const uint8_t* kinds = row.operandKinds;
     for (int i = 0; error == AsmError::None && i < 3 && kinds[i] != OpNone; ++i) {
         error = encodeOperand(request, kinds[i], request.operands[i], w);
     }

@@ -19,13 +19,21 @@ constexpr CommandEntry InstructionTable[kCommandRowCount + 1] = {
 static_assert(InstructionTable[kCommandRowCount - 1].matchMask != 0);
 static_assert(InstructionTable[kCommandRowCount].matchMask == 0);
 
+constexpr bool everyKindKnown() {
+    for (int row = 0; row < kCommandRowCount; ++row)
+        for (uint8_t kind : InstructionTable[row].operandKinds)
+            if (!IsKnownKind(kind)) return false;
+    return true;
+}
+static_assert(everyKindKnown(), "a row names an operand kind the operand-kind table lacks");
+
 constexpr bool isNowRow(int row) { return (InstructionTable[row].commandType & kClassMask) == ClassNow; }
 static_assert(!isNowRow(kFirstNowRow - 1) && isNowRow(kFirstNowRow) && isNowRow(kLastNowRow) &&
               !isNowRow(kLastNowRow + 1));
 static_assert(kLastNowRow < kFirstAssemblerOnlyRow && kFirstAssemblerOnlyRow < kCommandRowCount);
 
 // Only matchMask, matchCode and commandType (the hazard class) are read here.
-//   matchMask   matchCode   len sizeBits  operandKind1 operandKind2 operandKind3 hazard class    mnemonic
+//   matchMask   matchCode   len sizeBits  operandKinds hazard class    mnemonic
 constexpr CommandEntry HazardTable[kHazardRowCount] = {
     // clang-format off
     {0x0000FFFF, 0x0000DCF7, 0, BitsNone, OpNone, OpNone, OpNone, HazardOldOs,    "NEG ESP"},    // old Windows versions

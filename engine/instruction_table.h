@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "operand_kinds.h"
+
 namespace zandrel {
 
 struct CommandEntry {
@@ -11,9 +13,7 @@ struct CommandEntry {
     uint32_t matchCode;  // required value of those bits (3DNow! rows keep the suffix in bits 16-23)
     uint8_t opcodeLength;
     uint8_t sizeBits;
-    uint8_t operandKind1;
-    uint8_t operandKind2;
-    uint8_t operandKind3;
+    uint8_t operandKinds[3];  // OperandKind: the written ones, then the hidden ones, then OpNone
     uint8_t commandType;
     const char* mnemonic;  // one or more names in the mini-language of mnemonic_syntax.h
 };
@@ -65,110 +65,13 @@ enum CommandFlag : uint8_t {
     FlagRare = 0x08,
 };
 
-enum OperandKind : uint8_t {
-    OpNone = 0x00,
-    OpReg = 0x01,
-    OpRegLow3 = 0x02,
-    OpReg32 = 0x03,
-    OpAccum = 0x04,
-    OpAx = 0x05,
-    OpDx = 0x06,
-    OpCl = 0x07,
-    OpSt0 = 0x08,
-    OpStLow3 = 0x09,
-    OpMmxReg = 0x0A,
-    OpNowReg = 0x0B,
-    OpRm = 0x0C,
-    OpRm8 = 0x0D,
-    OpRm16 = 0x0E,
-    OpRm32 = 0x0F,
-    OpReg32Rm = 0x10,
-    OpMmxRm = 0x11,
-    OpMmxRegRm = 0x12,
-    OpNowRm = 0x13,
-    OpNowRegRm = 0x14,
-    OpRmTarget = 0x15,
-    OpMemAddr = 0x16,
-    OpMemFarLoad = 0x17,
-    OpMemFarTarget = 0x18,
-    OpMemDescriptor = 0x19,
-    OpMemBounds = 0x1A,
-    OpMemInt16 = 0x1B,
-    OpMemWord16 = 0x1C,
-    OpMemInt32 = 0x1D,
-    OpMemQword = 0x1E,
-    OpMemBcd = 0x1F,
-    OpMemFloat32 = 0x20,
-    OpMemFloat64 = 0x21,
-    OpMemFloat80 = 0x22,
-    OpMemFpuEnv = 0x23,
-    OpMemFpuState = 0x24,
-    OpMemFpuExtState = 0x25,
-    OpStrSource = 0x26,
-    OpStrDest = 0x27,
-    OpXlat = 0x28,
-    OpImm = 0x29,
-    OpImmUnsigned = 0x2A,
-    OpVxdService = 0x2B,
-    OpImmByteExt = 0x2C,
-    OpOne = 0x2D,
-    OpShiftCount = 0x2E,
-    OpImm8 = 0x2F,
-    OpImm16 = 0x30,
-    OpMemOffset = 0x31,
-    OpJumpShort = 0x32,
-    OpJumpNear = 0x33,
-    OpJumpFar = 0x34,
-    OpSegReg = 0x35,
-    OpSegLow = 0x36,
-    OpCtrlReg = 0x37,
-    OpDbgReg = 0x38,
-    // Stores of a selector or the machine status word: the register form names the operand
-    // size's register (the CPU writes all of it), the memory form is a word.
-    OpRmSelector = 0x39,
-    OpMmxRm32 = 0x3A,    // MMX register in r/m or 4-byte memory: the unpack-low commands read half
-    OpXmmReg = 0x40,     // XMM register in the reg field
-    OpXmmRm = 0x41,      // XMM register in r/m or 16-byte memory
-    OpXmmRm16 = 0x42,    // XMM register in r/m or 2-byte memory
-    OpXmmRm32 = 0x43,    // XMM register in r/m or 4-byte memory (integer)
-    OpXmmRm64 = 0x44,    // XMM register in r/m or 8-byte memory (integer)
-    OpXmmRmF32 = 0x45,   // XMM register in r/m or 32-bit float
-    OpXmmRmF64 = 0x46,   // XMM register in r/m or 64-bit float
-    OpXmmRegRm = 0x47,   // XMM register in r/m; a memory form is an error
-    OpMemXmm = 0x48,     // memory only, 16 bytes
-    OpMem8 = 0x49,       // memory only, 1 byte (CLFLUSH)
-    OpMemSized = 0x4A,   // memory only, operand size (MOVBE)
-    OpR32M8 = 0x4B,      // 32-bit register in r/m or 1-byte memory
-    OpR32M16 = 0x4C,     // 32-bit register in r/m or 2-byte memory
-    OpReg32Only = 0x4D,  // 32-bit register in the reg field that leaves the operand size to r/m (CRC32)
-    // Hidden operands: never written in listing text, never typed.
-    OpHidNearRet = 0x80,
-    OpHidFarRet = 0x81,
-    OpHidAccum = 0x82,
-    OpHidAh = 0x83,
-    OpHidFlags = 0x84,
-    OpHidSt0 = 0x85,
-    OpHidSt1 = 0x86,
-    OpHidCount = 0x87,
-    OpHidEdi = 0x88,
-    OpHidXmm0 = 0x89,  // the blend selector of PBLENDVB, BLENDVPS, BLENDVPD
-};
-constexpr uint8_t kHiddenOperandFirst = 0x80;
-
-enum MemoryType : uint8_t {
-    MemNone = 0,
-    MemByte = 1,
-    MemWord = 2,
-    MemDword = 4,
-    MemFloat32 = 5,
-    MemFword = 6,
-    MemFloat64 = 7,
-    MemQword = 8,
-    MemFloat80 = 9,
-    MemTbyte = 10,
-    MemNowPair = 13,
-    MemXmmword = 16,  // 16 bytes: an XMM register's worth
-};
+// Operands written in listing text and typed in assembler text: those before the first
+// hidden kind or OpNone.
+constexpr int WrittenOperandCount(const CommandEntry& row) {
+    int n = 0;
+    while (n < 3 && row.operandKinds[n] != OpNone && row.operandKinds[n] < kHiddenOperandFirst) ++n;
+    return n;
+}
 
 // Segment codes; -1 means no segment prefix.
 enum SegmentCode : int { SegNone = -1, SegEs = 0, SegCs = 1, SegSs = 2, SegDs = 3, SegFs = 4, SegGs = 5 };

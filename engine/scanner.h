@@ -2,6 +2,7 @@
 #pragma once
 
 #include "asm_error.h"
+#include "operand_kinds.h"
 
 namespace zandrel {
 
@@ -32,13 +33,6 @@ enum TokenKind : int {
     TokFloat,     // value unused
     TokPunct,     // character code; two-character operators: first * 256 + second
     TokError,     // the error in tokenError
-};
-
-enum JumpModifier : int {
-    ModShort = 1,
-    ModLong = 2,
-    ModNear = 4,
-    ModFar = 8,
 };
 
 constexpr int kTokenTextSize = 256;

@@ -60,7 +60,7 @@ std::string operandText(uint8_t kind) {
 
 std::string lineFor(const CommandEntry& row) {
     std::string line = row.mnemonic;
-    const uint8_t kinds[3] = {row.operandKind1, row.operandKind2, row.operandKind3};
+    const uint8_t* kinds = row.operandKinds;
     for (int i = 0; i < 3 && kinds[i] != OpNone && kinds[i] < kHiddenOperandFirst; ++i) {
         line += i == 0 ? ' ' : ',';
         line += operandText(kinds[i]);

@@ -130,7 +130,7 @@ bool nameHasSpelling(const CommandEntry& row, const std::string& word) {
 
 std::string lineFor(const CommandEntry& row) {
     std::string line = listedName(row);
-    const uint8_t kinds[3] = {row.operandKind1, row.operandKind2, row.operandKind3};
+    const uint8_t* kinds = row.operandKinds;
     for (int i = 0; i < 3 && kinds[i] != OpNone && kinds[i] < kHiddenOperandFirst; ++i) {
         line += i == 0 ? " " : ",";
         line += operandText(row, kinds[i]);

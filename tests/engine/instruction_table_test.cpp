@@ -87,7 +87,7 @@ TEST(InstructionTable, HasAllRowsThenTheEndRow) {
 TEST(InstructionTable, OperandListsEndAtNoneAndHiddenOperandsComeLast) {
     for (int i = 0; i < kCommandRowCount; ++i) {
         const CommandEntry& row = InstructionTable[i];
-        const uint8_t kinds[3] = {row.operandKind1, row.operandKind2, row.operandKind3};
+        const uint8_t* kinds = row.operandKinds;
         bool ended = false;
         bool hiddenSeen = false;
         for (int k = 0; k < 3; ++k) {
@@ -200,9 +200,9 @@ TEST(InstructionTable, TellingRowsHoldEveryColumn) {
         EXPECT_EQ(row.matchCode, p.code);
         EXPECT_EQ(row.opcodeLength, t.length);
         EXPECT_EQ(row.sizeBits, t.sizeBits);
-        EXPECT_EQ(row.operandKind1, t.op1);
-        EXPECT_EQ(row.operandKind2, t.op2);
-        EXPECT_EQ(row.operandKind3, t.op3);
+        EXPECT_EQ(row.operandKinds[0], t.op1);
+        EXPECT_EQ(row.operandKinds[1], t.op2);
+        EXPECT_EQ(row.operandKinds[2], t.op3);
         EXPECT_EQ(row.commandType, t.type);
     }
 }
@@ -335,7 +335,7 @@ TEST(InstructionTable, ShortStringRowsCountTheSizeByteAsOpcode) {
         const bool sizeByte = (row.matchCode & 0xFF) == 0x66;
         const size_t len = std::strlen(row.mnemonic);
         const bool wordForm =
-            row.operandKind1 == OpNone && row.mnemonic[len - 1] == 'W' && (row.commandType & kClassMask) != ClassNow;
+            row.operandKinds[0] == OpNone && row.mnemonic[len - 1] == 'W' && (row.commandType & kClassMask) != ClassNow;
         if (!wordForm && !sizeByte) continue;
         EXPECT_TRUE(sizeByte) << rowName(i) << " is a 16-bit short form without the 66 byte";
         EXPECT_TRUE(wordForm) << rowName(i);
