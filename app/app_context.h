@@ -17,6 +17,8 @@ struct EngineBinding {
     VB_SetOptionsFn setOptions = nullptr;
     DisasmFn disasm = nullptr;
     AssembleFn assemble = nullptr;
+    // Absent from an engine library older than the base address (then the plain entry is used).
+    AssembleWithFn assembleWith = nullptr;
     bool loaded() const { return setOptions && disasm && assemble; }
 };
 

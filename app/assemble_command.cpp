@@ -25,7 +25,14 @@ Bytes assembleLine(AppContext& context, std::string_view line, unsigned address,
     // The engine reads a NUL-terminated line.
     const std::string text(line);
     if (ensureEngineLoaded(context)) {
-        length = assembleAt(context.engine.assemble, text.c_str(), address, shortest, model, errorText);
+        // Without a base every command stands alone at 100 through the plain entry; a base
+        // places commands at real addresses, 0 among them, where the jump field must be filled.
+        Assembler assembler{context.engine.assemble};
+        if (context.baseAddress) {
+            assembler.with = context.engine.assembleWith;
+            assembler.options = AsmAnyAddress;
+        }
+        length = assembleAt(assembler, text.c_str(), address, shortest, model, errorText);
     }
     if (length > 0) {
         const size_t n = std::min<size_t>(static_cast<size_t>(length), sizeof model.codeBytes);

@@ -5,7 +5,7 @@
 
 namespace kovrel::app {
 
-int assembleAt(AssembleFn assemble, const char* command, uint32_t address, bool shortest, AsmModel& model,
+int assembleAt(const Assembler& assemble, const char* command, uint32_t address, bool shortest, AsmModel& model,
                char (&errorText)[256]) {
     model = AsmModel{};
     errorText[0] = 0;
@@ -34,7 +34,7 @@ int assembleAt(AssembleFn assemble, const char* command, uint32_t address, bool 
     return best.codeLength;
 }
 
-AssembledCode assembleCommands(AssembleFn assemble, std::span<const std::string> commands,
+AssembledCode assembleCommands(const Assembler& assemble, std::span<const std::string> commands,
                                const AssemblySettings& settings) {
     AssembledCode result;
     AsmModel model;

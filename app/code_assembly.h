@@ -20,6 +20,24 @@ inline constexpr uint32_t kStandaloneAddress = 100;
 // Attempts beyond this find no further table rows for any command.
 inline constexpr int kMaxAttempts = 16;
 
+// The engine entry a caller assembles with: the plain Assemble, whose address 0 leaves the
+// jump field to its caller, or AssembleWith and its options.
+struct Assembler {
+    AssembleFn plain = nullptr;
+    AssembleWithFn with = nullptr;  // used when set
+    int options = 0;
+
+    int operator()(const char* text, uint32_t address, AsmModel* model, int attempt, int constSize,
+                   char* errorText) const {
+        return with != nullptr ? with(text, address, model, attempt, constSize, errorText, options)
+                               : plain(text, address, model, attempt, constSize, errorText);
+    }
+};
+
+// What the command line and other tools use: every address a real one (0 too), and names
+// without a size letter as the 32-bit forms, as other assemblers read them.
+inline Assembler toolAssembler(AssembleWithFn with) { return {nullptr, with, AsmAnyAddress | AsmBareNames32}; }
+
 struct AssemblySettings {
     std::optional<uint32_t> base;
     bool shortest = false;
@@ -39,11 +57,11 @@ struct AssembledCode {
 // One NUL-terminated command at `address`; the engine's result (length, or 0 / minus the
 // error position). With `shortest`, every attempt and constant size is tried and the
 // shortest bytes kept, the first found on a tie; a failure then reports attempt 0's error.
-int assembleAt(AssembleFn assemble, const char* command, uint32_t address, bool shortest, AsmModel& model,
+int assembleAt(const Assembler& assemble, const char* command, uint32_t address, bool shortest, AsmModel& model,
                char (&errorText)[256]);
 
 // All or nothing, like the window's command: the first rejected command ends the run.
-AssembledCode assembleCommands(AssembleFn assemble, std::span<const std::string> commands,
+AssembledCode assembleCommands(const Assembler& assemble, std::span<const std::string> commands,
                                const AssemblySettings& settings);
 
 }  // namespace kovrel::app

@@ -21,6 +21,7 @@ bool bindEngine(AppContext& context, void* library) {
     binding.setOptions = reinterpret_cast<VB_SetOptionsFn>(libraries.symbol(library, "VB_SetOptions"));
     binding.disasm = reinterpret_cast<DisasmFn>(libraries.symbol(library, "Disasm"));
     binding.assemble = reinterpret_cast<AssembleFn>(libraries.symbol(library, "Assemble"));
+    binding.assembleWith = reinterpret_cast<AssembleWithFn>(libraries.symbol(library, "AssembleWith"));
     if (!binding.loaded()) return false;
     context.engine = binding;
     return true;

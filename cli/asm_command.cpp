@@ -19,6 +19,7 @@ constexpr OptionSpec kOptions[] = {
     {"--format", true},
     {"--fit", true},
     {"--shortest", false},
+    {"--first", false},
 };
 constexpr uint8_t kNop = 0x90;
 
@@ -63,7 +64,10 @@ int runAsm(std::span<const std::string> args) {
     const std::optional<Arguments> parsed = parseArguments(args, kOptions, error);
     if (!parsed) return usageError("asm", error);
     app::AssemblySettings settings;
-    settings.shortest = parsed->has("--shortest");
+    // The shortest encoding, as other assemblers give; --first keeps the engine's first row.
+    if (parsed->has("--first") && parsed->has("--shortest")) return usageError("asm", "give --first or --shortest");
+    settings.shortest = !parsed->has("--first");
+    settings.base = 0;
     if (const std::optional<std::string> base = parsed->value("--base")) {
         settings.base = app::parseHexAddress(*base);
         if (!settings.base) return usageError("asm", "--base takes a hex address, not " + *base);
@@ -97,7 +101,7 @@ int runAsm(std::span<const std::string> args) {
     for (size_t i = 0; i < lines.size(); ++i) addLine(lines[i], i + 1, commands, origins);
 
     VB_SetOptions(0, 0, 0, 1);
-    app::AssembledCode result = app::assembleCommands(Assemble, commands, settings);
+    app::AssembledCode result = app::assembleCommands(app::toolAssembler(AssembleWith), commands, settings);
     if (result.failure) {
         const app::AssemblyFailure& f = *result.failure;
         const std::string& command = commands[f.command];

@@ -27,12 +27,16 @@ int runFind(std::span<const std::string> args);
 // clang-format off
 inline constexpr Subcommand kSubcommands[] = {
     // name      run         usage
-    {"asm",      runAsm,     "usage: kovrel-cli asm [--base A] [--format F] [--fit N] [--shortest] [LINE...]\n"
+    {"asm",      runAsm,     "usage: kovrel-cli asm [--base A] [--format F] [--fit N] [--first] [LINE...]\n"
                              "  Assembles the lines (\"|\" splits commands; standard input without lines).\n"
-                             "  --base A     assemble each command at A + its offset (hex)\n"
+                             "  Numbers in commands are hex unless they end in \".\" (10. is ten).\n"
+                             "  Names without a size letter are the 32-bit forms (pusha, loop); pushaw, loopw\n"
+                             "  are the 16-bit ones.\n"
+                             "  --base A     assemble each command at A + its offset (hex, default 0)\n"
                              "  --format F   hex (default), e, c, str, py, db, nasm, pascal, base64, raw\n"
                              "  --fit N      pad with NOPs to N bytes; fail when the code is longer\n"
-                             "  --shortest   the shortest encoding of each command\n"},
+                             "  --first      the engine's first encoding, as the window gives, instead of\n"
+                             "               the shortest (--shortest, the default, is still accepted)\n"},
     {"disasm",   runDisasm,  "usage: kovrel-cli disasm [--base A] [--file F [--offset O] [--length L]] [--json] [HEX...]\n"
                              "  Lists machine code: address, bytes, command. The code comes from F, from the\n"
                              "  words (any byte format), or from standard input.\n"
@@ -52,11 +56,12 @@ inline constexpr Subcommand kSubcommands[] = {
 // clang-format on
 
 inline constexpr std::string_view kMainUsage =
-    "usage: kovrel-cli COMMAND [--help] ...\n"
+    "usage: kovrel-cli COMMAND [--help] ...  |  kovrel-cli --version\n"
     "  asm      assemble 32-bit x86 commands\n"
     "  disasm   list machine code\n"
     "  sig      make a wildcard signature\n"
-    "  find     find a signature in a file\n";
+    "  find     find a signature in a file\n"
+    "Numbers (in commands, addresses, offsets) are hex unless they end in \".\" in a command.\n";
 
 // Writes "kovrel-cli: <message>" and the usage to standard error; returns kExitUsage.
 int usageError(std::string_view subcommand, std::string_view message);

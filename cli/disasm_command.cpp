@@ -1,6 +1,8 @@
-// kovrel-cli disasm: one line per command (address, bytes, the engine's text), or JSON.
+// kovrel-cli disasm: one line per command (address, bytes, the engine's text and its comment),
+// or JSON. The text reads back through `asm`.
 #include <cstring>
 
+#include "app/readable_listing.h"
 #include "cli/code_source.h"
 #include "cli/commands.h"
 #include "cli/engine_text.h"
@@ -47,6 +49,14 @@ void appendJsonString(std::string& out, std::string_view text) {
     out.push_back('"');
 }
 
+void appendJsonStringOrNull(std::string& out, std::string_view text) {
+    if (text.empty()) {
+        out += "null";
+    } else {
+        appendJsonString(out, text);
+    }
+}
+
 }  // namespace
 
 int runDisasm(std::span<const std::string> args) {
@@ -72,8 +82,12 @@ int runDisasm(std::span<const std::string> args) {
         const int n = Disasm(code->data() + offset, count, address, &record, kListingMode);
         if (n <= 0) break;
         const size_t length = std::min<size_t>(static_cast<size_t>(n), left);
-        const std::string text =
-            fromEngineText({record.commandText, strnlen(record.commandText, sizeof record.commandText)});
+        const std::string text = fromEngineText(app::readableListing(record, code->data() + offset, length, address));
+        // The engine's verdict: an error ("Illegal use of register", "Unknown command") or a
+        // warning about a valid command ("LOCK prefix is not allowed").
+        const std::string comment =
+            fromEngineText({record.commentText, strnlen(record.commentText, sizeof record.commentText)});
+        const bool error = record.errorCode != ErrNone;
         line.clear();
         if (json) {
             line += "{\"address\":\"";
@@ -82,6 +96,10 @@ int runDisasm(std::span<const std::string> args) {
             appendBytes(line, code->data() + offset, length);
             line += "\",\"text\":";
             appendJsonString(line, text);
+            line += ",\"error\":";
+            appendJsonStringOrNull(line, error ? comment : "");
+            line += ",\"comment\":";
+            appendJsonStringOrNull(line, error ? "" : comment);
             line += "}\n";
         } else {
             appendHex32(line, address);
@@ -91,6 +109,10 @@ int runDisasm(std::span<const std::string> args) {
             if (line.size() - start < kBytesColumn) line.append(kBytesColumn - (line.size() - start), ' ');
             line += "  ";
             line += text;
+            if (!comment.empty()) {
+                line += "  ; ";
+                line += comment;
+            }
             line += '\n';
         }
         out.write(line);

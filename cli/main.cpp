@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/names.h"
 #include "cli/commands.h"
 
 namespace kovrel::cli {
@@ -46,6 +47,11 @@ int main(int argc, char** argv) {
     if (args.empty()) return usageError("", "no command given");
     if (args[0] == "--help" || args[0] == "-h") {
         std::fwrite(kMainUsage.data(), 1, kMainUsage.size(), stdout);
+        return kExitOk;
+    }
+    if (args[0] == "--version" || args[0] == "-V") {
+        std::printf("kovrel-cli %.*s\n", static_cast<int>(kovrel::app::kApplicationVersionText.size()),
+                    kovrel::app::kApplicationVersionText.data());
         return kExitOk;
     }
     for (const Subcommand& s : kSubcommands) {

@@ -1,9 +1,9 @@
-// The Assemble export: argument checks, then the command search and encoder.
+// The Assemble and AssembleWith exports: argument checks, then the command search and encoder.
 #include "command_search.h"
 #include "engine_api.h"
 
-extern "C" ZANDREL_EXPORT int Assemble(const char* text, unsigned int address, AsmModel* model, int attempt,
-                                       int constSize, char* errorText) {
+extern "C" ZANDREL_EXPORT int AssembleWith(const char* text, unsigned int address, AsmModel* model, int attempt,
+                                           int constSize, char* errorText, int options) {
     if (model != nullptr) model->codeLength = 0;
     zandrel::AsmStatus status;
     if (text == nullptr || model == nullptr || errorText == nullptr) {
@@ -12,7 +12,7 @@ extern "C" ZANDREL_EXPORT int Assemble(const char* text, unsigned int address, A
         return 0;
     }
     // errorText is the caller's 256-character buffer; messages stay far below that.
-    const int result = zandrel::AssembleLine(text, address, model, attempt, constSize, status);
+    const int result = zandrel::AssembleLine(text, address, model, attempt, constSize, status, nullptr, options);
     if (result > 0) {
         errorText[0] = '\0';
     } else {
@@ -20,4 +20,9 @@ extern "C" ZANDREL_EXPORT int Assemble(const char* text, unsigned int address, A
         zandrel::WriteAsmMessage(status, errorText);
     }
     return result;
+}
+
+extern "C" ZANDREL_EXPORT int Assemble(const char* text, unsigned int address, AsmModel* model, int attempt,
+                                       int constSize, char* errorText) {
+    return AssembleWith(text, address, model, attempt, constSize, errorText, 0);
 }

@@ -86,7 +86,7 @@ private:
         }
     }
 
-    void add(const char* text, int length, int row, int dataSize, int addressSize) {
+    void add(const char* text, int length, int row, int dataSize, int addressSize, bool bareSized) {
         if (spellingCount_ >= kMaxSpellings || length <= 0 || length >= kSearchNameSize) return;
         Spelling& s = spellings_[spellingCount_];
         for (int i = 0; i < length; ++i) s.text[i] = upper(text[i]);
@@ -95,16 +95,37 @@ private:
         for (int i = spellingCount_ - 1; i >= 0 && spellings_[i].entry.row == row; --i) {
             if (std::strcmp(spellings_[i].text, s.text) == 0) return;
         }
-        s.entry = NameEntry{int16_t(row), int8_t(dataSize), int8_t(addressSize)};
+        s.entry = NameEntry{int16_t(row), int8_t(dataSize), int8_t(addressSize), bareSized};
         ++spellingCount_;
     }
 
     void expandRow(int row) {
-        ForEachSpelling(InstructionTable[row].mnemonic,
-                        [&](const char* text, int length, int dataSize, int addressSize) {
-                            add(text, length, row, dataSize, addressSize);
-                            return false;
-                        });
+        const char* name = InstructionTable[row].mnemonic;
+        // The alternatives with a size letter, written without it: these spellings are the
+        // ones AsmBareNames32 reads as 32-bit forms.
+        char bare[2][kSearchNameSize] = {};
+        int bareCount = 0;
+        MnemonicReader reader(name);
+        NameAlternative alt;
+        while (reader.next(alt)) {
+            if (alt.star == nullptr || bareCount == 2 || alt.end - alt.begin >= kSearchNameSize) continue;
+            int n = 0;
+            for (const char* c = alt.begin; c != alt.end; ++c) {
+                if (c != alt.star) bare[bareCount][n++] = upper(*c);
+            }
+            ++bareCount;
+        }
+        ForEachSpelling(name, [&](const char* text, int length, int dataSize, int addressSize) {
+            bool bareSized = false;
+            for (int i = 0; i < bareCount; ++i) {
+                if (std::strlen(bare[i]) != size_t(length)) continue;
+                bool same = true;
+                for (int k = 0; k < length && same; ++k) same = upper(text[k]) == bare[i][k];
+                bareSized = bareSized || same;
+            }
+            add(text, length, row, dataSize, addressSize, bareSized);
+            return false;
+        });
     }
 
     Spelling spellings_[kMaxSpellings] = {};
@@ -179,12 +200,15 @@ struct OperandTest {
     }
     // String operands: [ESI] or [EDI] alone, with the size of the command.
     int stringForm() const {
-        const int wanted = k.field == OperandField::StringSource ? 6 : 7;  // ESI, EDI
-        if (op.operandClass != ParsedMemory || !(op.base == wanted || op.base == kWildcard) || op.index >= 0 ||
-            op.value != 0 || op.anyConstant != 0)
+        const bool source = k.field == OperandField::StringSource;
+        const int wanted = source ? 6 : 7;  // ESI, EDI
+        // OUTS was once written with ES:[EDI]; that spelling still gives the same bytes.
+        const bool oldOutsSpelling = source && row.operandKinds[0] == OpDx && op.base == 7;
+        if (op.operandClass != ParsedMemory || !(op.base == wanted || op.base == kWildcard || oldOutsSpelling) ||
+            op.index >= 0 || op.value != 0 || op.anyConstant != 0)
             return MisKind;
         int flags = 0;
-        if (k.field == OperandField::StringDest && op.segment >= 0 && op.segment != SegEs) flags |= MisSegment;
+        if ((!source || oldOutsSpelling) && op.segment >= 0 && op.segment != SegEs) flags |= MisSegment;
         if (op.size != 0) flags |= takeSize(op.size);
         return flags;
     }
@@ -322,6 +346,40 @@ bool NameFits(const char* tableName, const char* searchName, int* dataSize, int*
 
 int LookUpName(const char* searchName, const NameEntry** entries) { return nameIndex().lookUp(searchName, entries); }
 
+const char* AliasOf(const char* searchName) {
+    static constexpr struct {
+        const char* spelling;
+        const char* tableName;
+    } kAliases[] = {
+        // clang-format off
+        // Condition codes: NASM's AE and NAE beside NB and B.
+        {"JAE",      "JNB"},
+        {"JNAE",     "JB"},
+        {"SETAE",    "SETNB"},
+        {"SETNAE",   "SETB"},
+        {"CMOVAE",   "CMOVNB"},
+        {"CMOVNAE",  "CMOVB"},
+        // SAL shifts as SHL does; D0-D3 /6 stays unnamed.
+        {"SAL",      "SHL"},
+        // RET with a count to pop.
+        {"RET",      "RETN"},
+        // The table's x87 control rows are the no-wait encodings.
+        {"FNINIT",   "FINIT"},
+        {"FNCLEX",   "FCLEX"},
+        {"FNSAVE",   "FSAVE"},
+        {"FNSTENV",  "FSTENV"},
+        {"FNSTCW",   "FSTCW"},
+        {"FNSTSW",   "FSTSW"},
+        {"FNDISI",   "FDISI"},
+        {"FNENI",    "FENI"},
+        // clang-format on
+    };
+    for (const auto& alias : kAliases) {
+        if (std::strcmp(alias.spelling, searchName) == 0) return alias.tableName;
+    }
+    return nullptr;
+}
+
 int TestOperands(const CommandEntry& row, SearchState& s) {
     const uint8_t* kinds = row.operandKinds;
     const int written = WrittenOperandCount(row);
@@ -353,6 +411,10 @@ PassResult searchPass(LineCall& call, unsigned address, int constSize, AsmModel*
         NameTally& tally = entries[e].row < kFirstXmmRow ? s.olderRows : s.xmmRows;
         s.dataSize = entries[e].dataSize;
         s.addressSize = entries[e].addressSize;
+        if (entries[e].bareSized && (s.options & AsmBareNames32) != 0) {
+            if (s.dataSize == 2) s.dataSize = 4;
+            if (s.addressSize == 2) s.addressSize = 4;
+        }
         ++tally.nameMatches;
         const int n = WrittenOperandCount(row);
         if (tally.fewestOperands > n) tally.fewestOperands = n;
@@ -379,6 +441,7 @@ PassResult searchPass(LineCall& call, unsigned address, int constSize, AsmModel*
         request.pendingModifiers = s.pendingModifiers;
         request.searchName = s.searchName;
         request.address = address;
+        request.anyAddress = (s.options & AsmAnyAddress) != 0;
         request.constSize = constSize;
         request.longFormPass = s.longFormPass;
         const EncodeStatus encoded = EncodeRow(request, model, length, status);
@@ -394,10 +457,31 @@ PassResult searchPass(LineCall& call, unsigned address, int constSize, AsmModel*
     return PassResult::Failed;
 }
 
+// Both passes (the short forms, then the long ones when a short jump did not reach) for the
+// name in the search state.
+PassResult searchByName(LineCall& call, unsigned address, int attempt, int constSize, AsmModel* model, int* length,
+                        AsmStatus& status) {
+    SearchState& s = call.search;
+    s.pendingModifiers = s.operands[0].jumpModifiers;
+    if (s.pendingModifiers != 0) s.pendingModifiers |= kModifiersPending;
+    s.attemptsLeft = attempt;
+    s.longFormPass = false;
+    bool wantLongForm = false;
+    PassResult result = searchPass(call, address, constSize, model, length, status, &wantLongForm);
+    if (result == PassResult::Failed && wantLongForm) {
+        s.longFormPass = true;
+        result = searchPass(call, address, constSize, model, length, status, &wantLongForm);
+        // A name without a long form (LOOP, JECXZ): at real addresses the reason is the range.
+        if (result == PassResult::Failed && (s.options & AsmAnyAddress) != 0 && (s.olderRows.mismatch & MisKind) != 0)
+            status.error = AsmError::JumpOutOfReach;
+    }
+    return result;
+}
+
 }  // namespace
 
 int AssembleLine(const char* text, unsigned address, AsmModel* model, int attempt, int constSize, AsmStatus& status,
-                 int* encodedRow) {
+                 int* encodedRow, int options) {
     status.error = AsmError::None;
     LineCall call;
     ScanState& scan = call.scan;
@@ -451,16 +535,22 @@ int AssembleLine(const char* text, unsigned address, AsmModel* model, int attemp
     if (scan.tokenKind == TokError) return failure(scan.tokenError);
     if (scan.tokenKind != TokEnd) return failure(AsmError::ExtraInput);
 
-    s.pendingModifiers = s.operands[0].jumpModifiers;
-    if (s.pendingModifiers != 0) s.pendingModifiers |= kModifiersPending;
-    s.attemptsLeft = attempt;
-
+    s.options = options;
     int length = 0;
-    bool wantLongForm = false;
-    PassResult result = searchPass(call, address, constSize, model, &length, status, &wantLongForm);
-    if (result == PassResult::Failed && wantLongForm) {
-        s.longFormPass = true;
-        result = searchPass(call, address, constSize, model, &length, status, &wantLongForm);
+    PassResult result = searchByName(call, address, attempt, constSize, model, &length, status);
+    if (result == PassResult::Failed) {
+        // An alias is tried only where the spelling as written fails; its own failure is
+        // not shown, the written spelling's is.
+        if (const char* alias = AliasOf(s.searchName)) {
+            const AsmStatus written = status;
+            const char* cursor = scan.cursor;
+            std::strcpy(s.searchName, alias);
+            result = searchByName(call, address, attempt, constSize, model, &length, status);
+            if (result == PassResult::Failed) {
+                status = written;
+                scan.cursor = cursor;
+            }
+        }
     }
     if (result == PassResult::Failed) return failure(AsmError::None);
     if (encodedRow != nullptr) *encodedRow = call.encodedRow;

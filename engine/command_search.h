@@ -55,6 +55,7 @@ struct SearchState {
     NameTally olderRows;
     NameTally xmmRows;
     bool olderRowsBearName = false;
+    int options = 0;  // AssembleWith options
 };
 
 // Name test of one table name against an upper-case search name. On a fit sets the
@@ -67,16 +68,22 @@ int TestOperands(const CommandEntry& row, SearchState& state);
 // Whole command line into model: the length, 0 for an empty line, or the negated error
 // position with the error in status. encodedRow, when given, receives the table row
 // that was encoded, -1 when none was. Holds no state between calls.
+// options: the AssembleWith options.
 int AssembleLine(const char* text, unsigned address, AsmModel* model, int attempt, int constSize, AsmStatus& status,
-                 int* encodedRow = nullptr);
+                 int* encodedRow = nullptr, int options = 0);
 
 // Rows whose name is spelled as given, in table order, with the sizes of that spelling.
 struct NameEntry {
     int16_t row;
     int8_t dataSize;
     int8_t addressSize;
+    bool bareSized = false;  // a sized name written without its size letter (PUSHA, LOOPE)
 };
 // Returns the number of entries and points *entries at them; 0 for an unknown name.
 int LookUpName(const char* searchName, const NameEntry** entries);
+
+// The table name an assembler-only spelling stands for (JAE for JNB, FNINIT for FINIT, RET
+// for RETN), or nullptr. Taken only where the spelling itself gives an error.
+const char* AliasOf(const char* searchName);
 
 }  // namespace zandrel

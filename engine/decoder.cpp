@@ -716,7 +716,9 @@ void Decoder<Listing>::immediate(const OperandKindInfo& k, uint32_t size, bool s
         value = read32(pos_ + at);
         noteConstant(at);
     }
+    // Extended to the operand's width only: 82 /r ib writes its byte as 80 /r ib does.
     if (signExtend && operandSize_ == 2) value &= 0xFFFF;
+    if (signExtend && operandSize_ == 1) value &= 0xFF;
     immSize_ += size;
     if (k.kind == OpShiftCount && (value == 0 || value > 31)) {
         r->warningFlags |= WarnShift;

@@ -279,7 +279,8 @@ AsmError encodeOperand(const EncodeRequest& request, uint8_t kind, const ParsedO
             break;
         case OperandField::StringSource:
         case OperandField::Xlat:
-            if (op.segment >= 0 && op.segment != SegDs) w.segmentPrefix = op.segment;
+            // [EDI] here is the old OUTS spelling, whose ES names no override.
+            if (op.segment >= 0 && op.segment != SegDs && op.base != 7) w.segmentPrefix = op.segment;
             break;
         case OperandField::MemOffset:
             if (op.segment >= 0 && op.segment != SegDs) w.segmentPrefix = op.segment;
@@ -350,7 +351,7 @@ EncodeStatus finishCommand(const EncodeRequest& request, Work& w, AsmModel* mode
 
     if (w.jumpFieldSize != 0) {
         uint32_t offset = 0;
-        if (request.address != 0) {
+        if (request.address != 0 || request.anyAddress) {
             offset = uint32_t(model->jumpOffset) - request.address;
             if (w.jumpFieldSize == 1 && !w.jumpOpen && !fitsSignedByte(int32_t(offset))) {
                 if (request.longFormPass || (request.pendingModifiers & (ModShort | ModLong)) != 0) {

@@ -18,6 +18,7 @@ struct EncodeRequest {
     int pendingModifiers = 0;
     const char* searchName = "";
     unsigned address = 0;
+    bool anyAddress = false;  // address 0 is filled and range-tested like any other
     int constSize = 0;
     bool longFormPass = false;
 };

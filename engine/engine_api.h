@@ -1,5 +1,5 @@
-/* Public C interface of the zandrel_od engine library: five exports and the two
-   fixed-layout records that cross the library boundary. */
+/* Public C interface of the zandrel_od engine library: five exports, one opt-in assembler
+   entry with options, and the two fixed-layout records that cross the library boundary. */
 #ifndef ZANDREL_ENGINE_API_H
 #define ZANDREL_ENGINE_API_H
 
@@ -86,11 +86,23 @@ enum {
     WarnHazard = 0x2000
 };
 
+/* AssembleWith options; Assemble is AssembleWith with none. */
+enum {
+    /* Address 0 is a place like any other: the jump field is filled and range-tested there
+       too, instead of being left to the caller. */
+    AsmAnyAddress = 0x01,
+    /* A name without its size letter (PUSHA, PUSHF, IRET, LOOP, LOOPE) is the 32-bit form,
+       as in NASM; the W names stay the 16-bit forms. */
+    AsmBareNames32 = 0x02
+};
+
 ZANDREL_EXPORT void VB_SetOptions(int idealSyntax, int lowerCaseText, int tabAfterMnemonic, int showDefaultSegment);
 ZANDREL_EXPORT int Disasm(const unsigned char* bytes, unsigned int byteCount, unsigned int address,
                           DisasmRecord* record, int mode);
 ZANDREL_EXPORT int Assemble(const char* text, unsigned int address, AsmModel* model, int attempt, int constSize,
                             char* errorText);
+ZANDREL_EXPORT int AssembleWith(const char* text, unsigned int address, AsmModel* model, int attempt, int constSize,
+                                char* errorText, int options);
 ZANDREL_EXPORT unsigned int Disassembleback(const unsigned char* block, unsigned int blockBase, unsigned int blockSize,
                                             unsigned int address, int count);
 ZANDREL_EXPORT unsigned int Disassembleforward(const unsigned char* block, unsigned int blockBase,
@@ -100,6 +112,7 @@ ZANDREL_EXPORT unsigned int Disassembleforward(const unsigned char* block, unsig
 typedef void (*VB_SetOptionsFn)(int, int, int, int);
 typedef int (*DisasmFn)(const unsigned char*, unsigned int, unsigned int, DisasmRecord*, int);
 typedef int (*AssembleFn)(const char*, unsigned int, AsmModel*, int, int, char*);
+typedef int (*AssembleWithFn)(const char*, unsigned int, AsmModel*, int, int, char*, int);
 typedef unsigned int (*WalkFn)(const unsigned char*, unsigned int, unsigned int, unsigned int, int);
 
 #ifdef __cplusplus

@@ -23,4 +23,8 @@ for target in build-fuzz/bin/fuzz_*; do
     rm -rf "$work" "$log"
 done
 echo "fuzz: $passed passed, $failed failed"
+if [ "$passed" -eq 0 ] && [ "$failed" -eq 0 ]; then
+    echo "FAIL: no fuzz target in build-fuzz/bin (build the fuzz preset first)"
+    exit 1
+fi
 [ "$failed" -eq 0 ]

@@ -17,7 +17,7 @@ fi
 
 echo "== release build"
 bash scripts/build.sh release
-ctest --test-dir build --output-on-failure -j2
+ctest --test-dir build --output-on-failure --no-tests=error -j2
 
 echo "== Debian package"
 bash tests/package/package_test.sh build
@@ -25,12 +25,12 @@ bash tests/package/package_test.sh build
 echo "== sanitizer build"
 bash scripts/build.sh sanitize
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-asan --output-on-failure -j2 -LE e2e
+    ctest --test-dir build-asan --output-on-failure --no-tests=error -j2 -LE e2e
 
 # Only the engine's concurrency test, built alone: it shows that overlapping calls share no state.
 echo "== thread sanitizer build"
 bash scripts/build.sh tsan
-ctest --test-dir build-tsan --output-on-failure -R '^engine_reentrancy_test$'
+ctest --test-dir build-tsan --output-on-failure --no-tests=error -R '^engine_reentrancy_test$'
 
 echo "== fuzz targets"
 bash scripts/build.sh fuzz

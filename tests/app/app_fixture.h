@@ -28,6 +28,7 @@ inline platform::MemoryLibraries::Symbols engineSymbols() {
         {"VB_SetOptions", reinterpret_cast<void*>(&VB_SetOptions)},
         {"Disasm", reinterpret_cast<void*>(&Disasm)},
         {"Assemble", reinterpret_cast<void*>(&Assemble)},
+        {"AssembleWith", reinterpret_cast<void*>(&AssembleWith)},
         // clang-format on
     };
 }

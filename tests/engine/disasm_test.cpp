@@ -340,6 +340,23 @@ const Case kCases[] = {
     {"2E 2E",                     kLower,     3, 1, "2E:",                 "prefix cs:",                                     "Superfluous prefix",                   ""},
     {"F3 F3",                     kConverter, 3, 1, "F3:",                 "PREFIX REPE:",                                   "Superfluous prefix",                   ""},
     {"67 67",                     kConverter, 3, 1, "67:",                 "PREFIX ADDRSIZE:",                               "Superfluous prefix",                   ""},
+    // OUTS reads DS:[ESI] (a segment prefix moves it); REPE/REPNE CMPS keep CMPS's operand order.
+    {"6E",                        kConverter, 3, 1, "6E",                  "OUTS DX,BYTE PTR DS:[ESI]",                      "I/O command",                          "memorySizeCode=1"},
+    {"66 6F",                     kConverter, 3, 2, "66:6F",               "OUTS DX,WORD PTR DS:[ESI]",                      "I/O command",                          ""},
+    {"F3 6F",                     kConverter, 3, 2, "F3:6F",               "REP OUTS DX,DWORD PTR DS:[ESI]",                 "I/O command",                          ""},
+    {"2E 6F",                     kPlain,     3, 2, "2E:6F",               "OUTS DX,DWORD PTR CS:[ESI]",                     "I/O command",                          ""},
+    {"6E",                        kIdealLower,3, 1, "6E",                  "outs dx,[byte esi]",                             "I/O command",                          ""},
+    {"F3 A6",                     kConverter, 3, 2, "F3:A6",               "REPE CMPS BYTE PTR DS:[ESI],BYTE PTR ES:[EDI]",  "",                                     "commandType=0xB1"},
+    {"F2 A7",                     kPlain,     3, 2, "F2:A7",               "REPNE CMPS DWORD PTR [ESI],DWORD PTR [EDI]",     "",                                     ""},
+    {"64 F3 A6",                  kConverter, 3, 3, "64:F3:A6",            "REPE CMPS BYTE PTR FS:[ESI],BYTE PTR ES:[EDI]",  "",                                     ""},
+    // 82 /r ib is 80 /r ib: the byte stays a byte in every option set.
+    {"82 08 F0",                  kConverter, 3, 3, "8208 F0",             "OR BYTE PTR DS:[EAX],F0",                        "",                                     "immediateValue=0xF0"},
+    {"80 08 F0",                  kConverter, 3, 3, "8008 F0",             "OR BYTE PTR DS:[EAX],F0",                        "",                                     "immediateValue=0xF0"},
+    {"82 C0 80",                  kPlain,     3, 3, "82C0 80",             "ADD AL,80",                                      "",                                     "immediateValue=0x80"},
+    {"82 F9 FF",                  kLower,     3, 3, "82F9 FF",             "cmp cl,FF",                                      "",                                     ""},
+    {"82 08 F0",                  kIdeal,     3, 3, "8208 F0",             "OR [BYTE DS:EAX],F0",                            "",                                     ""},
+    {"82 08 F0",                  kOddValues, 3, 3, "8208 F0",             "or      [byte eax],F0",                          "",                                     ""},
+    {"82 08 F0",                  kConverter, 1, 3, "",                    "",                                               "",                                     "immediateValue=0xF0"},
     // Repeated prefixes.
     {"F0 F0 90",                  kConverter, 3, 1, "F0:",                 "PREFIX LOCK:",                                   "Superfluous prefix",                   "warningFlags=0x60 commandType=0x08"},
     {"F2 F3 A4",                  kConverter, 3, 1, "F2:",                 "PREFIX REPNE:",                                  "Superfluous prefix",                   ""},

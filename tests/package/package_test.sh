@@ -9,20 +9,30 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-build}
 [[ $build = /* ]] || build=$root/$build
 
-rm -f "$build"/kovrel_*_amd64.deb
-(cd "$build" && cpack -G DEB >/dev/null)
+# Set when this script runs itself again under sudo for the install: the package is built.
+if [ -z "${KOVREL_PACKAGE_BUILT:-}" ]; then
+    rm -f "$build"/kovrel_*_amd64.deb
+    (cd "$build" && cpack -G DEB >/dev/null)
+fi
 debs=("$build"/kovrel_*_amd64.deb)
 deb=${debs[0]}
 [ -f "$deb" ] || { echo "FAIL: cpack made no kovrel_<version>_amd64.deb"; exit 1; }
-echo "built $(basename "$deb")"
-lintian --fail-on error "$deb" 2> >(grep -v 'root privileges' >&2)
-desktop-file-validate "$root/packaging/org.kovrel.Kovrel.desktop"
-appstreamcli validate --no-net "$root/packaging/org.kovrel.Kovrel.metainfo.xml" >/dev/null
-echo "lintian, desktop-file-validate and appstreamcli validate pass"
+if [ -z "${KOVREL_PACKAGE_BUILT:-}" ]; then
+    echo "built $(basename "$deb")"
+    lintian --fail-on error "$deb" 2> >(grep -v 'root privileges' >&2)
+    desktop-file-validate "$root/packaging/org.kovrel.Kovrel.desktop"
+    appstreamcli validate --no-net "$root/packaging/org.kovrel.Kovrel.metainfo.xml" >/dev/null
+    echo "lintian, desktop-file-validate and appstreamcli validate pass"
+fi
 
+# The install test is part of the test: without root it fails rather than passing untested.
 if [ "$(id -u)" != 0 ]; then
-    echo "installing the package needs root: install test skipped"
-    exit 0
+    if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+        echo "installing the package needs root: going on under sudo"
+        exec sudo -n env KOVREL_PACKAGE_BUILT=1 bash "$0" "$build"
+    fi
+    echo "FAIL: installing the package needs root; run this test as root or as a user with sudo" >&2
+    exit 1
 fi
 if dpkg-query -W -f='${Status}' kovrel 2>/dev/null | grep -q "install ok installed"; then
     echo "FAIL: a kovrel package is installed already; not replacing it"
