@@ -142,9 +142,7 @@ const NameIndex& nameIndex() {
 // ---------------------------------------------------------------------------------------
 // Operand test
 
-bool widthCapable(uint8_t sizeBits) {
-    return sizeBits == BitsW0 || sizeBits == BitsW0S1 || sizeBits == BitsW3 || sizeBits == BitsIoW0;
-}
+bool widthCapable(uint8_t sizeBits) { return sizeBits == BitsW0 || sizeBits == BitsW0S1 || sizeBits == BitsW3; }
 
 // The parsed class of each register class's operands.
 constexpr int kParsedClassOf[] = {
@@ -405,10 +403,10 @@ PassResult searchPass(LineCall& call, unsigned address, int constSize, AsmModel*
     const NameEntry* entries = nullptr;
     const int count = LookUpName(s.searchName, &entries);
     // Entries come in table order, so the older rows bearing the name come first.
-    s.olderRowsBearName = count > 0 && entries[0].row < kFirstXmmRow;
+    s.olderRowsBearName = count > 0 && !IsXmmSetRow(InstructionTable[entries[0].row]);
     for (int e = 0; e < count; ++e) {
         const CommandEntry& row = InstructionTable[entries[e].row];
-        NameTally& tally = entries[e].row < kFirstXmmRow ? s.olderRows : s.xmmRows;
+        NameTally& tally = IsXmmSetRow(row) ? s.xmmRows : s.olderRows;
         s.dataSize = entries[e].dataSize;
         s.addressSize = entries[e].addressSize;
         if (entries[e].bareSized && (s.options & AsmBareNames32) != 0) {

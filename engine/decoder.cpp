@@ -55,9 +55,8 @@ constexpr PrefixTable kPrefixes;
 
 // An XMM-era row without mandatory prefix whose operands do not follow the operand size:
 // behind 66 the CPU runs another command or none (66 0F AE F0 is TPAUSE, 66 0F C3 undefined).
-inline bool xmmEraRowRefusesOperandSize(int rowNumber) {
-    const CommandEntry& row = InstructionTable[rowNumber];
-    if (rowNumber < kFirstXmmRow || MandatoryPrefix(rowNumber, row) != 0) return false;
+inline bool xmmEraRowRefusesOperandSize(const CommandEntry& row) {
+    if (!IsXmmSetRow(row) || row.mandatoryPrefix != 0) return false;
     for (uint8_t kind : row.operandKinds)
         if (kind == OpReg || kind == OpRm || kind == OpRegLow3 || kind == OpMemSized) return false;
     return true;
@@ -66,8 +65,8 @@ inline bool xmmEraRowRefusesOperandSize(int rowNumber) {
 // Rows the CPU runs only without 66: MMX commands (with 66 they are SSE2 commands on XMM
 // registers, or undefined) and FXSAVE/FXRSTOR. The prefetch hints ignore 66 and stay.
 inline bool refusesOperandSizePrefix(const CommandEntry& row) {
-    const bool prefetch = row.operandKinds[0] == OpMemQword && row.operandKinds[1] == OpNone;
-    return ((row.commandType & kClassMask) == ClassMmx && !prefetch) || row.operandKinds[0] == OpMemFpuExtState;
+    const bool prefetch = (row.rowFlags & RowPrefetch) != 0;
+    return (row.commandClass == ClassMmx && !prefetch) || row.operandKinds[0] == OpMemFpuExtState;
 }
 
 inline uint32_t read16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
@@ -240,7 +239,7 @@ int Decoder<Listing>::run() {
     if (rep_) code_ = code_ << 8 | rep_;
     int rowNumber = -1;
     if (operandSize_ == 2 && !rep_ && (code_ & 0xFF) == 0x0F) {  // every such row goes on with 0F
-        rowNumber = FindFirstRowFrom(code_ << 8 | 0x66, kFirstXmmRow);
+        rowNumber = FindFirstXmmSetRow(code_ << 8 | 0x66);
         if (rowNumber >= 0) operandSize_ = 4;
     }
     if (rowNumber < 0) rowNumber = findRow(code_);
@@ -253,10 +252,10 @@ int Decoder<Listing>::run() {
     row_ = &row;
 
     // Row found.
-    uint32_t type = row.commandType;
+    uint32_t type = DescribedType(row);
     if (segment_ == SegFs || segment_ == SegGs || lock_) type |= FlagRare;
-    if (row.sizeBits == BitsPrivileged) r->warningFlags |= WarnPrivileged;
-    if (row.sizeBits == BitsIoW0) r->warningFlags |= WarnIo;
+    if (row.rowFlags & RowPrivileged) r->warningFlags |= WarnPrivileged;
+    if (row.rowFlags & RowIo) r->warningFlags |= WarnIo;
     const uint8_t first = byteAt(0);
     if (first == 0x44 || first == 0x4C ||
         (remaining_ >= 3 && (first == 0x81 || first == 0x83) && (pos_[1] == 0xC4 || pos_[1] == 0xEC) &&
@@ -268,7 +267,7 @@ int Decoder<Listing>::run() {
     r->commandType = int(type);
     // Behind 66 the CPU runs the SSE2 form of an MMX command (or none at all): no row here says that.
     if (operandSize_ == 2 && refusesOperandSizePrefix(row)) error_ = ErrUnknownCommand;
-    if (operandSize_ == 2 && xmmEraRowRefusesOperandSize(rowNumber)) error_ = ErrUnknownCommand;
+    if (operandSize_ == 2 && xmmEraRowRefusesOperandSize(row)) error_ = ErrUnknownCommand;
     // MOV CS,r/m: the CPU loads CS only through far transfers and raises #UD here.
     if (first == 0x8E && remaining_ >= 2 && ((pos_[1] >> 3) & 7) == SegCs) error_ = ErrUnknownCommand;
 
@@ -318,7 +317,7 @@ int Decoder<Listing>::run() {
         r->commandType |= FlagRare;
     }
     if (addressSize_ == 2) r->commandType |= FlagRare;
-    if ((row.commandType & kClassMask) == ClassNow) {
+    if (row.commandClass == ClassNow) {
         // The suffix byte that told the 3DNow! command apart is its immediate.
         if (immSize_ == 0) immSize_ = 1;
         else error_ = ErrUnknownCommand;
@@ -331,7 +330,7 @@ int Decoder<Listing>::run() {
 template <bool Listing>
 int Decoder<Listing>::findRow(uint32_t code) {
     const int rowNumber = FindFirstRow(code);
-    if (rowNumber < 0 || (InstructionTable[rowNumber].commandType & kClassMask) != ClassNow) return rowNumber;
+    if (rowNumber < 0 || InstructionTable[rowNumber].commandClass != ClassNow) return rowNumber;
     // 3DNow!: the command is named by a suffix byte behind the operands.
     if (remaining_ < 3) {
         error_ = ErrCrossesEnd;
@@ -361,7 +360,8 @@ int Decoder<Listing>::findRow(uint32_t code) {
         return rowNumber;
     }
     const uint32_t suffix = pos_[suffixAt];
-    for (int i = rowNumber; i < kFirstXmmRow; ++i) {
+    // The 3DNow! rows stand together.
+    for (int i = rowNumber; InstructionTable[i].commandClass == ClassNow; ++i) {
         const CommandEntry& e = InstructionTable[i];
         if (((code ^ e.matchCode) & e.matchMask) == 0 && ((e.matchCode >> 16) & 0xFF) == suffix) return i;
     }
@@ -440,7 +440,7 @@ void Decoder<Listing>::operand(uint8_t kind) {
         case OperandField::OpcodeLow3: number = opcode_ & 7; break;
         case OperandField::OpcodeSegment:
             number = (opcode_ >> 3) & 7;
-            if ((row_->commandType & kClassMask) == ClassPop) r->warningFlags |= WarnSegWrite;
+            if (row_->commandClass == ClassPop) r->warningFlags |= WarnSegWrite;
             break;
         case OperandField::ImpliedOne:
             r->immediateValue = 1;
@@ -653,9 +653,8 @@ void Decoder<Listing>::writeMemory(int segment, const MemoryForm& m, int textSiz
     const EngineOptions& o = gOptions;
     const int from = t.length;
     if (o.idealSyntax) t.put('[');
-    const uint8_t type = row_->commandType;
-    const uint8_t cls = type & kClassMask;
-    if (cls == ClassMmx || cls == ClassNow || (type & FlagExplicitSize) || kAlwaysShowMemorySize) {
+    const uint8_t cls = row_->commandClass;
+    if (cls == ClassMmx || cls == ClassNow || (row_->typeFlags & FlagExplicitSize) || kAlwaysShowMemorySize) {
         if (textSize < 11) {
             t.put(SizeNames[textSize]);
             t.put(' ');
@@ -820,11 +819,11 @@ void Decoder<Listing>::finish() {
     }
 
     // Hazards, searched with the same command code.
-    for (const CommandEntry& h : HazardTable) {
+    for (const HazardEntry& h : HazardTable) {
         if (((code_ ^ h.matchCode) & h.matchMask) != 0) continue;
-        if (h.commandType == HazardLockOnly && !lock_) break;
+        if (h.hazard == Hazard::LockOnly && !lock_) break;
         r->warningFlags |= WarnHazardOldOs;
-        if (h.commandType != HazardOldOs) r->warningFlags |= WarnHazard;
+        if (h.hazard != Hazard::OldOs) r->warningFlags |= WarnHazard;
         break;
     }
 

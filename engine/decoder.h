@@ -15,16 +15,16 @@ int DecodeCommand(const uint8_t* bytes, uint32_t byteCount, uint32_t address, Di
 // row as a scan in table order, through candidate lists built once from the table.
 int FindFirstRow(uint32_t code);
 
-// As FindFirstRow among the rows from minRow on (the mandatory-66 rows of the XMM sets).
-int FindFirstRowFrom(uint32_t code, int minRow);
+// As FindFirstRow among the XMM-set rows (for their mandatory 66).
+int FindFirstXmmSetRow(uint32_t code);
 
 // Whether FindFirstRow uses its candidate lists (false only if the table outgrew them).
 bool RowIndexInUse();
 
-// Reference forms of FindFirstRow and FindFirstRowFrom: the plain scan in table order, with
-// the fully fixed XMM-era rows first (tests compare the two).
+// Reference forms of FindFirstRow and FindFirstXmmSetRow: the plain scan in table order,
+// with the fully fixed XMM-set rows first (tests compare the two).
 int ScanFirstRow(uint32_t code);
-int ScanFirstRowFrom(uint32_t code, int minRow);
+int ScanFirstXmmSetRow(uint32_t code);
 
 // Whether a row fixes every bit of its pattern and has no operands; such a row of the XMM
 // sets wins over older rows that leave some of those bits open.

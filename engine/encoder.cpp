@@ -193,14 +193,14 @@ AsmError startCommand(const EncodeRequest& request, Work& w) {
         w.code[i] = uint8_t(code >> (8 * i));
         w.mask[i] = uint8_t(row.matchMask >> (8 * i));
     }
-    const bool leadingPrefix = request.repPrefix || MandatoryPrefix(int(request.row - InstructionTable), row) != 0;
+    const bool leadingPrefix = request.repPrefix || row.mandatoryPrefix != 0;
     w.opIndex = row.opcodeLength - 1 + (leadingPrefix ? 1 : 0);
     if (w.opIndex < 0) w.opIndex = 0;
 
     // Integer operands above a double word have no encoding.
     if (w.dataSize > 4) return AsmError::BadOperandSize;
 
-    if (row.sizeBits == BitsW0 || row.sizeBits == BitsW0S1 || row.sizeBits == BitsIoW0 || row.sizeBits == BitsW3) {
+    if (row.sizeBits == BitsW0 || row.sizeBits == BitsW0S1 || row.sizeBits == BitsW3) {
         const uint8_t bit = row.sizeBits == BitsW3 ? 0x08 : 0x01;
         if (w.dataSize == 0) return AsmError::SpecifyOperandSize;
         if (w.dataSize > 1) w.code[w.opIndex] |= bit;
@@ -208,7 +208,7 @@ AsmError startCommand(const EncodeRequest& request, Work& w) {
     }
 
     // The 3DNow! suffix byte travels as a one-byte immediate.
-    if ((row.commandType & kClassMask) == ClassNow) {
+    if (row.commandClass == ClassNow) {
         w.immediateSize = 1;
         w.immediate = (row.matchCode >> 16) & 0xFF;
     }
@@ -241,7 +241,7 @@ AsmError encodeImmediate(const EncodeRequest& request, const ParsedOperand& op, 
 // PUSH and POP of a segment register: ES to DS in the opcode byte, FS and GS as 0F A0/A8.
 AsmError encodeSegmentLow(const EncodeRequest& request, const ParsedOperand& op, Work& w) {
     const int segment = segmentRegisterCode(op);
-    const bool push = (request.row->commandType & kClassMask) == ClassPush;
+    const bool push = request.row->commandClass == ClassPush;
     if (segment == SegFs || segment == SegGs) {
         w.code[0] = 0x0F;
         w.code[1] = uint8_t((segment == SegFs ? 0xA0 : 0xA8) | (push ? 0 : 1));

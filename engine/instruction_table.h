@@ -12,10 +12,16 @@ struct CommandEntry {
     uint32_t matchMask;  // which bits of the command code identify the command
     uint32_t matchCode;  // required value of those bits (3DNow! rows keep the suffix in bits 16-23)
     uint8_t opcodeLength;
-    uint8_t sizeBits;
+    uint8_t sizeBits;         // SizeBits: the width, sign and condition fields of the opcode
     uint8_t operandKinds[3];  // OperandKind: the written ones, then the hidden ones, then OpNone
-    uint8_t commandType;
-    const char* mnemonic;  // one or more names in the mini-language of mnemonic_syntax.h
+    uint8_t commandClass;     // CommandClass
+    uint8_t typeFlags;        // CommandFlag
+    uint8_t elementSize;      // ElementSize of packed data
+    uint8_t mandatoryPrefix;  // 66, F2 or F3 that selects the command (first byte of the code), else 0
+    uint8_t modes;            // ModeBit: where the row is valid
+    uint8_t rowFlags;         // RowFlag
+    const char* mnemonic;     // one or more names in the mini-language of mnemonic_syntax.h
+    const char* id;           // stable name of the row, unique in the table
 };
 
 enum SizeBits : uint8_t {
@@ -27,8 +33,27 @@ enum SizeBits : uint8_t {
     BitsCond = 0x10,
     BitsWord = 0x20,
     BitsLoop = 0x40,
+    // Described values only (DescribedSizeBits): rows say these in rowFlags.
     BitsPrivileged = 0x80,
     BitsIoW0 = 0x81,
+};
+
+enum ModeBit : uint8_t {
+    M32 = 0x01,  // 32-bit code
+    M64 = 0x02,  // 64-bit code
+};
+
+enum RowFlag : uint8_t {
+    RowNone = 0x00,
+    RowAssemblerOnly = 0x01,  // every encoding is an earlier row's: the decoder never lands here
+    RowPrivileged = 0x02,
+    RowIo = 0x04,
+    RowPrefetch = 0x08,  // a hint: ignores an operand-size prefix
+    // Came with the XMM sets. Such a row only matches encodings the older rows leave unknown,
+    // except: a row with a mandatory 66 matches when an operand-size prefix precedes the
+    // opcode (and no REP prefix), before any other row; and a row that fixes every bit of
+    // its pattern and has no operands (RDTSCP) wins over an older row leaving some open.
+    RowXmmSet = 0x10,
 };
 
 // CommandType: class in the high four bits, flags in the low four.
@@ -61,6 +86,7 @@ enum ElementSize : uint8_t {
 constexpr uint8_t kTypeLowMask = 0x0F;
 
 enum CommandFlag : uint8_t {
+    FlagNone = 0x00,
     FlagExplicitSize = 0x01,
     FlagRare = 0x08,
 };
@@ -78,29 +104,42 @@ enum SegmentCode : int { SegNone = -1, SegEs = 0, SegCs = 1, SegSs = 2, SegDs = 
 
 constexpr int kCommandRowCount = 907;
 
-// Row ranges the order rules fix (checked where the table is defined): the 3DNow! rows, named
-// by the suffix byte, stand together; from kFirstAssemblerOnlyRow on every pattern is met by an
-// earlier row, so only the assembler reaches those rows.
-constexpr int kFirstNowRow = 503;
-constexpr int kLastNowRow = 526;
-constexpr int kFirstAssemblerOnlyRow = 527;
-
-// Rows from here on came with the XMM sets. They only match encodings the rows before them
-// leave unknown, except: a row that begins with 66 matches when an operand-size prefix
-// precedes the opcode (and no REP prefix), before any other row; and a row that fixes every
-// bit of its pattern (a command without operands, as RDTSCP) wins over an older row that
-// leaves some of those bits open.
-constexpr int kFirstXmmRow = 585;
-
-// The rows in their fixed order, then the end row whose matchMask is 0.
+// The rows in their fixed order, then the end row whose matchMask is 0. The order rules
+// that the columns imply are checked where the table is defined.
 extern const CommandEntry InstructionTable[kCommandRowCount + 1];
 
-// Hazard class sits in the commandType column: 1 old Windows versions, 7 only with LOCK.
-constexpr int kHazardRowCount = 4;
-enum HazardClass : uint8_t { HazardOldOs = 1, HazardLockOnly = 7 };
-extern const CommandEntry HazardTable[kHazardRowCount];
+// The commandType the record shows: the class with its flags, or in the Mmx and Now classes
+// the element size.
+constexpr uint8_t DescribedType(const CommandEntry& row) {
+    return uint8_t(row.commandClass | row.typeFlags | row.elementSize);
+}
 
-// The last entry of each register group names any register of it (assembler only).
+// The sizeBits value of the described table, where privileged and I/O rows have codes of their own.
+constexpr uint8_t DescribedSizeBits(const CommandEntry& row) {
+    if (row.rowFlags & RowPrivileged) return BitsPrivileged;
+    if (row.rowFlags & RowIo) return BitsIoW0;
+    return row.sizeBits;
+}
+
+constexpr bool IsXmmSetRow(const CommandEntry& row) { return (row.rowFlags & RowXmmSet) != 0; }
+
+// The row with this id, or -1.
+int FindRowById(const char* id);
+
+// Commands the decoder warns about apart from their row, searched with the same command code.
+enum class Hazard : uint8_t {
+    OldOs,     // harmful on old Windows versions
+    LockOnly,  // only with a LOCK prefix
+};
+struct HazardEntry {
+    uint32_t matchMask;
+    uint32_t matchCode;
+    Hazard hazard;
+    const char* what;
+};
+constexpr int kHazardRowCount = 4;
+extern const HazardEntry HazardTable[kHazardRowCount];
+
 extern const char* const RegisterNames[3][9];
 extern const char* const SegmentNames[8];
 extern const char* const SizeNames[11];
@@ -111,12 +150,6 @@ extern const char* const XmmNames[9];
 constexpr int kXmmSize = 16;
 extern const char* const XmmSizeNames[3];
 
-// The mandatory prefix (66, F2 or F3) that a row of the XMM sets begins with, else 0.
-inline uint8_t MandatoryPrefix(int row, const CommandEntry& e) {
-    const uint8_t first = uint8_t(e.matchCode);
-    if (row < kFirstXmmRow || (e.matchMask & 0xFF) != 0xFF) return 0;
-    return (first == 0x66 || first == 0xF2 || first == 0xF3) ? first : 0;
-}
 extern const char* const ControlRegNames[9];
 extern const char* const DebugRegNames[9];
 

@@ -124,7 +124,8 @@ TEST(AssembleNasmXmm, EveryXmmRowAssemblesToNasmsBytes) {
     VB_SetOptions(0, 0, 0, 1);
     std::vector<std::string> lines;
     std::vector<int> rows;
-    for (int r = kFirstXmmRow; r < kCommandRowCount; ++r) {
+    for (int r = 0; r < kCommandRowCount; ++r) {
+        if (!IsXmmSetRow(InstructionTable[r])) continue;
         const std::string line = lineFor(InstructionTable[r]);
         if (otherSpelling(line)) continue;
         lines.push_back(line);

@@ -17,13 +17,13 @@ using namespace zandrel;
 
 // Rows the assembler cannot reach by design, or whose bytes decode through another row.
 struct Unreachable {
-    int row;
+    const char* row;  // its id
     const char* reason;
 };
 //  row  reason
 const Unreachable kUnreachable[] = {
     // clang-format off
-    {580, "VxDCall: the decoder lists CD 20 as INT 20 and the service number as further commands"},
+    {"vxdcall_vxdservice", "VxDCall: the decoder lists CD 20 as INT 20 and the service number as further commands"},
     // clang-format on
 };
 
@@ -140,7 +140,7 @@ std::string lineFor(const CommandEntry& row) {
 
 const char* unreachableReason(int row) {
     for (const Unreachable& u : kUnreachable) {
-        if (u.row == row) return u.reason;
+        if (std::strcmp(u.row, InstructionTable[row].id) == 0) return u.reason;
     }
     return nullptr;
 }
@@ -163,7 +163,7 @@ TEST(AssembleTable, EveryRowAssemblesAndDecodesBack) {
     for (int r = 0; r < kCommandRowCount; ++r) {
         const CommandEntry& row = InstructionTable[r];
         const std::string line = lineFor(row);
-        SCOPED_TRACE("row " + std::to_string(r) + " \"" + line + "\"");
+        SCOPED_TRACE(std::string("row ") + row.id + " \"" + line + "\"");
         if (const char* reason = unreachableReason(r)) {
             SUCCEED() << reason;
             continue;
@@ -186,10 +186,10 @@ TEST(AssembleTable, EveryRowAssemblesAndDecodesBack) {
         EXPECT_EQ(record.errorCode, 0) << record.commentText;
         EXPECT_EQ(decoded, length) << record.commandText;
         const std::string mnemonic = mnemonicOf(record.commandText);
-        if (r < kFirstAssemblerOnlyRow || r >= kFirstXmmRow) {
+        if (!(row.rowFlags & RowAssemblerOnly)) {
             // The decoder comes back to this very row: its name and its type.
             EXPECT_TRUE(nameHasSpelling(row, mnemonic)) << record.commandText;
-            EXPECT_EQ(record.commandType | FlagRare, row.commandType | FlagRare) << record.commandText;
+            EXPECT_EQ(record.commandType | FlagRare, DescribedType(row) | FlagRare) << record.commandText;
         }
         // Assembler-only rows are covered by an earlier row (or start with the 66 prefix): the
         // length above and the way back below are what they share with it.

@@ -91,8 +91,8 @@ const LeftOut kLeftOut[] = {
 
 // Whether a row of the XMM sets behind F2 or F3 carries this name (lower case, as Zydis writes it).
 bool isRepSelectedName(const std::string& mnemonic) {
-    for (int r = zandrel::kFirstXmmRow; r < zandrel::kCommandRowCount; ++r) {
-        const uint8_t prefix = zandrel::MandatoryPrefix(r, zandrel::InstructionTable[r]);
+    for (int r = 0; r < zandrel::kCommandRowCount; ++r) {
+        const uint8_t prefix = zandrel::InstructionTable[r].mandatoryPrefix;
         if (prefix != 0xF2 && prefix != 0xF3) continue;
         std::string name = zandrel::InstructionTable[r].mnemonic;
         for (char& ch : name) ch = char(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
