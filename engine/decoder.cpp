@@ -1,13 +1,11 @@
-// Disasm's decoder: prefixes, row lookup, operands, the record's analysis fields and,
-// in the listing modes, the hex dump, the command text and the comment.
+// Disasm's decoder: prefixes, row lookup, operands and the record's analysis fields; the
+// formatter writes the texts from what it leaves in a DecodedCommand.
 #include "decoder.h"
 
 #include <cstddef>
 #include <cstring>
 
-#include "engine_options.h"
 #include "instruction_table.h"
-#include "listing_text.h"
 #include "mnemonic_syntax.h"
 
 namespace zandrel {
@@ -74,30 +72,15 @@ inline uint32_t read32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-inline const char* registerName(int size, int number) {
-    return RegisterNames[size == 1 ? 0 : size == 2 ? 1 : 2][number & 7];
-}
+// The 16-bit ModRM address forms by r/m: base and index as 16-bit register numbers.
+constexpr int8_t kForm16Base[8] = {3, 3, 5, 5, 6, 7, 5, 3};       // BX BX BP BP SI DI BP BX
+constexpr int8_t kForm16Index[8] = {6, 7, 6, 7, -1, -1, -1, -1};  // SI DI SI DI
 
-// A memory operand once its address bytes are read.
-struct MemoryForm {
-    int defaultSegment = SegDs;
-    const char* base = "";   // register text before the index
-    const char* index = "";  // index register text, "" when none
-    int scaleField = 0;
-    uint32_t displacement = 0;
-};
-
-template <bool Listing>
 class Decoder {
 public:
-    Decoder(const uint8_t* bytes, uint32_t byteCount, uint32_t address, DisasmRecord* record)
-        : bytes_(bytes),
-          pos_(bytes),
-          remaining_(byteCount),
-          address_(address),
-          r_(record),
-          text_{record->commandText, 0},
-          dump_{record->hexDump, 0} {}
+    Decoder(const uint8_t* bytes, uint32_t byteCount, uint32_t address, DisasmRecord* record, DecodedCommand& d,
+            bool listing)
+        : bytes_(bytes), pos_(bytes), remaining_(byteCount), address_(address), r_(record), d_(d), listing_(listing) {}
 
     int run();
 
@@ -116,7 +99,7 @@ private:
         if (firstConstant_ < 0) firstConstant_ = int(pos_ - bytes_) + int(offset);
     }
     // The 32-bit displacement without base or index at pos_ + offset, which is a fixup.
-    void takeDisplacement32(MemoryForm& m, uint32_t offset) {
+    void takeDisplacement32(DecodedOperand& m, uint32_t offset) {
         m.displacement = read32(pos_ + offset);
         dispSize_ = 4;
         noteConstant(offset);
@@ -136,40 +119,19 @@ private:
     uint8_t modrm() const { return pos_[1]; }
 
     int repeatedPrefix(uint8_t first);
+    bool takePrefixes();
     int findRow(uint32_t code);
-    void writeMnemonic(const char* name);
+    void checkRow(const CommandEntry& row);
     // Inlined into run(): as a call it costs the hot path a tenth of its speed.
-    [[gnu::always_inline]] inline void operand(uint8_t kind);
-    void writeRegisterOf(RegisterClass cls, int size, int number);
-    void rmOperand(const OperandKindInfo& k);
-    void stringOperand(const OperandKindInfo& k);
-    void memOffset();
-    bool readMemory(bool switchTarget, MemoryForm& m);
-    void writeMemory(int segment, const MemoryForm& m, int textSize);
-    void immediate(const OperandKindInfo& k, uint32_t size, bool signExtend);
-    void jump(OperandField field);
-    void writeRegister(const char* name) {
-        const int from = text_.length;
-        text_.put(name);
-        if (gOptions.lowerCaseText) text_.lowerFrom(from);
-    }
-    void writeIndexed(const char* name, int number) {  // "ST(1)", "MM3"
-        const int from = text_.length;
-        text_.put(name);
-        if (gOptions.lowerCaseText) text_.lowerFrom(from);
-        if (name[0] == 'S') {
-            text_.put('(');
-            text_.put(char('0' + number));
-            text_.put(')');
-        } else {
-            text_.put(char('0' + number));
-        }
-    }
-    void writeKeyword(const char* word) {  // "SHORT ", "FAR " and the like
-        const int from = text_.length;
-        text_.put(word);
-        if (gOptions.lowerCaseText) text_.lowerFrom(from);
-    }
+    [[gnu::always_inline]] inline void operand(uint8_t kind, DecodedOperand& o);
+    void rmOperand(const OperandKindInfo& k, DecodedOperand& o);
+    void stringOperand(const OperandKindInfo& k, DecodedOperand& o);
+    void memOffset(DecodedOperand& o);
+    bool readMemory(bool switchTarget, DecodedOperand& m);
+    bool readMemory16(DecodedOperand& m);
+    void immediate(const OperandKindInfo& k, uint32_t size, bool signExtend, DecodedOperand& o);
+    void jump(OperandField field, DecodedOperand& o);
+    void afterOperands(const CommandEntry& row);
     void finish();
 
     const uint8_t* const bytes_;
@@ -177,9 +139,10 @@ private:
     uint32_t remaining_;
     uint32_t address_;
     DisasmRecord* const r_;
-    TextCursor text_;
-    TextCursor dump_;
+    DecodedCommand& d_;
+    const bool listing_;  // the listing modes' rules for the analysis fields
 
+    const uint8_t* opcodeStart_ = nullptr;
     int operandSize_ = 4;
     int addressSize_ = 4;
     int segment_ = SegNone;
@@ -195,22 +158,20 @@ private:
     uint32_t code_ = 0;
     const CommandEntry* row_ = nullptr;
     uint8_t opcode_ = 0;
-    int writtenOperands_ = 0;
 };
 
-template <bool Listing>
-int Decoder<Listing>::run() {
-    DisasmRecord* r = r_;
-    const uint32_t byteCount = remaining_;
-
-    // Prefixes.
+// False when a repeated prefix ends the command.
+bool Decoder::takePrefixes() {
     uint8_t taken = 0;
     uint8_t firstPrefix = 0;
     while (remaining_) {
         const uint8_t b = *pos_;
         const PrefixInfo info = kPrefixes.info[b];
         if (info.slot == SlotNone) break;
-        if (taken & info.slot) return repeatedPrefix(firstPrefix);
+        if (taken & info.slot) {
+            repeatedPrefix(firstPrefix);
+            return false;
+        }
         if (!taken) firstPrefix = b;
         taken |= info.slot;
         switch (info.slot) {
@@ -220,18 +181,21 @@ int Decoder<Listing>::run() {
             case SlotLock: lock_ = true; break;
             default: rep_ = b; break;
         }
-        if constexpr (Listing) {
-            dump_.hexByte(b);
-            dump_.put(':');
-        }
-        ++r->prefixCount;
+        ++r_->prefixCount;
         advance();
     }
+    d_.prefixCount = uint8_t(r_->prefixCount);
+    d_.segment = int8_t(segment_);
+    d_.lock = lock_;
+    d_.rep = rep_;
+    if (lock_) r_->warningFlags |= WarnLock;
+    return true;
+}
 
-    if (lock_) {
-        if constexpr (Listing) text_.put("LOCK ");
-        r->warningFlags |= WarnLock;
-    }
+int Decoder::run() {
+    const uint32_t byteCount = remaining_;
+    if (!takePrefixes()) return 1;
+    opcodeStart_ = pos_;
 
     // Command code and lookup. An operand-size prefix may be the mandatory prefix of an XMM
     // row; then it selects the command and leaves the operand size alone.
@@ -250,8 +214,42 @@ int Decoder<Listing>::run() {
     }
     const CommandEntry& row = InstructionTable[rowNumber];
     row_ = &row;
+    d_.row = &row;
+    checkRow(row);
 
-    // Row found.
+    // Two- and three-byte opcodes (SFENCE's fixed third byte, the 0F 38 and 0F 3A maps).
+    for (int extra = 1; extra < row.opcodeLength; ++extra) {
+        if (!remaining_) error_ = ErrCrossesEnd;
+        else advance();
+        if (!remaining_) error_ = ErrCrossesEnd;
+    }
+    opcode_ = byteAt(0);
+
+    // Operand size.
+    if ((row.sizeBits & BitsW0) && !(opcode_ & 1)) {
+        operandSize_ = 1;
+    } else if ((row.sizeBits & BitsW3) && !(opcode_ & 8)) {
+        operandSize_ = 1;
+    } else if (row.sizeBits == BitsWord) {
+        operandSize_ = 2;
+    }
+
+    int n = 0;
+    for (uint8_t kind : row.operandKinds) {
+        if (error_ != ErrNone || kind == OpNone) break;
+        DecodedOperand& o = d_.operands[n++];
+        o.kind = kind;
+        operand(kind, o);
+    }
+    d_.operandCount = uint8_t(n);
+    afterOperands(row);
+    finish();
+    return int(byteCount - remaining_);
+}
+
+// What the row and the bytes after the prefixes tell before the operands.
+void Decoder::checkRow(const CommandEntry& row) {
+    DisasmRecord* r = r_;
     uint32_t type = DescribedType(row);
     if (segment_ == SegFs || segment_ == SegGs || lock_) type |= FlagRare;
     if (row.rowFlags & RowPrivileged) r->warningFlags |= WarnPrivileged;
@@ -270,46 +268,10 @@ int Decoder<Listing>::run() {
     if (operandSize_ == 2 && xmmEraRowRefusesOperandSize(row)) error_ = ErrUnknownCommand;
     // MOV CS,r/m: the CPU loads CS only through far transfers and raises #UD here.
     if (first == 0x8E && remaining_ >= 2 && ((pos_[1] >> 3) & 7) == SegCs) error_ = ErrUnknownCommand;
+}
 
-    // Two- and three-byte opcodes (SFENCE's fixed third byte, the 0F 38 and 0F 3A maps).
-    for (int extra = 1; extra < row.opcodeLength; ++extra) {
-        if (!remaining_) {
-            error_ = ErrCrossesEnd;
-        } else {
-            if constexpr (Listing) dump_.hexByte(*pos_);
-            advance();
-        }
-        if (!remaining_) error_ = ErrCrossesEnd;
-    }
-    opcode_ = byteAt(0);
-
-    // Operand size.
-    if ((row.sizeBits & BitsW0) && !(opcode_ & 1)) {
-        operandSize_ = 1;
-    } else if ((row.sizeBits & BitsW3) && !(opcode_ & 8)) {
-        operandSize_ = 1;
-    } else if (row.sizeBits == BitsWord) {
-        operandSize_ = 2;
-    }
-
-    if constexpr (Listing) writeMnemonic(row.mnemonic);
-
-    for (uint8_t kind : row.operandKinds) {
-        if (error_ != ErrNone || kind == OpNone) break;
-        if constexpr (Listing) {
-            if (kind < kHiddenOperandFirst) {
-                if (writtenOperands_++ == 0) {
-                    text_.put(' ');
-                    if (gOptions.tabAfterMnemonic) text_.padTo(8);
-                } else {
-                    text_.put(',');
-                }
-            }
-        }
-        operand(kind);
-    }
-
-    // After the operands.
+void Decoder::afterOperands(const CommandEntry& row) {
+    DisasmRecord* r = r_;
     if (r->fixupBytes > 0) r->fixupPosition = firstConstant_;
     if (r->memorySizeCode == 0 &&
         (segment_ != SegNone || (addressSize_ == 2 && SizingOf(row.mnemonic) != NameSizing::ByAddressSize))) {
@@ -322,13 +284,9 @@ int Decoder<Listing>::run() {
         if (immSize_ == 0) immSize_ = 1;
         else error_ = ErrUnknownCommand;
     }
-
-    finish();
-    return int(byteCount - remaining_);
 }
 
-template <bool Listing>
-int Decoder<Listing>::findRow(uint32_t code) {
+int Decoder::findRow(uint32_t code) {
     const int rowNumber = FindFirstRow(code);
     if (rowNumber < 0 || InstructionTable[rowNumber].commandClass != ClassNow) return rowNumber;
     // 3DNow!: the command is named by a suffix byte behind the operands.
@@ -368,66 +326,42 @@ int Decoder<Listing>::findRow(uint32_t code) {
     return -1;
 }
 
-template <bool Listing>
-int Decoder<Listing>::repeatedPrefix(uint8_t first) {
+int Decoder::repeatedPrefix(uint8_t first) {
     DisasmRecord* r = r_;
-    if constexpr (Listing) {
-        dump_.length = 3;
-        dump_.finish();
-        r->prefixCount = 1;
-        text_.length = 0;
-        text_.put("PREFIX ");
-        text_.put(PrefixName(first));
-        text_.put(':');
-        if (gOptions.lowerCaseText) text_.lowerFrom(0);
-        text_.finish();
-        std::strcpy(r->commentText, "Superfluous prefix");
-    }
+    d_.repeatedPrefix = true;
+    d_.firstPrefix = first;
+    d_.length = 1;
+    d_.prefixCount = 1;
+    if (listing_) r->prefixCount = 1;
     r->warningFlags |= WarnExtraPrefix;
     if (lock_) r->warningFlags |= WarnLock;
     r->commandType = FlagRare;
     return 1;
 }
 
-template <bool Listing>
-void Decoder<Listing>::writeMnemonic(const char* name) {
-    TextCursor& t = text_;
-    const bool spread = rep_ && gOptions.tabAfterMnemonic;
-    bool spaced = false;
-    ListingName(name, operandSize_, addressSize_, [&](char c) {
-        t.put(c);
-        if (spread && c == ' ' && !spaced) {
-            spaced = true;
-            t.padTo(8);
-        }
-    });
-    if (gOptions.lowerCaseText) t.lowerFrom(0);
-}
-
-template <bool Listing>
-void Decoder<Listing>::operand(uint8_t kind) {
+void Decoder::operand(uint8_t kind, DecodedOperand& o) {
     DisasmRecord* r = r_;
     const OperandKindInfo& k = KindInfo(kind);
     int number = k.fixedRegister;
     switch (k.field) {
-        case OperandField::ModrmRm: rmOperand(k); return;
+        case OperandField::ModrmRm: rmOperand(k, o); return;
         case OperandField::StringSource:
         case OperandField::StringDest:
-        case OperandField::Xlat: stringOperand(k); return;
-        case OperandField::MemOffset: memOffset(); return;
+        case OperandField::Xlat: stringOperand(k, o); return;
+        case OperandField::MemOffset: memOffset(o); return;
         case OperandField::Immediate:
-            if ((row_->sizeBits & BitsS1) && (opcode_ & 2)) immediate(k, 1, true);
-            else immediate(k, uint32_t(operandSize_), false);
+            if ((row_->sizeBits & BitsS1) && (opcode_ & 2)) immediate(k, 1, true, o);
+            else immediate(k, uint32_t(operandSize_), false, o);
             return;
-        case OperandField::ImmSigned8: immediate(k, 1, true); return;
-        case OperandField::Imm8: immediate(k, 1, false); return;
+        case OperandField::ImmSigned8: immediate(k, 1, true, o); return;
+        case OperandField::Imm8: immediate(k, 1, false, o); return;
         case OperandField::Imm16:  // ENTER's frame size
-            immediate(k, 2, false);
+            immediate(k, 2, false, o);
             if (r->immediateValue & 3) r->warningFlags |= WarnStack;
             return;
         case OperandField::Relative8:
         case OperandField::RelativeFull:
-        case OperandField::FarPointer: jump(k.field); return;
+        case OperandField::FarPointer: jump(k.field, o); return;
         case OperandField::ModrmReg:
             if (!needModrm()) return;
             number = (modrm() >> 3) & 7;
@@ -444,7 +378,8 @@ void Decoder<Listing>::operand(uint8_t kind) {
             break;
         case OperandField::ImpliedOne:
             r->immediateValue = 1;
-            if constexpr (Listing) text_.put('1');
+            o.form = OperandForm::One;
+            o.value = 1;
             return;
         case OperandField::Implied:
             if (k.flags & KindFarTransfer) r->warningFlags |= WarnFar;  // RETF
@@ -452,47 +387,32 @@ void Decoder<Listing>::operand(uint8_t kind) {
             break;
     }
     if (k.regClass == RegisterClass::Segment && number >= 6) softError_ = ErrBadSegment;
-    if constexpr (Listing) writeRegisterOf(k.regClass, k.regSize, number);
+    o.form = OperandForm::Register;
+    o.regClass = k.regClass;
+    o.reg = int8_t(number);
+    o.size = uint16_t(k.regSize == kSizeByOperand ? operandSize_ : k.regSize);
 }
 
-template <bool Listing>
-void Decoder<Listing>::writeRegisterOf(RegisterClass cls, int size, int number) {
-    switch (cls) {
-        case RegisterClass::Segment: writeRegister(SegmentNames[number]); return;
-        case RegisterClass::Fpu: writeIndexed("ST", number); return;
-        case RegisterClass::Mmx: writeIndexed("MM", number); return;
-        case RegisterClass::Xmm: writeIndexed("XMM", number); return;
-        case RegisterClass::Control: writeRegister(ControlRegNames[number]); return;
-        case RegisterClass::Debug: writeRegister(DebugRegNames[number]); return;
-        default:  // a general register, also where memory alone was allowed
-            writeRegister(registerName(size == 0 || size == kSizeByOperand ? operandSize_ : size, number));
-            return;
-    }
-}
-
-template <bool Listing>
-void Decoder<Listing>::stringOperand(const OperandKindInfo& k) {
-    MemoryForm m;
-    const bool wide = addressSize_ == 4;
+void Decoder::stringOperand(const OperandKindInfo& k, DecodedOperand& o) {
+    o.form = OperandForm::Memory;
+    o.size = uint16_t(k.memSize == kSizeByOperand ? operandSize_ : k.memSize);
     if (k.field == OperandField::Xlat) {
-        m.base = wide ? "EBX+AL" : "BX+AL";
-    } else if (k.field == OperandField::StringSource) {
-        m.base = wide ? "ESI" : "SI";
+        o.base = 3;  // (E)BX+AL
+        o.xlatIndex = true;
     } else {
-        m.base = wide ? "EDI" : "DI";
-        m.defaultSegment = SegEs;
+        o.base = k.field == OperandField::StringSource ? 6 : 7;  // (E)SI, (E)DI
     }
-    if constexpr (Listing) {
-        const int size = k.memSize == kSizeByOperand ? operandSize_ : k.memSize;
-        r_->memorySizeCode = size;
+    o.defaultSegment = k.field == OperandField::StringDest ? SegEs : SegDs;
+    o.segment = int8_t(k.field == OperandField::StringDest ? SegEs : segment_ != SegNone ? segment_ : SegDs);
+    // Only the listing modes count the string operand as memory, so that a segment prefix on it
+    // is no superfluous one there.
+    if (listing_) {
+        r_->memorySizeCode = o.size;
         r_->addressRegisterScale = 1;
-        const int segment = k.field == OperandField::StringDest ? SegEs : segment_ != SegNone ? segment_ : SegDs;
-        writeMemory(segment, m, size);
     }
 }
 
-template <bool Listing>
-void Decoder<Listing>::memOffset() {
+void Decoder::memOffset(DecodedOperand& o) {
     if (!needs(uint32_t(addressSize_) + 1)) return;
     DisasmRecord* r = r_;
     const uint32_t at = addressSize_ == 4 ? read32(pos_ + 1) : read16(pos_ + 1);
@@ -501,31 +421,30 @@ void Decoder<Listing>::memOffset() {
     r->memoryDisplacement = int(at);
     if (at == 0) r->hasZeroConstant = 1;
     if (addressSize_ == 4) noteConstant(1);
-    if constexpr (Listing) {
-        MemoryForm m;
-        m.displacement = at;
-        writeMemory(segment_ != SegNone ? segment_ : SegDs, m, operandSize_);
-    }
+    o.form = OperandForm::Memory;
+    o.size = uint16_t(operandSize_);
+    o.displacement = at;
+    o.segment = int8_t(segment_ != SegNone ? segment_ : SegDs);
 }
 
-template <bool Listing>
-void Decoder<Listing>::rmOperand(const OperandKindInfo& k) {
+void Decoder::rmOperand(const OperandKindInfo& k, DecodedOperand& o) {
     if (!needModrm()) return;
     DisasmRecord* r = r_;
     if (k.flags & KindFarTransfer) r->warningFlags |= WarnFar;
     if (k.flags & KindSegmentLoad) r->warningFlags |= WarnSegWrite;
-    if constexpr (Listing) {
-        if (k.flags & KindFarKeyword) writeKeyword("FAR ");
-    }
     const uint8_t m = modrm();
     if ((m >> 6) == 3) {
         if (k.flags & KindMemoryOnly) softError_ = ErrRegisterMisuse;
-        if constexpr (Listing) writeRegisterOf(k.regClass, k.regSize, m & 7);
+        o.form = OperandForm::Register;
+        // Where memory alone was allowed the register is named as a general one.
+        o.regClass = k.regClass == RegisterClass::None ? RegisterClass::General : k.regClass;
+        o.reg = int8_t(m & 7);
+        o.size = uint16_t(k.regSize == 0 || k.regSize == kSizeByOperand ? operandSize_ : k.regSize);
         return;
     }
     if (k.flags & KindRegisterOnly) softError_ = ErrMemoryNotAllowed;
-    MemoryForm form;
-    if (!readMemory(k.flags & KindSwitchTarget, form)) return;
+    o.form = OperandForm::Memory;
+    if (!readMemory(k.flags & KindSwitchTarget, o)) return;
 
     int sizeCode = k.memoryCode;
     if (sizeCode == kSizeByOperand) {
@@ -537,47 +456,47 @@ void Decoder<Listing>::rmOperand(const OperandKindInfo& k) {
     }
     r->memorySizeCode = sizeCode;
 
-    if constexpr (Listing) {
-        int textSize = (k.memSize == kSizeByOperand || k.memSize == kSizeAny) ? operandSize_ : k.memSize;
-        if (k.flags & KindFarPointer) textSize = operandSize_ + 2;
-        if (k.flags & KindBounds) textSize = gOptions.idealSyntax ? operandSize_ : 2 * operandSize_;
-        writeMemory(segment_ != SegNone ? segment_ : form.defaultSegment, form, textSize);
-    }
+    int size = (k.memSize == kSizeByOperand || k.memSize == kSizeAny) ? operandSize_ : k.memSize;
+    if (k.flags & KindFarPointer) size = operandSize_ + 2;
+    if (k.flags & KindBounds) size = 2 * operandSize_;
+    o.size = uint16_t(size);
+    o.segment = int8_t(segment_ != SegNone ? segment_ : o.defaultSegment);
 }
 
-template <bool Listing>
-bool Decoder<Listing>::readMemory(bool switchTarget, MemoryForm& m) {
+bool Decoder::readMemory16(DecodedOperand& m) {
     DisasmRecord* r = r_;
-    const uint8_t modrmByte = modrm();
-    const int mod = modrmByte >> 6, rm = modrmByte & 7;
-
-    if (addressSize_ == 2) {
-        uint32_t disp = 0;
-        if (mod == 0 && rm == 6) {
+    const int mod = modrm() >> 6, rm = modrm() & 7;
+    uint32_t disp = 0;
+    if (mod == 0 && rm == 6) {
+        if (!needs(4)) return false;
+        disp = read16(pos_ + 2);
+        dispSize_ = 2;
+    } else {
+        r->addressRegisterScale = 1;
+        if (mod == 1) {
+            if (!needs(3)) return false;
+            disp = uint32_t(int32_t(int8_t(pos_[2]))) & 0xFFFF;  // 16-bit addresses wrap
+            dispSize_ = 1;
+        } else if (mod == 2) {
             if (!needs(4)) return false;
             disp = read16(pos_ + 2);
             dispSize_ = 2;
-            m.base = "";
-        } else {
-            r->addressRegisterScale = 1;
-            if (mod == 1) {
-                if (!needs(3)) return false;
-                disp = uint32_t(int32_t(int8_t(pos_[2]))) & 0xFFFF;  // 16-bit addresses wrap
-                dispSize_ = 1;
-            } else if (mod == 2) {
-                if (!needs(4)) return false;
-                disp = read16(pos_ + 2);
-                dispSize_ = 2;
-            }
-            m.base = AddressForms[rm].registerText;
-            m.defaultSegment = AddressForms[rm].defaultSegment;
         }
-        m.displacement = disp;
-        r->memoryDisplacement = int(disp);
-        if (disp == 0) r->hasZeroConstant = 1;
-        return true;
+        m.base = kForm16Base[rm];
+        m.index = kForm16Index[rm];
+        m.defaultSegment = int8_t(AddressForms[rm].defaultSegment);
     }
+    m.displacement = disp;
+    r->memoryDisplacement = int(disp);
+    if (disp == 0) r->hasZeroConstant = 1;
+    return true;
+}
 
+bool Decoder::readMemory(bool switchTarget, DecodedOperand& m) {
+    if (addressSize_ == 2) return readMemory16(m);
+    DisasmRecord* r = r_;
+    const uint8_t modrmByte = modrm();
+    const int mod = modrmByte >> 6, rm = modrmByte & 7;
     if (mod == 0 && rm == 5) {
         if (!needs(6)) return false;
         takeDisplacement32(m, 2);
@@ -596,36 +515,26 @@ bool Decoder<Listing>::readMemory(bool switchTarget, MemoryForm& m) {
             takeDisplacement32(m, 3);
             if (index != 4) {
                 r->addressRegisterScale = 1;
-                if (switchTarget) r->switchTableAddress = m.displacement;
+                if (switchTarget) r->switchTableAddress = uint32_t(m.displacement);
             }
         } else {
-            if (mod == 1) {
-                if (!needs(4)) return false;
-            } else if (mod == 2) {
-                if (!needs(7)) return false;
-            }
+            if (!needs(mod == 1 ? 4 : mod == 2 ? 7 : 3)) return false;
             r->addressRegisterScale = 1;
-            m.base = RegisterNames[2][base];
-            m.defaultSegment = AddressForms[8 + base].defaultSegment;
+            m.base = int8_t(base);
+            m.defaultSegment = int8_t(AddressForms[8 + base].defaultSegment);
         }
         if (index != 4) {
             r->addressRegisterScale = 1 << scale;
-            m.index = AddressForms[8 + index].registerText;
-            m.scaleField = scale;
-            if constexpr (Listing) {
-                if (scale == 1 || scale == 3) r->switchTableAddress = 0;
-            }
+            m.index = int8_t(index);
+            m.scale = uint8_t(1 << scale);
+            if (listing_ && (scale == 1 || scale == 3)) r->switchTableAddress = 0;
         }
         if (mod == 0) return true;
     } else {
-        if (mod == 1) {
-            if (!needs(3)) return false;
-        } else if (mod == 2) {
-            if (!needs(6)) return false;
-        }
+        if (!needs(mod == 1 ? 3 : mod == 2 ? 6 : 2)) return false;
         r->addressRegisterScale = 1;
-        m.base = AddressForms[8 + rm].registerText;
-        m.defaultSegment = AddressForms[8 + rm].defaultSegment;
+        m.base = int8_t(rm);
+        m.defaultSegment = int8_t(AddressForms[8 + rm].defaultSegment);
         if (mod == 0) return true;
     }
 
@@ -636,70 +545,16 @@ bool Decoder<Listing>::readMemory(bool switchTarget, MemoryForm& m) {
         m.displacement = read32(pos_ + dispAt);
         dispSize_ = 4;
         noteConstant(dispAt);
-        if (switchTarget) r->switchTableAddress = m.displacement;
+        if (switchTarget) r->switchTableAddress = uint32_t(m.displacement);
         // A scale of 2 or 8 cannot index a table of 4-byte case addresses.
-        if constexpr (Listing) {
-            if (*m.index && (m.scaleField == 1 || m.scaleField == 3)) r->switchTableAddress = 0;
-        }
+        if (listing_ && m.index >= 0 && (m.scale == 2 || m.scale == 8)) r->switchTableAddress = 0;
     }
     r->memoryDisplacement = int(m.displacement);
     if (m.displacement == 0) r->hasZeroConstant = 1;
     return true;
 }
 
-template <bool Listing>
-void Decoder<Listing>::writeMemory(int segment, const MemoryForm& m, int textSize) {
-    TextCursor& t = text_;
-    const EngineOptions& o = gOptions;
-    const int from = t.length;
-    if (o.idealSyntax) t.put('[');
-    const uint8_t cls = row_->commandClass;
-    if (cls == ClassMmx || cls == ClassNow || (row_->typeFlags & FlagExplicitSize) || kAlwaysShowMemorySize) {
-        if (textSize < 11) {
-            t.put(SizeNames[textSize]);
-            t.put(' ');
-        } else if (textSize == kXmmSize) {
-            t.put(XmmSizeNames[0]);
-            t.put(' ');
-        } else {
-            t.put('(');
-            t.decimal(uint32_t(textSize));
-            t.put("-BYTE) ");
-        }
-        if (!o.idealSyntax) t.put("PTR ");
-    }
-    if (o.showDefaultSegment || segment != m.defaultSegment) {
-        t.put(SegmentNames[segment]);
-        t.put(':');
-    }
-    if (!o.idealSyntax) t.put('[');
-    const bool hasRegisters = *m.base || *m.index;
-    t.put(m.base);
-    if (*m.index) {
-        if (*m.base) t.put('+');
-        t.put(m.index);
-        if (m.scaleField) {
-            t.put('*');
-            t.put(char('0' + (1 << m.scaleField)));
-        }
-    }
-    if (o.lowerCaseText) t.lowerFrom(from);
-    const uint32_t disp = m.displacement;
-    const int32_t signedDisp = int32_t(disp);
-    if (disp == 0) {
-        if (!hasRegisters) t.put('0');
-    } else if (signedDisp < 0 && signedDisp > -16384 && hasRegisters) {
-        t.put('-');
-        t.hex(uint32_t(-signedDisp));
-    } else {
-        if (hasRegisters) t.put('+');
-        t.hex(disp);
-    }
-    t.put(']');
-}
-
-template <bool Listing>
-void Decoder<Listing>::immediate(const OperandKindInfo& k, uint32_t size, bool signExtend) {
+void Decoder::immediate(const OperandKindInfo& k, uint32_t size, bool signExtend, DecodedOperand& o) {
     DisasmRecord* r = r_;
     const uint32_t at = partLength();
     if (at + size > remaining_) {
@@ -725,19 +580,12 @@ void Decoder<Listing>::immediate(const OperandKindInfo& k, uint32_t size, bool s
     }
     if (value == 0) r->hasZeroConstant = 1;
     if (r->immediateValue == 0) r->immediateValue = int(value);
-    if constexpr (Listing) {
-        const int32_t v = int32_t(value);
-        if ((k.flags & KindUnsignedText) || v >= 0 || v < -16384) {
-            text_.hex(value);
-        } else {
-            text_.put('-');
-            text_.hex(uint32_t(-v));
-        }
-    }
+    o.form = OperandForm::Immediate;
+    o.size = uint16_t(size);
+    o.value = value;
 }
 
-template <bool Listing>
-void Decoder<Listing>::jump(OperandField field) {
+void Decoder::jump(OperandField field, DecodedOperand& o) {
     DisasmRecord* r = r_;
     if (field == OperandField::FarPointer) {
         // The offset takes the operand size, as the CPU reads it; 67 does not touch it.
@@ -751,12 +599,10 @@ void Decoder<Listing>::jump(OperandField field) {
         r->immediateValue = int(selector);
         if (offset == 0 || selector == 0) r->hasZeroConstant = 1;
         r->warningFlags |= WarnFar;
-        if constexpr (Listing) {
-            writeKeyword("FAR ");
-            text_.hexFixed(selector, 4);
-            text_.put(':');
-            text_.hexFixed(offset, 8);
-        }
+        o.form = OperandForm::FarJump;
+        o.size = uint16_t(offsetSize + 2);
+        o.value = offset;
+        o.selector = uint16_t(selector);
         return;
     }
     const uint32_t size = field == OperandField::Relative8 ? 1 : uint32_t(operandSize_);
@@ -770,52 +616,37 @@ void Decoder<Listing>::jump(OperandField field) {
     if (operandSize_ == 2) target &= 0xFFFF;
     r->jumpTarget = target;
     if (target == 0) r->hasZeroConstant = 1;
-    if constexpr (Listing) {
-        if (field == OperandField::Relative8) writeKeyword("SHORT ");
-        text_.hexFixed(target, 8);
-    }
+    o.form = OperandForm::Jump;
+    o.size = uint16_t(size);
+    o.value = target;
 }
 
-template <bool Listing>
-void Decoder<Listing>::finish() {
+void Decoder::finish() {
     DisasmRecord* r = r_;
-    const uint32_t byteCount = remaining_ + uint32_t(pos_ - bytes_);
     if (error_ == ErrNone) {
         const uint32_t part = partLength();
         if (part > remaining_) {
             error_ = ErrCrossesEnd;  // a row whose operands read nothing, past the end
         } else {
-            if constexpr (Listing) {
-                const uint32_t head = 1 + hasModrm_ + hasSib_;
-                for (uint32_t i = 0; i < head; ++i) dump_.hexByte(pos_[i]);
-                if (dispSize_) {
-                    dump_.put(' ');
-                    for (uint32_t i = 0; i < dispSize_; ++i) dump_.hexByte(pos_[head + i]);
-                }
-                if (immSize_) {
-                    dump_.put(' ');
-                    for (uint32_t i = 0; i < immSize_; ++i) dump_.hexByte(pos_[head + dispSize_ + i]);
-                }
-            }
+            d_.headLength = uint8_t((pos_ - opcodeStart_) + 1 + hasModrm_ + hasSib_);
+            d_.dispSize = uint8_t(dispSize_);
+            d_.immSize = uint8_t(immSize_);
             pos_ += part;
             remaining_ -= part;
         }
     }
     if (error_ != ErrNone) {
-        if constexpr (Listing) {
-            text_.length = 0;
-            text_.put("???");
-        }
+        // Bytes past the prefixes that were taken, one more, and a leading 0F or FF before it.
         if (error_ == ErrUnknownCommand && remaining_ && (*pos_ == 0x0F || *pos_ == 0xFF)) {
-            if constexpr (Listing) dump_.hexByte(*pos_);
             ++pos_;
             --remaining_;
         }
         if (remaining_) {
-            if constexpr (Listing) dump_.hexByte(*pos_);
             ++pos_;
             --remaining_;
         }
+        d_.headLength = uint8_t(pos_ - opcodeStart_);
+        d_.dispSize = d_.immSize = 0;
     }
 
     // Hazards, searched with the same command code.
@@ -827,28 +658,26 @@ void Decoder<Listing>::finish() {
         break;
     }
 
+    d_.failed = error_ != ErrNone;
     if (error_ == ErrNone && softError_ != ErrNone) error_ = softError_;
     r->errorCode = error_;
-
-    if constexpr (Listing) {
-        text_.finish();
-        if (byteCount > 0) dump_.finish();
-        const char* comment =
-            error_ != ErrNone ? ErrorComment(error_) : WarningComment(r->warningFlags, uint8_t(r->commandType));
-        std::strcpy(r->commentText, comment);
-    }
+    d_.error = error_;
+    d_.length = uint32_t(pos_ - bytes_);
+    d_.operandSize = uint8_t(operandSize_);
+    d_.addressSize = uint8_t(addressSize_);
 }
 
 }  // namespace
 
-int DecodeCommand(const uint8_t* bytes, uint32_t byteCount, uint32_t address, DisasmRecord* record, int mode) {
+int DecodeCommand(const uint8_t* bytes, uint32_t byteCount, uint32_t address, DisasmRecord* record, int mode,
+                  DecodedCommand& decoded) {
     record->address = address;
     record->commandType = ClassUnknown;
     record->commentText[0] = '\0';
     // Fields 6 to 17 lie back to back after commandType.
     std::memset(&record->memorySizeCode, 0, sizeof(DisasmRecord) - offsetof(DisasmRecord, memorySizeCode));
-    if (mode >= DisasmModeListing) return Decoder<true>(bytes, byteCount, address, record).run();
-    return Decoder<false>(bytes, byteCount, address, record).run();
+    decoded = DecodedCommand{};
+    return Decoder(bytes, byteCount, address, record, decoded, mode >= DisasmModeListing).run();
 }
 
 }  // namespace zandrel

@@ -1,15 +1,19 @@
-// The decoder behind Disasm: one command's bytes to a DisasmRecord.
+// The decoder behind Disasm: one command's bytes to a DecodedCommand and a DisasmRecord's
+// analysis fields.
 #pragma once
 
 #include <cstdint>
 
+#include "decoded_command.h"
 #include "engine_api.h"
 
 namespace zandrel {
 
-// Decodes the command at `bytes` (at most `byteCount` bytes are read) and returns its
-// length. Modes: 0 or less and 1-2 fill the analysis fields, 3 and more the texts too.
-int DecodeCommand(const uint8_t* bytes, uint32_t byteCount, uint32_t address, DisasmRecord* record, int mode);
+// Decodes the command at `bytes` (at most `byteCount` bytes are read) into decoded and the
+// analysis fields of record, and returns its length. The listing modes (DisasmModeListing
+// and above) follow their own rules for a few fields; the texts are the formatter's.
+int DecodeCommand(const uint8_t* bytes, uint32_t byteCount, uint32_t address, DisasmRecord* record, int mode,
+                  DecodedCommand& decoded);
 
 // Index of the first InstructionTable row matching a command code, or -1. Gives the same
 // row as a scan in table order, through candidate lists built once from the table.
