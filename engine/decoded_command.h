@@ -18,40 +18,49 @@ enum class OperandForm : uint8_t {
     One,        // the constant 1 of the shift commands
 };
 
+// Plain records without initializers, so a call that does not keep them pays nothing to
+// make them: kNoOperand and kNoCommand are their empty values.
 struct DecodedOperand {
-    uint8_t kind = OpNone;  // OperandKind of the row
-    OperandForm form = OperandForm::None;
-    RegisterClass regClass = RegisterClass::None;
-    uint16_t size = 0;              // bytes of the register, memory or immediate
-    int8_t reg = -1;                // register number in its class
-    int8_t segment = SegNone;       // memory: the segment it is read through
-    int8_t defaultSegment = SegDs;  // memory: the segment it has without an override
-    int8_t base = -1;               // memory: general register numbers at the address size, -1 none
-    int8_t index = -1;
-    uint8_t scale = 0;       // 1, 2, 4 or 8 with an index
-    bool xlatIndex = false;  // the index is AL (XLAT)
-    uint64_t displacement = 0;
-    uint64_t value = 0;     // immediate; jump target; far offset
-    uint16_t selector = 0;  // far jump
+    uint8_t kind;  // OperandKind of the row
+    OperandForm form;
+    RegisterClass regClass;
+    uint16_t size;          // bytes of the register, memory or immediate
+    int8_t reg;             // register number in its class
+    int8_t segment;         // memory: the segment it is read through
+    int8_t defaultSegment;  // memory: the segment it has without an override
+    int8_t base;            // memory: general register numbers at the address size, -1 none
+    int8_t index;
+    uint8_t scale;   // 1, 2, 4 or 8 with an index
+    bool xlatIndex;  // the index is AL (XLAT)
+    uint64_t displacement;
+    uint64_t value;     // immediate; jump target; far offset
+    uint16_t selector;  // far jump
 };
+inline constexpr DecodedOperand kNoOperand = {
+    OpNone, OperandForm::None, RegisterClass::None, 0, -1, SegNone, SegDs, -1, -1, 0, false, 0, 0, 0};
 
-struct DecodedCommand {
-    const CommandEntry* row = nullptr;  // nullptr when no row matched
-    uint32_t length = 0;                // bytes taken, prefixes included
-    uint8_t prefixCount = 0;
-    uint8_t headLength = 0;  // bytes from the first opcode byte to the displacement
-    uint8_t dispSize = 0;
-    uint8_t immSize = 0;
-    uint8_t operandSize = 4;
-    uint8_t addressSize = 4;
-    int8_t segment = SegNone;  // segment prefix
-    bool lock = false;
-    uint8_t rep = 0;              // F2 or F3
-    bool repeatedPrefix = false;  // a second prefix of one kind: the first prefix stands alone
-    uint8_t firstPrefix = 0;
-    int error = 0;             // DisasmError
-    bool failed = false;       // an error that leaves no command text (not one of the operand misuses)
-    uint8_t operandCount = 0;  // decoded operands, hidden ones included
+// Everything but the operands, so a call can reset it alone.
+struct DecodedHeader {
+    const CommandEntry* row;  // nullptr when no row matched
+    uint32_t length;          // bytes taken, prefixes included
+    uint8_t prefixCount;
+    uint8_t headLength;  // bytes from the first opcode byte to the displacement
+    uint8_t dispSize;
+    uint8_t immSize;
+    uint8_t operandSize;
+    uint8_t addressSize;
+    int8_t segment;  // segment prefix
+    bool lock;
+    uint8_t rep;          // F2 or F3
+    bool repeatedPrefix;  // a second prefix of one kind: the first prefix stands alone
+    uint8_t firstPrefix;
+    int error;             // DisasmError
+    bool failed;           // an error that leaves no command text (not one of the operand misuses)
+    uint8_t operandCount;  // decoded operands, hidden ones included: the first ones of operands
+};
+inline constexpr DecodedHeader kNoCommand = {nullptr, 0, 0, 0, 0, 0, 4, 4, SegNone, false, 0, false, 0, 0, false, 0};
+
+struct DecodedCommand : DecodedHeader {
     DecodedOperand operands[3];
 };
 

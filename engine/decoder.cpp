@@ -76,6 +76,7 @@ inline uint32_t read32(const uint8_t* p) {
 constexpr int8_t kForm16Base[8] = {3, 3, 5, 5, 6, 7, 5, 3};       // BX BX BP BP SI DI BP BX
 constexpr int8_t kForm16Index[8] = {6, 7, 6, 7, -1, -1, -1, -1};  // SI DI SI DI
 
+template <bool Record>
 class Decoder {
 public:
     Decoder(const uint8_t* bytes, uint32_t byteCount, uint32_t address, DisasmRecord* record, DecodedCommand& d,
@@ -141,6 +142,11 @@ private:
     DisasmRecord* const r_;
     DecodedCommand& d_;
     const bool listing_;  // the listing modes' rules for the analysis fields
+    // Only calls that record the command list it.
+    bool listing() const {
+        if constexpr (Record) return listing_;
+        return false;
+    }
 
     const uint8_t* opcodeStart_ = nullptr;
     int operandSize_ = 4;
@@ -161,7 +167,8 @@ private:
 };
 
 // False when a repeated prefix ends the command.
-bool Decoder::takePrefixes() {
+template <bool Record>
+bool Decoder<Record>::takePrefixes() {
     uint8_t taken = 0;
     uint8_t firstPrefix = 0;
     while (remaining_) {
@@ -192,7 +199,8 @@ bool Decoder::takePrefixes() {
     return true;
 }
 
-int Decoder::run() {
+template <bool Record>
+int Decoder<Record>::run() {
     const uint32_t byteCount = remaining_;
     if (!takePrefixes()) return 1;
     opcodeStart_ = pos_;
@@ -238,6 +246,7 @@ int Decoder::run() {
     for (uint8_t kind : row.operandKinds) {
         if (error_ != ErrNone || kind == OpNone) break;
         DecodedOperand& o = d_.operands[n++];
+        if constexpr (Record) o = kNoOperand;
         o.kind = kind;
         operand(kind, o);
     }
@@ -248,7 +257,8 @@ int Decoder::run() {
 }
 
 // What the row and the bytes after the prefixes tell before the operands.
-void Decoder::checkRow(const CommandEntry& row) {
+template <bool Record>
+void Decoder<Record>::checkRow(const CommandEntry& row) {
     DisasmRecord* r = r_;
     uint32_t type = DescribedType(row);
     if (segment_ == SegFs || segment_ == SegGs || lock_) type |= FlagRare;
@@ -270,7 +280,8 @@ void Decoder::checkRow(const CommandEntry& row) {
     if (first == 0x8E && remaining_ >= 2 && ((pos_[1] >> 3) & 7) == SegCs) error_ = ErrUnknownCommand;
 }
 
-void Decoder::afterOperands(const CommandEntry& row) {
+template <bool Record>
+void Decoder<Record>::afterOperands(const CommandEntry& row) {
     DisasmRecord* r = r_;
     if (r->fixupBytes > 0) r->fixupPosition = firstConstant_;
     if (r->memorySizeCode == 0 &&
@@ -286,7 +297,8 @@ void Decoder::afterOperands(const CommandEntry& row) {
     }
 }
 
-int Decoder::findRow(uint32_t code) {
+template <bool Record>
+int Decoder<Record>::findRow(uint32_t code) {
     const int rowNumber = FindFirstRow(code);
     if (rowNumber < 0 || InstructionTable[rowNumber].commandClass != ClassNow) return rowNumber;
     // 3DNow!: the command is named by a suffix byte behind the operands.
@@ -326,20 +338,22 @@ int Decoder::findRow(uint32_t code) {
     return -1;
 }
 
-int Decoder::repeatedPrefix(uint8_t first) {
+template <bool Record>
+int Decoder<Record>::repeatedPrefix(uint8_t first) {
     DisasmRecord* r = r_;
     d_.repeatedPrefix = true;
     d_.firstPrefix = first;
     d_.length = 1;
     d_.prefixCount = 1;
-    if (listing_) r->prefixCount = 1;
+    if (listing()) r->prefixCount = 1;
     r->warningFlags |= WarnExtraPrefix;
     if (lock_) r->warningFlags |= WarnLock;
     r->commandType = FlagRare;
     return 1;
 }
 
-void Decoder::operand(uint8_t kind, DecodedOperand& o) {
+template <bool Record>
+void Decoder<Record>::operand(uint8_t kind, DecodedOperand& o) {
     DisasmRecord* r = r_;
     const OperandKindInfo& k = KindInfo(kind);
     int number = k.fixedRegister;
@@ -378,8 +392,10 @@ void Decoder::operand(uint8_t kind, DecodedOperand& o) {
             break;
         case OperandField::ImpliedOne:
             r->immediateValue = 1;
-            o.form = OperandForm::One;
-            o.value = 1;
+            if constexpr (Record) {
+                o.form = OperandForm::One;
+                o.value = 1;
+            }
             return;
         case OperandField::Implied:
             if (k.flags & KindFarTransfer) r->warningFlags |= WarnFar;  // RETF
@@ -387,13 +403,16 @@ void Decoder::operand(uint8_t kind, DecodedOperand& o) {
             break;
     }
     if (k.regClass == RegisterClass::Segment && number >= 6) softError_ = ErrBadSegment;
-    o.form = OperandForm::Register;
-    o.regClass = k.regClass;
-    o.reg = int8_t(number);
-    o.size = uint16_t(k.regSize == kSizeByOperand ? operandSize_ : k.regSize);
+    if constexpr (Record) {
+        o.form = OperandForm::Register;
+        o.regClass = k.regClass;
+        o.reg = int8_t(number);
+        o.size = uint16_t(k.regSize == kSizeByOperand ? operandSize_ : k.regSize);
+    }
 }
 
-void Decoder::stringOperand(const OperandKindInfo& k, DecodedOperand& o) {
+template <bool Record>
+void Decoder<Record>::stringOperand(const OperandKindInfo& k, DecodedOperand& o) {
     o.form = OperandForm::Memory;
     o.size = uint16_t(k.memSize == kSizeByOperand ? operandSize_ : k.memSize);
     if (k.field == OperandField::Xlat) {
@@ -406,13 +425,14 @@ void Decoder::stringOperand(const OperandKindInfo& k, DecodedOperand& o) {
     o.segment = int8_t(k.field == OperandField::StringDest ? SegEs : segment_ != SegNone ? segment_ : SegDs);
     // Only the listing modes count the string operand as memory, so that a segment prefix on it
     // is no superfluous one there.
-    if (listing_) {
+    if (listing()) {
         r_->memorySizeCode = o.size;
         r_->addressRegisterScale = 1;
     }
 }
 
-void Decoder::memOffset(DecodedOperand& o) {
+template <bool Record>
+void Decoder<Record>::memOffset(DecodedOperand& o) {
     if (!needs(uint32_t(addressSize_) + 1)) return;
     DisasmRecord* r = r_;
     const uint32_t at = addressSize_ == 4 ? read32(pos_ + 1) : read16(pos_ + 1);
@@ -421,13 +441,16 @@ void Decoder::memOffset(DecodedOperand& o) {
     r->memoryDisplacement = int(at);
     if (at == 0) r->hasZeroConstant = 1;
     if (addressSize_ == 4) noteConstant(1);
-    o.form = OperandForm::Memory;
-    o.size = uint16_t(operandSize_);
-    o.displacement = at;
-    o.segment = int8_t(segment_ != SegNone ? segment_ : SegDs);
+    if constexpr (Record) {
+        o.form = OperandForm::Memory;
+        o.size = uint16_t(operandSize_);
+        o.displacement = at;
+        o.segment = int8_t(segment_ != SegNone ? segment_ : SegDs);
+    }
 }
 
-void Decoder::rmOperand(const OperandKindInfo& k, DecodedOperand& o) {
+template <bool Record>
+void Decoder<Record>::rmOperand(const OperandKindInfo& k, DecodedOperand& o) {
     if (!needModrm()) return;
     DisasmRecord* r = r_;
     if (k.flags & KindFarTransfer) r->warningFlags |= WarnFar;
@@ -435,15 +458,16 @@ void Decoder::rmOperand(const OperandKindInfo& k, DecodedOperand& o) {
     const uint8_t m = modrm();
     if ((m >> 6) == 3) {
         if (k.flags & KindMemoryOnly) softError_ = ErrRegisterMisuse;
-        o.form = OperandForm::Register;
-        // Where memory alone was allowed the register is named as a general one.
-        o.regClass = k.regClass == RegisterClass::None ? RegisterClass::General : k.regClass;
-        o.reg = int8_t(m & 7);
-        o.size = uint16_t(k.regSize == 0 || k.regSize == kSizeByOperand ? operandSize_ : k.regSize);
+        if constexpr (Record) {
+            o.form = OperandForm::Register;
+            // Where memory alone was allowed the register is named as a general one.
+            o.regClass = k.regClass == RegisterClass::None ? RegisterClass::General : k.regClass;
+            o.reg = int8_t(m & 7);
+            o.size = uint16_t(k.regSize == 0 || k.regSize == kSizeByOperand ? operandSize_ : k.regSize);
+        }
         return;
     }
     if (k.flags & KindRegisterOnly) softError_ = ErrMemoryNotAllowed;
-    o.form = OperandForm::Memory;
     if (!readMemory(k.flags & KindSwitchTarget, o)) return;
 
     int sizeCode = k.memoryCode;
@@ -455,15 +479,18 @@ void Decoder::rmOperand(const OperandKindInfo& k, DecodedOperand& o) {
         sizeCode = MemNone;
     }
     r->memorySizeCode = sizeCode;
-
-    int size = (k.memSize == kSizeByOperand || k.memSize == kSizeAny) ? operandSize_ : k.memSize;
-    if (k.flags & KindFarPointer) size = operandSize_ + 2;
-    if (k.flags & KindBounds) size = 2 * operandSize_;
-    o.size = uint16_t(size);
-    o.segment = int8_t(segment_ != SegNone ? segment_ : o.defaultSegment);
+    if constexpr (Record) {
+        int size = (k.memSize == kSizeByOperand || k.memSize == kSizeAny) ? operandSize_ : k.memSize;
+        if (k.flags & KindFarPointer) size = operandSize_ + 2;
+        if (k.flags & KindBounds) size = 2 * operandSize_;
+        o.form = OperandForm::Memory;
+        o.size = uint16_t(size);
+        o.segment = int8_t(segment_ != SegNone ? segment_ : o.defaultSegment);
+    }
 }
 
-bool Decoder::readMemory16(DecodedOperand& m) {
+template <bool Record>
+bool Decoder<Record>::readMemory16(DecodedOperand& m) {
     DisasmRecord* r = r_;
     const int mod = modrm() >> 6, rm = modrm() & 7;
     uint32_t disp = 0;
@@ -492,7 +519,8 @@ bool Decoder::readMemory16(DecodedOperand& m) {
     return true;
 }
 
-bool Decoder::readMemory(bool switchTarget, DecodedOperand& m) {
+template <bool Record>
+bool Decoder<Record>::readMemory(bool switchTarget, DecodedOperand& m) {
     if (addressSize_ == 2) return readMemory16(m);
     DisasmRecord* r = r_;
     const uint8_t modrmByte = modrm();
@@ -527,7 +555,7 @@ bool Decoder::readMemory(bool switchTarget, DecodedOperand& m) {
             r->addressRegisterScale = 1 << scale;
             m.index = int8_t(index);
             m.scale = uint8_t(1 << scale);
-            if (listing_ && (scale == 1 || scale == 3)) r->switchTableAddress = 0;
+            if (listing() && (scale == 1 || scale == 3)) r->switchTableAddress = 0;
         }
         if (mod == 0) return true;
     } else {
@@ -547,14 +575,15 @@ bool Decoder::readMemory(bool switchTarget, DecodedOperand& m) {
         noteConstant(dispAt);
         if (switchTarget) r->switchTableAddress = uint32_t(m.displacement);
         // A scale of 2 or 8 cannot index a table of 4-byte case addresses.
-        if (listing_ && m.index >= 0 && (m.scale == 2 || m.scale == 8)) r->switchTableAddress = 0;
+        if (listing() && m.index >= 0 && (m.scale == 2 || m.scale == 8)) r->switchTableAddress = 0;
     }
     r->memoryDisplacement = int(m.displacement);
     if (m.displacement == 0) r->hasZeroConstant = 1;
     return true;
 }
 
-void Decoder::immediate(const OperandKindInfo& k, uint32_t size, bool signExtend, DecodedOperand& o) {
+template <bool Record>
+void Decoder<Record>::immediate(const OperandKindInfo& k, uint32_t size, bool signExtend, DecodedOperand& o) {
     DisasmRecord* r = r_;
     const uint32_t at = partLength();
     if (at + size > remaining_) {
@@ -580,12 +609,15 @@ void Decoder::immediate(const OperandKindInfo& k, uint32_t size, bool signExtend
     }
     if (value == 0) r->hasZeroConstant = 1;
     if (r->immediateValue == 0) r->immediateValue = int(value);
-    o.form = OperandForm::Immediate;
-    o.size = uint16_t(size);
-    o.value = value;
+    if constexpr (Record) {
+        o.form = OperandForm::Immediate;
+        o.size = uint16_t(size);
+        o.value = value;
+    }
 }
 
-void Decoder::jump(OperandField field, DecodedOperand& o) {
+template <bool Record>
+void Decoder<Record>::jump(OperandField field, DecodedOperand& o) {
     DisasmRecord* r = r_;
     if (field == OperandField::FarPointer) {
         // The offset takes the operand size, as the CPU reads it; 67 does not touch it.
@@ -599,10 +631,12 @@ void Decoder::jump(OperandField field, DecodedOperand& o) {
         r->immediateValue = int(selector);
         if (offset == 0 || selector == 0) r->hasZeroConstant = 1;
         r->warningFlags |= WarnFar;
-        o.form = OperandForm::FarJump;
-        o.size = uint16_t(offsetSize + 2);
-        o.value = offset;
-        o.selector = uint16_t(selector);
+        if constexpr (Record) {
+            o.form = OperandForm::FarJump;
+            o.size = uint16_t(offsetSize + 2);
+            o.value = offset;
+            o.selector = uint16_t(selector);
+        }
         return;
     }
     const uint32_t size = field == OperandField::Relative8 ? 1 : uint32_t(operandSize_);
@@ -616,12 +650,15 @@ void Decoder::jump(OperandField field, DecodedOperand& o) {
     if (operandSize_ == 2) target &= 0xFFFF;
     r->jumpTarget = target;
     if (target == 0) r->hasZeroConstant = 1;
-    o.form = OperandForm::Jump;
-    o.size = uint16_t(size);
-    o.value = target;
+    if constexpr (Record) {
+        o.form = OperandForm::Jump;
+        o.size = uint16_t(size);
+        o.value = target;
+    }
 }
 
-void Decoder::finish() {
+template <bool Record>
+void Decoder<Record>::finish() {
     DisasmRecord* r = r_;
     if (error_ == ErrNone) {
         const uint32_t part = partLength();
@@ -670,14 +707,21 @@ void Decoder::finish() {
 }  // namespace
 
 int DecodeCommand(const uint8_t* bytes, uint32_t byteCount, uint32_t address, DisasmRecord* record, int mode,
-                  DecodedCommand& decoded) {
+                  DecodedCommand* decoded) {
     record->address = address;
     record->commandType = ClassUnknown;
     record->commentText[0] = '\0';
     // Fields 6 to 17 lie back to back after commandType.
     std::memset(&record->memorySizeCode, 0, sizeof(DisasmRecord) - offsetof(DisasmRecord, memorySizeCode));
-    decoded = DecodedCommand{};
-    return Decoder(bytes, byteCount, address, record, decoded, mode >= DisasmModeListing).run();
+    const bool listing = mode >= DisasmModeListing;
+    if (decoded == nullptr && !listing) {
+        DecodedCommand unused;  // left unset, written in part, never read
+        return Decoder<false>(bytes, byteCount, address, record, unused, false).run();
+    }
+    DecodedCommand local;
+    DecodedCommand& d = decoded != nullptr ? *decoded : local;
+    static_cast<DecodedHeader&>(d) = kNoCommand;
+    return Decoder<true>(bytes, byteCount, address, record, d, listing).run();
 }
 
 }  // namespace zandrel

@@ -9,11 +9,12 @@
 
 namespace zandrel {
 
-// Decodes the command at `bytes` (at most `byteCount` bytes are read) into decoded and the
-// analysis fields of record, and returns its length. The listing modes (DisasmModeListing
-// and above) follow their own rules for a few fields; the texts are the formatter's.
+// Decodes the command at `bytes` (at most `byteCount` bytes are read) into the analysis
+// fields of record and, when given, decoded; returns its length. The listing modes
+// (DisasmModeListing and above) follow their own rules for a few fields; the texts are the
+// formatter's.
 int DecodeCommand(const uint8_t* bytes, uint32_t byteCount, uint32_t address, DisasmRecord* record, int mode,
-                  DecodedCommand& decoded);
+                  DecodedCommand* decoded = nullptr);
 
 // Index of the first InstructionTable row matching a command code, or -1. Gives the same
 // row as a scan in table order, through candidate lists built once from the table.

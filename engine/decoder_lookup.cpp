@@ -32,6 +32,12 @@ struct RowIndex {
     };
 
     bool usable = false;
+    // Each row's pattern, packed: the walk reads these, not the wide table rows.
+    struct Pattern {
+        uint32_t mask;
+        uint32_t code;
+    };
+    Pattern patterns[kCommandRowCount];
     uint16_t rows[kPoolSize];
     Node nodes[kMaxNodes];
     int nodeCount = 0;
@@ -39,6 +45,8 @@ struct RowIndex {
     uint16_t scratch[kMaxDepth + 1][kCommandRowCount];
 
     RowIndex() {
+        for (int r = 0; r < kCommandRowCount; ++r)
+            patterns[r] = {InstructionTable[r].matchMask, InstructionTable[r].matchCode};
         // Search order: the fixed XMM-era rows, then every row in table order.
         int n = 0;
         for (int r = 0; r < kCommandRowCount; ++r)
@@ -99,9 +107,9 @@ int lookUp(uint32_t code) {
         if (child < 0) {
             const uint16_t* rows = index.rows;
             for (uint32_t i = node->start[b], to = node->start[b + 1]; i < to; ++i) {
-                const CommandEntry& e = InstructionTable[rows[i]];
-                if (XmmSetOnly && !IsXmmSetRow(e)) continue;
-                if (((code ^ e.matchCode) & e.matchMask) == 0) return rows[i];
+                if (XmmSetOnly && !IsXmmSetRow(InstructionTable[rows[i]])) continue;
+                const RowIndex::Pattern& p = index.patterns[rows[i]];
+                if (((code ^ p.code) & p.mask) == 0) return rows[i];
             }
             return -1;
         }

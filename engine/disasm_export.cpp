@@ -6,11 +6,10 @@
 // bytes and record are the caller's and must be valid; nothing is read past bytes + byteCount.
 extern "C" int Disasm(const unsigned char* bytes, unsigned int byteCount, unsigned int address, DisasmRecord* record,
                       int mode) {
+    if (mode < DisasmModeListing) return zandrel::DecodeCommand(bytes, byteCount, address, record, mode);
+    const zandrel::EngineOptions options = zandrel::gOptions;  // read once per call
     zandrel::DecodedCommand decoded;
-    const int length = zandrel::DecodeCommand(bytes, byteCount, address, record, mode, decoded);
-    if (mode >= DisasmModeListing) {
-        const zandrel::EngineOptions options = zandrel::gOptions;  // read once per call
-        zandrel::FormatCommand(decoded, bytes, options, record);
-    }
+    const int length = zandrel::DecodeCommand(bytes, byteCount, address, record, mode, &decoded);
+    zandrel::FormatCommand(decoded, bytes, options, record);
     return length;
 }

@@ -19,11 +19,9 @@ extern "C" unsigned int Disassembleforward(const unsigned char* block, unsigned 
     if (at > blockSize) at = blockSize;
     if (count <= 0) return uint32_t(blockBase + at);
     DisasmRecord record;
-    zandrel::DecodedCommand decoded;
     for (int i = 0; i < count && at < blockSize; ++i) {
         const uint32_t here = uint32_t(blockBase + at);
-        at += uint32_t(
-            zandrel::DecodeCommand(block + at, uint32_t(blockSize - at), here, &record, DisasmModeLength, decoded));
+        at += uint32_t(zandrel::DecodeCommand(block + at, uint32_t(blockSize - at), here, &record, DisasmModeLength));
     }
     return uint32_t(blockBase + at);
 }
@@ -45,12 +43,11 @@ extern "C" unsigned int Disassembleback(const unsigned char* block, unsigned int
     uint64_t at = windowStart;
     int walked = 0;
     DisasmRecord record;
-    zandrel::DecodedCommand decoded;
     uint32_t startRing[kRingSize];
     while (at < stop) {
         startRing[walked % kRingSize] = uint32_t(blockBase + at);
         at += uint32_t(zandrel::DecodeCommand(block + at, uint32_t(stop - at), uint32_t(blockBase + at), &record,
-                                              DisasmModeLength, decoded));
+                                              DisasmModeLength));
         ++walked;
     }
     if (walked < count) return uint32_t(blockBase + windowStart);
