@@ -27,6 +27,16 @@ constexpr std::array<ByteFormatName, 10> kNames = {{
 constexpr std::string_view kUpperDigits = "0123456789ABCDEF";
 constexpr std::string_view kLowerDigits = "0123456789abcdef";
 
+// Where a reader gave up: the first character of the token it could not read. Readers that
+// are tried one after another each start from a fresh one.
+struct FailPoint {
+    const char* at = nullptr;
+    std::nullopt_t operator()(const char* where) {
+        if (at == nullptr) at = where;
+        return std::nullopt;
+    }
+};
+
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 std::string_view trimBlanks(std::string_view text) {
@@ -89,7 +99,7 @@ std::optional<uint8_t> readNumber(std::string_view token, int bareRadix) {
 }
 
 // Numbers separated by commas and/or blanks; an empty list is no bytes.
-std::optional<Bytes> readNumberList(std::string_view text, int bareRadix) {
+std::optional<Bytes> readNumberList(std::string_view text, int bareRadix, FailPoint& fail) {
     Bytes out;
     size_t i = 0;
     bool needNumber = false;  // after a comma
@@ -99,7 +109,7 @@ std::optional<Bytes> readNumberList(std::string_view text, int bareRadix) {
             continue;
         }
         if (text[i] == ',') {
-            if (out.empty() || needNumber) return std::nullopt;
+            if (out.empty() || needNumber) return fail(text.data() + i);
             needNumber = true;
             ++i;
             continue;
@@ -107,27 +117,28 @@ std::optional<Bytes> readNumberList(std::string_view text, int bareRadix) {
         size_t end = i;
         while (end < text.size() && !isBlank(text[end]) && text[end] != ',') ++end;
         const std::optional<uint8_t> value = readNumber(text.substr(i, end - i), bareRadix);
-        if (!value) return std::nullopt;
+        if (!value) return fail(text.data() + i);
         out.push_back(*value);
         needNumber = false;
         i = end;
     }
-    if (needNumber) return std::nullopt;
+    if (needNumber) return fail(text.data() + text.size());
     return out;
 }
 
 // Blank-separated groups of hex pairs ("C7 C0", "C7C0 01").
-std::optional<Bytes> readHexPairs(std::string_view text) {
+std::optional<Bytes> readHexPairs(std::string_view text, FailPoint& fail) {
     Bytes out;
     out.reserve(text.size() / 2);
     int high = -1;
-    for (char c : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (isBlank(c)) {
-            if (high >= 0) return std::nullopt;
+            if (high >= 0) return fail(text.data() + i - 1);
             continue;
         }
         const int digit = hexValue(c);
-        if (digit < 0) return std::nullopt;
+        if (digit < 0) return fail(text.data() + i);
         if (high < 0) {
             high = digit;
         } else {
@@ -135,33 +146,33 @@ std::optional<Bytes> readHexPairs(std::string_view text) {
             high = -1;
         }
     }
-    if (high >= 0) return std::nullopt;
+    if (high >= 0) return fail(text.data() + text.size() - 1);
     return out;
 }
 
-std::optional<Bytes> readBraceList(std::string_view text) {
+std::optional<Bytes> readBraceList(std::string_view text, FailPoint& fail) {
     text = trimBlanks(text);
-    if (text.size() < 2 || text.front() != '{' || text.back() != '}') return std::nullopt;
-    return readNumberList(text.substr(1, text.size() - 2), 10);
+    if (text.size() < 2 || text.front() != '{' || text.back() != '}') return fail(text.data() + text.size());
+    return readNumberList(text.substr(1, text.size() - 2), 10, fail);
 }
 
 // The body of a C or Python string: printable characters stand for themselves.
-std::optional<Bytes> readEscapedBody(std::string_view body, char quote) {
+std::optional<Bytes> readEscapedBody(std::string_view body, char quote, FailPoint& fail) {
     Bytes out;
     for (size_t i = 0; i < body.size(); ++i) {
         const char c = body[i];
-        if (c == quote) return std::nullopt;
+        if (c == quote) return fail(body.data() + i);
         if (c != '\\') {
             out.push_back(static_cast<uint8_t>(c));
             continue;
         }
-        if (++i == body.size()) return std::nullopt;
+        if (++i == body.size()) return fail(body.data() + i - 1);
         const char e = body[i];
         switch (e) {
             case 'x': {
                 const int high = i + 1 < body.size() ? hexValue(body[i + 1]) : -1;
                 const int low = i + 2 < body.size() ? hexValue(body[i + 2]) : -1;
-                if (high < 0 || low < 0) return std::nullopt;
+                if (high < 0 || low < 0) return fail(body.data() + i - 1);
                 out.push_back(static_cast<uint8_t>(high << 4 | low));
                 i += 2;
                 break;
@@ -173,43 +184,44 @@ std::optional<Bytes> readEscapedBody(std::string_view body, char quote) {
             case '\\':
             case '\'':
             case '"': out.push_back(static_cast<uint8_t>(e)); break;
-            default: return std::nullopt;
+            default: return fail(body.data() + i - 1);
         }
     }
     return out;
 }
 
-std::optional<Bytes> readQuoted(std::string_view text) {
+std::optional<Bytes> readQuoted(std::string_view text, FailPoint& fail) {
     text = trimBlanks(text);
-    if (text.size() < 2) return std::nullopt;
+    if (text.size() < 2) return fail(text.data());
     const char quote = text.front();
-    if ((quote != '"' && quote != '\'') || text.back() != quote) return std::nullopt;
-    return readEscapedBody(text.substr(1, text.size() - 2), quote);
+    if (quote != '"' && quote != '\'') return fail(text.data());
+    if (text.back() != quote) return fail(text.data() + text.size() - 1);
+    return readEscapedBody(text.substr(1, text.size() - 2), quote, fail);
 }
 
-std::optional<Bytes> readPython(std::string_view text) {
+std::optional<Bytes> readPython(std::string_view text, FailPoint& fail) {
     text = trimBlanks(text);
-    if (text.size() < 3 || (text.front() != 'b' && text.front() != 'B')) return std::nullopt;
-    return readQuoted(text.substr(1));
+    if (text.size() < 3 || (text.front() != 'b' && text.front() != 'B')) return fail(text.data());
+    return readQuoted(text.substr(1), fail);
 }
 
 // "db" and its list; bare numbers are hex in the db form, decimal in NASM's own.
-std::optional<Bytes> readDb(std::string_view text, int bareRadix) {
+std::optional<Bytes> readDb(std::string_view text, int bareRadix, FailPoint& fail) {
     text = trimBlanks(text);
-    if (!startsWithNoCase(text, "db") || (text.size() > 2 && !isBlank(text[2]))) return std::nullopt;
-    return readNumberList(text.substr(2), bareRadix);
+    if (!startsWithNoCase(text, "db") || (text.size() > 2 && !isBlank(text[2]))) return fail(text.data());
+    return readNumberList(text.substr(2), bareRadix, fail);
 }
 
-std::optional<Bytes> readPascal(std::string_view text) {
+std::optional<Bytes> readPascal(std::string_view text, FailPoint& fail) {
     text = trimBlanks(text);
     Bytes out;
     size_t i = 0;
     while (i < text.size()) {
-        if (text[i] != '#') return std::nullopt;
+        if (text[i] != '#') return fail(text.data() + i);
         size_t end = i + 1;
         while (end < text.size() && text[end] != '#' && !isBlank(text[end])) ++end;
         const std::optional<uint8_t> value = readNumber(text.substr(i + 1, end - i - 1), 10);
-        if (!value) return std::nullopt;
+        if (!value) return fail(text.data() + i);
         out.push_back(*value);
         i = end;
         while (i < text.size() && isBlank(text[i])) ++i;
@@ -221,11 +233,11 @@ bool hasBareHexLetter(std::string_view text);
 
 // A db line of either kind: NASM's (commas or 0x) takes bare numbers as decimal unless one
 // has a hex letter; the db form's blank-separated numbers are hex.
-std::optional<Bytes> readDbList(std::string_view text) {
+std::optional<Bytes> readDbList(std::string_view text, FailPoint& fail) {
     const std::string_view list = trimBlanks(text).substr(2);
     const bool nasm = list.find(',') != std::string_view::npos || list.find("0x") != std::string_view::npos ||
                       list.find("0X") != std::string_view::npos;
-    return readDb(text, nasm && !hasBareHexLetter(list) ? 10 : 16);
+    return readDb(text, nasm && !hasBareHexLetter(list) ? 10 : 16, fail);
 }
 
 bool hasBareHexLetter(std::string_view text) {
@@ -253,6 +265,30 @@ std::string wrap(std::string_view before, const std::string& body, std::string_v
     return out;
 }
 
+// Each format is told by its mark; plain hex is the rest. Base64 has no mark and is never
+// guessed: "zz 90" is not machine code, whatever base64 would make of it.
+std::optional<Bytes> readAnyTrimmed(std::string_view text, FailPoint& fail) {
+    if (text.empty()) return Bytes{};
+    const char first = text.front();
+    if ((first == 'b' || first == 'B') && text.size() > 1 && (text[1] == '"' || text[1] == '\'')) {
+        return readPython(text, fail);
+    }
+    if (first == '"' || first == '\'') return readQuoted(text, fail);
+    // The mask form's bytes, without quotes.
+    if (first == '\\') return readEscapedBody(text, '"', fail);
+    if (first == '#') return readPascal(text, fail);
+    if (first == '{') return readBraceList(text, fail);
+    // "DB 90" is also hex text: only a lower-case "db" is taken for the db form before hex.
+    const bool db = startsWithNoCase(text, "db") && (text.size() == 2 || isBlank(text[2]));
+    if (db && text.starts_with("db")) return readDbList(text, fail);
+    FailPoint hexFail;
+    if (std::optional<Bytes> hex = readHexPairs(text, hexFail)) return hex;
+    if (db) return readDbList(text, fail);
+    const bool list = text.find(',') != std::string_view::npos || startsWithNoCase(text, "0x");
+    if (list) return readNumberList(text, hasBareHexLetter(text) ? 16 : 10, fail);
+    return fail(hexFail.at);
+}
+
 }  // namespace
 
 std::span<const ByteFormatName> byteFormatNames() { return kNames; }
@@ -274,41 +310,31 @@ std::string formatBytes(ByteFormat format, const Bytes& bytes) {
 }
 
 std::optional<Bytes> readBytes(ByteFormat format, std::string_view text) {
+    FailPoint fail;
     switch (format) {
-        case ByteFormat::Hex: return readHexPairs(text);
+        case ByteFormat::Hex: return readHexPairs(text, fail);
         case ByteFormat::E:
-        case ByteFormat::C: return readBraceList(text);
-        case ByteFormat::Str: return readQuoted(text);
-        case ByteFormat::Py: return readPython(text);
-        case ByteFormat::Db: return readDb(text, 16);
-        case ByteFormat::Nasm: return readDb(text, 10);
-        case ByteFormat::Pascal: return readPascal(text);
+        case ByteFormat::C: return readBraceList(text, fail);
+        case ByteFormat::Str: return readQuoted(text, fail);
+        case ByteFormat::Py: return readPython(text, fail);
+        case ByteFormat::Db: return readDb(text, 16, fail);
+        case ByteFormat::Nasm: return readDb(text, 10, fail);
+        case ByteFormat::Pascal: return readPascal(text, fail);
         case ByteFormat::Base64: return decodeBase64(text);
         case ByteFormat::Raw: return Bytes(text.begin(), text.end());
     }
     return std::nullopt;
 }
 
-std::optional<Bytes> readAnyBytes(std::string_view text) {
-    text = trimBlanks(text);
-    if (text.empty()) return Bytes{};
-    const char first = text.front();
-    if ((first == 'b' || first == 'B') && text.size() > 1 && (text[1] == '"' || text[1] == '\'')) {
-        return readPython(text);
+std::optional<Bytes> readAnyBytes(std::string_view whole, size_t* unreadableAt) {
+    const std::string_view text = trimBlanks(whole);
+    FailPoint fail;
+    const std::optional<Bytes> bytes = readAnyTrimmed(text, fail);
+    if (unreadableAt != nullptr) {
+        *unreadableAt = bytes || fail.at == nullptr ? whole.size() : static_cast<size_t>(fail.at - whole.data());
+        if (*unreadableAt > whole.size()) *unreadableAt = whole.size();
     }
-    if (first == '"' || first == '\'') return readQuoted(text);
-    // The mask form's bytes, without quotes.
-    if (first == '\\') return readEscapedBody(text, '"');
-    if (first == '#') return readPascal(text);
-    if (first == '{') return readBraceList(text);
-    // "DB 90" is also hex text: only a lower-case "db" is taken for the db form before hex.
-    const bool db = startsWithNoCase(text, "db") && (text.size() == 2 || isBlank(text[2]));
-    if (db && text.starts_with("db")) return readDbList(text);
-    if (std::optional<Bytes> hex = readHexPairs(text)) return hex;
-    if (db) return readDbList(text);
-    const bool list = text.find(',') != std::string_view::npos || startsWithNoCase(text, "0x");
-    if (list) return readNumberList(text, hasBareHexLetter(text) ? 16 : 10);
-    return decodeBase64(text);
+    return bytes;
 }
 
 }  // namespace kovrel::app

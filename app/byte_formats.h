@@ -26,8 +26,11 @@ std::string formatBytes(ByteFormat format, const Bytes& bytes);
 // Strict readers: the text must be in that format (blanks and line breaks around tokens
 // are fine); anything else gives no value.
 std::optional<Bytes> readBytes(ByteFormat format, std::string_view text);
-// Any of the text formats above, plus lists of 0x-prefixed or comma-separated numbers.
-// Plain hex pairs win over base64 where both could be meant ("ABCD").
-std::optional<Bytes> readAnyBytes(std::string_view text);
+// Machine code in any marked text format: `{0x55, ...}` or `{85,139}`, lists of 0x numbers
+// or of comma-separated numbers, "\x55..." strings (quoted or not), Python b'...', db lines,
+// Pascal #$55, and plain hex pairs. Base64 is never guessed: read it with readBytes. When the
+// text is none of these, `unreadableAt` (if given) receives the offset in `text` of the first
+// character that could not be read; it is text.size() after a success.
+std::optional<Bytes> readAnyBytes(std::string_view text, size_t* unreadableAt = nullptr);
 
 }  // namespace kovrel::app

@@ -15,11 +15,13 @@ namespace kovrel::cli {
 namespace {
 
 constexpr OptionSpec kOptions[] = {
+    // clang-format off
     {"--base", true},
     {"--format", true},
     {"--fit", true},
     {"--shortest", false},
     {"--first", false},
+    // clang-format on
 };
 constexpr uint8_t kNop = 0x90;
 

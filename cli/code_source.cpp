@@ -1,5 +1,7 @@
 #include "cli/code_source.h"
 
+#include <cctype>
+
 #include "app/byte_formats.h"
 #include "app/number_text.h"
 #include "cli/commands.h"
@@ -18,6 +20,29 @@ bool numberOption(const Arguments& parsed, std::string_view name, std::optional<
     if (value) return true;
     status = usageError(subcommand, std::string(name) + " takes " + std::string(what) + ", not " + *text);
     return false;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    return text;
+}
+
+// Names the first character that could not be read, counted in UTF-8 characters from 1.
+std::string unreadableMessage(std::string_view text, size_t at) {
+    const auto isLead = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+    if (at >= text.size()) {
+        return "not machine code: the text ends too soon (formats: hex, {0x55, ...}, {85,139}, 0x55 0x8B, "
+               "\"\\x55\", b'\\x55', db 55; base64 with --from base64)";
+    }
+    size_t end = at + 1;
+    while (end < text.size() && !isLead(text[end])) ++end;
+    size_t column = 1;
+    for (size_t i = 0; i < at; ++i) column += isLead(text[i]) ? 1 : 0;
+    return "not machine code: cannot read '" + std::string(text.substr(at, end - at)) + "' at character " +
+           std::to_string(column) +
+           " (formats: hex, {0x55, ...}, {85,139}, 0x55 0x8B, \"\\x55\", b'\\x55', db 55; base64 with "
+           "--from base64)";
 }
 
 }  // namespace
@@ -65,9 +90,26 @@ std::optional<Code> readCode(const Arguments& parsed, std::string_view subcomman
     } else {
         for (const std::string& word : parsed.words) text += word + " ";
     }
-    std::optional<app::Bytes> bytes = app::readAnyBytes(text);
+    std::optional<app::ByteFormat> from;
+    if (const std::optional<std::string> name = parsed.value("--from"); name && *name != "any") {
+        from = app::byteFormatNamed(*name);
+        if (!from) {
+            status = usageError(subcommand, "unknown format " + *name);
+            return std::nullopt;
+        }
+    }
+    if (from) {
+        std::optional<app::Bytes> bytes = app::readBytes(*from, *from == app::ByteFormat::Raw ? text : trimmed(text));
+        if (!bytes) {
+            status = failure("not machine code in the " + *parsed.value("--from") + " format");
+            return std::nullopt;
+        }
+        return Code{std::move(*bytes), 0};
+    }
+    size_t unreadable = 0;
+    std::optional<app::Bytes> bytes = app::readAnyBytes(text, &unreadable);
     if (!bytes) {
-        status = failure("not machine code in a known format");
+        status = failure(unreadableMessage(text, unreadable));
         return std::nullopt;
     }
     return Code{std::move(*bytes), 0};

@@ -37,16 +37,20 @@ inline constexpr Subcommand kSubcommands[] = {
                              "  --fit N      pad with NOPs to N bytes; fail when the code is longer\n"
                              "  --first      the engine's first encoding, as the window gives, instead of\n"
                              "               the shortest (--shortest, the default, is still accepted)\n"},
-    {"disasm",   runDisasm,  "usage: kovrel-cli disasm [--base A] [--file F [--offset O] [--length L]] [--json] [HEX...]\n"
-                             "  Lists machine code: address, bytes, command. The code comes from F, from the\n"
-                             "  words (any byte format), or from standard input.\n"
+    {"disasm",   runDisasm,  "usage: kovrel-cli disasm [--base A] [--file F [--offset O] [--length L]] [--from F] [--json] [HEX...]\n"
+                             "  Lists machine code: address, bytes, command and the engine's comment. The code\n"
+                             "  comes from F, from the words, or from standard input.\n"
                              "  --base A     address of the first byte of F or of the bytes (hex, default 0)\n"
                              "  --offset O   start in F (hex); --length L  bytes to read (decimal, or 0x hex)\n"
-                             "  --json       one JSON object per command\n"},
-    {"sig",      runSig,     "usage: kovrel-cli sig [--format F] [--module FILE] [--base A] [--unique-in FILE --at OFFSET] [HEX...]\n"
+                             "  --from F     the words' format: any (default: hex, {0x55, ...}, {85,139},\n"
+                             "               0x55 0x8B, \"\\x55\", b'\\x55', db 55, #$55), or one of the\n"
+                             "               asm formats (base64 is read only so)\n"
+                             "  --json       one JSON object per command, with \"error\" and \"comment\"\n"},
+    {"sig",      runSig,     "usage: kovrel-cli sig [--format F] [--from F] [--module FILE] [--base A] [--unique-in FILE --at OFFSET] [HEX...]\n"
                              "  A wildcard signature of the code (words, standard input, or FILE from OFFSET,\n"
                              "  grown command by command until it matches only there).\n"
                              "  --format F   aob (default), ida, mask, yara\n"
+                             "  --from F     the words' byte format, as for disasm (default any)\n"
                              "  --module M   immediates inside M's address range become wildcards (a file\n"
                              "               without PE headers lies at --base)\n"
                              "  --base A     address of the first byte of the bytes or FILE (hex, default 0)\n"},

@@ -13,7 +13,7 @@ namespace kovrel::cli {
 namespace {
 
 constexpr OptionSpec kOptions[] = {
-    {"--base", true}, {"--file", true}, {"--offset", true}, {"--length", true}, {"--json", false},
+    {"--base", true}, {"--file", true}, {"--offset", true}, {"--length", true}, {"--json", false}, {"--from", true},
 };
 constexpr int kListingMode = 1 << 20;
 // Bytes column wide enough for most commands; longer ones push the text right.

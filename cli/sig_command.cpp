@@ -12,7 +12,7 @@ namespace kovrel::cli {
 namespace {
 
 constexpr OptionSpec kOptions[] = {
-    {"--format", true}, {"--module", true}, {"--base", true}, {"--unique-in", true}, {"--at", true},
+    {"--format", true}, {"--module", true}, {"--base", true}, {"--unique-in", true}, {"--at", true}, {"--from", true},
 };
 
 app::Bytes asBytes(const std::string& text) { return app::Bytes(text.begin(), text.end()); }

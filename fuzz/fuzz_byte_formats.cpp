@@ -1,5 +1,5 @@
 // The byte-format readers (each format and `any`), the pattern parser, the number readers
-// and the module-range reader on any bytes. Whatever reads must write back and read again
+// the module-range reader and the command line's listing text on any bytes. Whatever reads must write back and read again
 // to the same bytes.
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include "app/module_range.h"
 #include "app/number_text.h"
 #include "app/pattern_search.h"
+#include "app/readable_listing.h"
 #include "app/signature.h"
 
 using namespace kovrel::app;
@@ -29,9 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             check(readBytes(entry.format, formatBytes(entry.format, *bytes)) == *bytes);
         }
     }
-    if (const std::optional<Bytes> bytes = readAnyBytes(text)) {
+    size_t unreadableAt = 0;
+    if (const std::optional<Bytes> bytes = readAnyBytes(text, &unreadableAt)) {
         check(readAnyBytes(formatBytes(ByteFormat::Hex, *bytes)) == *bytes);
+        check(unreadableAt == text.size());
+    } else {
+        check(unreadableAt <= text.size());
     }
+    // Only adds characters (a 0, a W, " LONG").
+    check(readableCommandText(text, size % 2 == 1).size() >= text.size());
     if (const std::optional<Pattern> pattern = parsePattern(text)) {
         check(pattern->bytes.size() == pattern->fixed.size() && !pattern->bytes.empty());
         for (const SignatureFormatName& entry : signatureFormatNames()) {

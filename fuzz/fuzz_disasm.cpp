@@ -33,9 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size) std::memcpy(code.get(), data, size);
     std::unique_ptr<DisasmRecord> record(new DisasmRecord);
 
+    std::unique_ptr<DisasmRecord> lengthOnly(new DisasmRecord);
     size_t at = 0;
+    unsigned commands = 0;
     do {
         const int n = Disasm(code.get() + at, unsigned(size - at), address + unsigned(at), record.get(), mode);
+        // Every mode consumes what the listing does.
+        const int listed = Disasm(code.get() + at, unsigned(size - at), address + unsigned(at), lengthOnly.get(), 3);
+        const int measured = Disasm(code.get() + at, unsigned(size - at), address + unsigned(at), lengthOnly.get(), 0);
+        check(n == listed && measured == listed);
+        if (n > 0) ++commands;
         check(n >= 0 && size_t(n) <= size - at);
         check(size == at ? n == 0 : n >= 1);
         check(record->address == address + unsigned(at));
@@ -48,6 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const unsigned end = Disassembleforward(code.get(), address, unsigned(size), address, int(o >> 4) * 8);
     check(end - address <= size);
+    // A forward walk of n commands ends where n listed commands end.
+    const unsigned steps = unsigned(o >> 4) % (commands + 1);
+    size_t walked = 0;
+    for (unsigned i = 0; i < steps && walked < size; ++i)
+        walked += size_t(
+            Disasm(code.get() + walked, unsigned(size - walked), address + unsigned(walked), lengthOnly.get(), 0));
+    check(Disassembleforward(code.get(), address, unsigned(size), address, int(steps)) == address + unsigned(walked));
     const unsigned back =
         Disassembleback(code.get(), address, unsigned(size), address + unsigned(size), int(o >> 4) * 8);
     check(back - address <= size);

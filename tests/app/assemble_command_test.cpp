@@ -132,19 +132,39 @@ TEST_F(AssembleCommand, ByteCountAndSwitchingForms) {
 }
 
 TEST_F(AssembleCommand, HostileTextsStopAtTheFirstRejectedCommand) {
-    const string inputs[] = {
-        string(10u << 20, 'x'),
-        string(1u << 20, '\x81'),
-        string("nop\0nop", 7),
-        "nop|" + string(1u << 20, '|'),
+    struct Case {
+        string input;
+        std::vector<string> linesToEngine;  // as the engine reads them; the last one is rejected
+        string box;
+    } cases[] = {
+        {string(10u << 20, 'x'), {string(10u << 20, 'x')}, "{ }"},
+        {string(1u << 20, '\x81'), {string(1u << 20, '\x81')}, "{ }"},
+        {"nop|" + string(1u << 20, '|'), {"nop", ""}, "{ }"},
+        {"nop|xyzzy|" + string(1u << 20, 'y') + "|nop", {"nop", "xyzzy"}, "{ }"},
+        // The engine reads a line up to its first NUL, as any C string.
+        {string("nop\0nop", 7), {"nop"}, "{144}"},
     };
-    for (const string& input : inputs) {
-        memory.ui.setText(kAssemblyBox, input);
+    for (const Case& c : cases) {
+        const string name = c.input.substr(0, 8);
+        memory.ui.setText(kAssemblyBox, c.input);
+        memory.ui.setChecked(kDecimalRadio, true);
+        memory.ui.setChecked(kHexRadio, false);
+        memory.ui.setText(kMachineCodeBox, "previous");
         memory.dialogs.clear();
+        gCalls.clear();
         const Snapshot before = snapshot();
         memory.ui.click(kAssembleButton);
-        EXPECT_LE(memory.dialogs.messages().size(), 1u);
-        expectOnlyChanged(before, {kMachineCodeBox, kByteCountLabel}, input.substr(0, 8));
+        std::vector<string> lines;
+        for (const AssembleCall& call : gCalls) lines.push_back(call.text);
+        // Compared by size and ends, so a failure does not print megabytes.
+        ASSERT_EQ(lines.size(), c.linesToEngine.size()) << name;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].size(), c.linesToEngine[i].size()) << name << " line " << i;
+            EXPECT_TRUE(lines[i] == c.linesToEngine[i]) << name << " line " << i;
+        }
+        EXPECT_EQ(text(kMachineCodeBox), c.box) << name;
+        EXPECT_EQ(memory.dialogs.messages().size(), c.box == "{ }" ? 1u : 0u) << name;
+        expectOnlyChanged(before, {kMachineCodeBox, kByteCountLabel}, name);
     }
 }
 

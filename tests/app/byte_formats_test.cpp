@@ -36,7 +36,8 @@ TEST(ByteFormats, WritersAndStrictReaders) {
         ASSERT_TRUE(format) << c.name;
         EXPECT_EQ(formatBytes(*format, kCode), c.text) << c.name;
         EXPECT_EQ(readBytes(*format, c.text), kCode) << c.name;
-        if (c.name != "raw") {
+        // The any reader takes every text format but base64, which it never guesses.
+        if (c.name != "raw" && c.name != "base64") {
             EXPECT_EQ(readAnyBytes(c.text), kCode) << "any: " << c.name;
         }
         // Every format reads its own output for every byte value and for no bytes.
@@ -99,8 +100,8 @@ TEST(ByteFormats, AnyReader) {
         {"DB 90 C3",                                  Bytes{0xDB, 0x90, 0xC3}},     // upper case: hex text
         {"Db 0x90",                                   Bytes{0x90}},
         {"#$90#195",                                  Bytes{0x90, 195}},
-        {"kAA=",                                      Bytes{0x90, 0x00}},
-        {"ABCD",                                      Bytes{0xAB, 0xCD}},           // hex wins over base64
+        {"kAA=",                                      std::nullopt},                // base64 only when asked for
+        {"ABCD",                                      Bytes{0xAB, 0xCD}},
         {"C7 C",                                      std::nullopt},
         {"{256}",                                     std::nullopt},
         {"0x100",                                     std::nullopt},
@@ -112,6 +113,44 @@ TEST(ByteFormats, AnyReader) {
         // clang-format on
     };
     for (const Case& c : cases) EXPECT_EQ(readAnyBytes(c.text), c.bytes) << "\"" << c.text << "\"";
+}
+
+TEST(ByteFormats, AnyReaderNamesTheFirstUnreadableCharacter) {
+    struct Case {
+        string text;
+        size_t at;  // offset of the first character that could not be read
+    } cases[] = {
+        // clang-format off
+        // text                     at
+        {"zz 90",                   0},
+        {"  zz 90",                 2},
+        {"90 zz",                   3},
+        {"kAA=",                    0},
+        {"C7 C",                    3},           // an unpaired digit
+        {"C7 C0 x",                 6},
+        {"mov eax,1",               0},           // a comma makes it a list: "mov" is no number
+        {"0x90 0x1G0",              5},
+        {"0x90, 0x100",             6},
+        {"1,,2",                    2},
+        {"{1, 2",                   5},           // no closing brace: the end
+        {"{1, 300}",                4},
+        {"\"\\x55\\q\"",          5},           // unknown escape
+        {"b'\\x5'",                2},
+        {"db 90 zz",                6},
+        {"#$90#$GG",                4},
+        {"Zm9vYmFy",                0},
+        // clang-format on
+    };
+    for (const Case& c : cases) {
+        size_t at = 12345;
+        EXPECT_FALSE(readAnyBytes(c.text, &at)) << c.text;
+        EXPECT_EQ(at, c.at) << c.text;
+    }
+    size_t at = 0;
+    EXPECT_TRUE(readAnyBytes(" 90 C3 ", &at));
+    EXPECT_EQ(at, 7u);
+    // Base64 is read when named.
+    EXPECT_EQ(readBytes(ByteFormat::Base64, "kAA="), (Bytes{0x90, 0x00}));
 }
 
 TEST(NumberText, AddressesAreHexCountsDecimal) {

@@ -52,8 +52,6 @@ TEST(ReadableListing, NumbersAndSizeLetters) {
     for (const auto& c : cases) EXPECT_EQ(readableCommandText(c.engine), c.readable) << c.engine;
 }
 
-
-
 string listed(const uint8_t* bytes, uint32_t count, uint32_t address, DisasmRecord& record, int& length) {
     length = Disasm(bytes, count, address, &record, kListingMode);
     return readableListing(record, bytes, length > 0 ? size_t(length) : 0, address);
@@ -70,7 +68,8 @@ string termsSorted(const string& text) {
     size_t start = open + 1;
     for (size_t i = open + 1; i <= close; ++i) {
         if (text[i] == '+' || text[i] == '-' || i == close) {
-            if (i > start) terms.push_back((start > open + 1 ? text.substr(start - 1, 1) : "+") + text.substr(start, i - start));
+            if (i > start)
+                terms.push_back((start > open + 1 ? text.substr(start - 1, 1) : "+") + text.substr(start, i - start));
             start = i + 1;
         }
     }
@@ -141,8 +140,7 @@ TEST(ReadableListing, CorpusListingsAssembleBackToTheSameText) {
         while (at < chunk.size()) {
             DisasmRecord record;
             int length = 0;
-            const string text =
-                listed(chunk.data() + at, uint32_t(chunk.size() - at), address, record, length);
+            const string text = listed(chunk.data() + at, uint32_t(chunk.size() - at), address, record, length);
             if (length <= 0) break;
             const bool take = record.errorCode == ErrNone && index++ % stride == 0;
             if (take && text.starts_with("PREFIX")) {
@@ -160,20 +158,22 @@ TEST(ReadableListing, CorpusListingsAssembleBackToTheSameText) {
                     int againLength = 0;
                     back = listed(model.codeBytes, uint32_t(n), address, again, againLength);
                 }
-                if (termsSorted(back) != termsSorted(text) && failures.size() < 40) failures.push_back(text + "  ->  " + back);
+                if (termsSorted(back) != termsSorted(text) && failures.size() < 40)
+                    failures.push_back(text + "  ->  " + back);
             }
             at += size_t(length);
             address += uint32_t(length);
         }
     }
     EXPECT_GT(checked, 100000u);
-    EXPECT_TRUE(failures.empty()) << failures.size() << " listings do not read back, e.g.:\n" << [&] {
-        string all;
-        for (const string& f : failures) all += "  " + f + "\n";
-        return all;
-    }();
-    std::printf("checked %zu commands; aside: %zu PREFIX lines, %zu with 16-bit addressing\n", checked,
-                skippedPrefix, skipped16);
+    EXPECT_TRUE(failures.empty()) << failures.size() << " listings do not read back, e.g.:\n"
+                                  << [&] {
+                                         string all;
+                                         for (const string& f : failures) all += "  " + f + "\n";
+                                         return all;
+                                     }();
+    std::printf("checked %zu commands; aside: %zu PREFIX lines, %zu with 16-bit addressing\n", checked, skippedPrefix,
+                skipped16);
 }
 
 }  // namespace

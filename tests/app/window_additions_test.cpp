@@ -64,6 +64,9 @@ TEST_F(WindowAdditions, BaseAndShortestReachBothCommands) {
         {std::nullopt, true,     "mov eax,1",                 "B8 01 00 00 00",           "vev_uvi  -b 32 /tmp/3e8.tmp",            "mov eax,1"},
         {0x401000u,    false,    "mov eax,1|jmp 401000",      "C7 C0 01 00 00 00 EB F8",  "vev_uvi  -b 32 -o 0x401000 /tmp/3e8.tmp", "mov eax,1\r\njmp short 00401000"},
         {0x401000u,    true,     "add eax,1|call 401000",     "83 C0 01 E8 F8 FF FF FF",  "vev_uvi  -b 32 -o 0x401000 /tmp/3e8.tmp", "add eax,1\r\ncall 00401000"},
+        // Base 0 is a place like any other; bare names keep the window's 16-bit meaning.
+        {0u,           false,    "call 401000|jnb 10",        "E8 FB 0F 40 00 73 09",     "vev_uvi  -b 32 -o 0x0 /tmp/3e8.tmp",     "call 00401000\r\njnb short 00000010"},
+        {0u,           true,     "jmp 1000|pusha",            "E9 FB 0F 00 00 66 60",     "vev_uvi  -b 32 -o 0x0 /tmp/3e8.tmp",     "jmp 00001000\r\npusha"},
         // clang-format on
     };
     setHexMode();

@@ -67,18 +67,40 @@ TEST(KovrelCli, Asm) {
     const Case cases[] = {
         // clang-format off
         // arguments                                        standard input             status  output                                      error part
-        {"asm 'mov eax,1|ret'",                             "",                        0,      "C7 C0 01 00 00 00 C3\n",                   ""},
-        {"asm 'mov eax,1' ret",                             "",                        0,      "C7 C0 01 00 00 00 C3\n",                   ""},
-        {"asm",                                             "mov eax,1\r\nret\n",      0,      "C7 C0 01 00 00 00 C3\n",                   ""},
+        {"asm 'mov eax,1|ret'",                             "",                        0,      "B8 01 00 00 00 C3\n",                      ""},
+        {"asm 'mov eax,1' ret",                             "",                        0,      "B8 01 00 00 00 C3\n",                      ""},
+        {"asm",                                             "mov eax,1\r\nret\n",      0,      "B8 01 00 00 00 C3\n",                      ""},
+        {"asm --first 'mov eax,1|ret'",                     "",                        0,      "C7 C0 01 00 00 00 C3\n",                   ""},
+        {"asm --first 'mov eax,[ebp+8]'",                   "",                        0,      "8B 85 08 00 00 00\n",                      ""},
+        {"asm 'mov eax,[ebp+8]'",                           "",                        0,      "8B 45 08\n",                               ""},
         {"asm --shortest 'mov eax,1' 'add eax,1'",          "",                        0,      "B8 01 00 00 00 83 C0 01\n",                ""},
-        {"asm --format e 'mov eax,1|ret'",                  "",                        0,      "{199,192,1,0,0,0,195}\n",                  ""},
+        {"asm --first --shortest nop",                      "",                        2,      "",                                         "give --first or --shortest"},
+        {"asm --format e 'mov eax,1|ret'",                  "",                        0,      "{184,1,0,0,0,195}\n",                      ""},
         {"asm --format=py nop",                             "",                        0,      "b\"\\x90\"\n",                             ""},
         {"asm --format raw 'push ebp'",                     "",                        0,      "U",                                        ""},
         {"asm --base 0x401000 nop 'jmp 401000'",            "",                        0,      "90 EB FD\n",                               ""},
         {"asm --base 401000 'call 401000'",                 "",                        0,      "E8 FB FF FF FF\n",                         ""},
-        {"asm 'jmp 401000'",                                "",                        0,      "E9 97 0F 40 00\n",                         ""},
+        // Base 0 by default, and a real address like any other.
+        {"asm 'call 401000'",                               "",                        0,      "E8 FB 0F 40 00\n",                         ""},
+        {"asm --base 0 'call 401000'",                      "",                        0,      "E8 FB 0F 40 00\n",                         ""},
+        {"asm 'jmp 401000'",                                "",                        0,      "E9 FB 0F 40 00\n",                         ""},
+        {"asm 'jnb 10'",                                    "",                        0,      "73 0E\n",                                  ""},
+        {"asm 'jnb 10' --first",                            "",                        0,      "73 0E\n",                                  ""},
+        {"asm 'loop 1000'",                                 "",                        1,      "",                                         "Relative jump out of range"},
+        // Names without a size letter are the 32-bit forms; W names the 16-bit ones.
+        {"asm pusha pushf iret popa popf",                  "",                        0,      "60 9C CF 61 9D\n",                         ""},
+        {"asm 'loop 10' 'loope 10' 'loopne 10'",            "",                        0,      "E2 0E E1 0C E0 0A\n",                      ""},
+        {"asm pushaw pushad pushfw iretw 'loopw 10'",       "",                        0,      "66 60 60 66 9C 66 CF 67 E2 06\n",          ""},
+        // Spellings other assemblers take.
+        {"asm 'jae 10' 'jnae 10' 'setae al' 'setnae al'",   "",                        0,      "73 0E 72 0C 0F 93 C0 0F 92 C0\n",          ""},
+        {"asm 'cmovae eax,ecx' 'cmovnae eax,ecx'",          "",                        0,      "0F 43 C1 0F 42 C1\n",                      ""},
+        {"asm 'sal eax,1' 'sal ecx,cl' 'ret 8'",            "",                        0,      "D1 E0 D3 E1 C2 08 00\n",                   ""},
+        {"asm fninit fnclex 'fnstcw [eax]' 'fnstsw ax'",    "",                        0,      "DB E3 DB E2 D9 38 DF E0\n",                ""},
+        {"asm 'fnsave [eax]' 'fnstenv [eax]'",              "",                        0,      "DD 30 D9 30\n",                            ""},
+        {"asm 'SUB ESP,0C'",                                "",                        0,      "83 EC 0C\n",                               ""},
+        {"asm 'SUB ESP,C'",                                 "",                        1,      "",                                         "Unknown identifier"},
         {"asm --fit 4 nop",                                 "",                        0,      "90 90 90 90\n",                            ""},
-        {"asm --fit 0x2 'mov eax,1'",                       "",                        1,      "",                                         "6 bytes, longer than 2"},
+        {"asm --fit 0x2 'mov eax,1'",                       "",                        1,      "",                                         "5 bytes, longer than 2"},
         {"asm nop 'xyzzy eax'",                             "",                        1,      "",                                         "line 2, column 7: Unrecognized command: xyzzy eax"},
         {"asm",                                             "nop\n  nop |  mov eax,\n", 1,     "",                                         "line 2, column 18: Too few operands: mov eax,"},
         {"asm 'nop | 中 eax'",                              "",                        1,      "",                                         "line 1, column 7:"},
@@ -103,8 +125,38 @@ TEST(KovrelCli, Disasm) {
         {"disasm",                                    "0x90, 0xC3",
                                                            0,  "00000000  90                    NOP\n"
                                                                "00000001  C3                    RETN\n",                          ""},
-        {"disasm --json --base 10 x8ABAAAAww==",      "",  0,  "{\"address\":\"00000010\",\"bytes\":\"C7 C0 01 00 00 00\",\"text\":\"MOV EAX,1\"}\n"
-                                                               "{\"address\":\"00000016\",\"bytes\":\"C3\",\"text\":\"RETN\"}\n", ""},
+        {"disasm --json --base 10 --from base64 x8ABAAAAww==",
+                                                      "",  0,  "{\"address\":\"00000010\",\"bytes\":\"C7 C0 01 00 00 00\",\"text\":\"MOV EAX,1\",\"error\":null,\"comment\":null}\n"
+                                                               "{\"address\":\"00000016\",\"bytes\":\"C3\",\"text\":\"RETN\",\"error\":null,\"comment\":null}\n", ""},
+        {"disasm --json 8D C0 F0 90 FF FF",           "",  0,  "{\"address\":\"00000000\",\"bytes\":\"8D C0\",\"text\":\"LEA EAX,EAX\",\"error\":\"Illegal use of register\",\"comment\":null}\n"
+                                                               "{\"address\":\"00000002\",\"bytes\":\"F0 90\",\"text\":\"LOCK NOP\",\"error\":null,\"comment\":\"LOCK prefix\"}\n"
+                                                               "{\"address\":\"00000004\",\"bytes\":\"FF FF\",\"text\":\"???\",\"error\":\"Unknown command\",\"comment\":null}\n", ""},
+        {"disasm '8D C0 0F 01 D5 F0 90 FF FF'",       "",  0,  "00000000  8D C0                 LEA EAX,EAX  ; Illegal use of register\n"
+                                                               "00000002  0F 01 D5              LGDT EBP  ; Illegal use of register\n"
+                                                               "00000005  F0 90                 LOCK NOP  ; LOCK prefix\n"
+                                                               "00000007  FF FF                 ???  ; Unknown command\n",      ""},
+        {"disasm 83 EC 0C E8 EB FF FF FF 66 60 E9 00 00 00 00",
+                                                      "",  0,  "00000000  83 EC 0C              SUB ESP,0C\n"
+                                                               "00000003  E8 EB FF FF FF        CALL 0FFFFFFF3\n"
+                                                               "00000008  66 60                 PUSHAW\n"
+                                                               "0000000A  E9 00 00 00 00        JMP LONG 0000000F\n",           ""},
+        // Marked formats; base64 only when asked for.
+        {"disasm '{ 0x55, 0x8B }'",                   "",  0,  "00000000  55                    PUSH EBP\n"
+                                                               "00000001  8B                    ???  ; Command crosses end of memory block\n", ""},
+        {"disasm '\"\\x90\\xC3\"'",                   "",  0,  "00000000  90                    NOP\n"
+                                                               "00000001  C3                    RETN\n",                          ""},
+        {"disasm 0x90 0xC3",                          "",  0,  "00000000  90                    NOP\n"
+                                                               "00000001  C3                    RETN\n",                          ""},
+        {"disasm '{144,195}'",                        "",  0,  "00000000  90                    NOP\n"
+                                                               "00000001  C3                    RETN\n",                          ""},
+        {"disasm \"b'\\x90'\"",                      "",  0,  "00000000  90                    NOP\n",                          ""},
+        {"disasm db 90",                              "",  0,  "00000000  90                    NOP\n",                          ""},
+        {"disasm zz 90",                              "",  1,  "",                                                                    "cannot read 'z' at character 1"},
+        {"disasm 90 中",                              "",  1,  "",                                                                    "cannot read '中' at character 4"},
+        {"disasm kAA=",                               "",  1,  "",                                                                    "base64 with --from base64"},
+        {"disasm --from base64 kAA=",                 "",  0,  "00000000  90                    NOP\n"
+                                                               "00000001  00                    ???  ; Command crosses end of memory block\n", ""},
+        {"disasm --from nope 90",                     "",  2,  "",                                                                    "unknown format nope"},
         {"disasm --file " + file + " --offset 2 --length 5",
                                                       "",  0,  "00000002  B8 01 00 00 00        MOV EAX,1\n",                     ""},
         {"disasm --file " + file + " --offset 7",     "",  0,  "00000007  C3                    RETN\n",                          ""},
@@ -168,7 +220,18 @@ TEST(KovrelCli, HelpAndUsage) {
         EXPECT_EQ(help.status, 0) << command;
         EXPECT_EQ(help.out.rfind("usage: kovrel-cli " + command, 0), 0u) << help.out;
     }
-    check({"--help", "", 0, runCli("--help").out, ""});
+    // The overview names each command with what it does.
+    const CliRun overview = runCli("--help");
+    EXPECT_EQ(overview.status, 0);
+    EXPECT_EQ(overview.err, "");
+    EXPECT_EQ(overview.out.rfind("usage: kovrel-cli COMMAND [--help] ...  |  kovrel-cli --version\n", 0), 0u) << overview.out;
+    for (const char* line : {"  asm      assemble 32-bit x86 commands\n", "  disasm   list machine code\n",
+                             "  sig      make a wildcard signature\n", "  find     find a signature in a file\n"})
+        EXPECT_NE(overview.out.find(line), string::npos) << line << "in:\n" << overview.out;
+    check({"--version", "", 0, "kovrel-cli 3.2\n", ""});
+    // Numbers are hex unless they end in "."; said where users look.
+    EXPECT_NE(runCli("--help").out.find("hex unless they end in"), string::npos);
+    EXPECT_NE(runCli("asm --help").out.find("hex unless they end in"), string::npos);
     EXPECT_NE(runCli("--help").out.find("disasm"), string::npos);
     check({"", "", 2, "", "no command given"});
     check({"frobnicate", "", 2, "", "unknown command frobnicate"});

@@ -298,7 +298,13 @@ TEST_F(KovrelWindowTest, TheTimedMessageLeavesTheMainWindowUsable) {
     ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.openBox.second == "Kovrel：加载汇编库失败！"; }))
         << kovrel->describe();
     kovrel->click(window, design::kHexRadio);
-    EXPECT_TRUE(kovrel->waitState([](const WindowState& s) { return s.isChecked(design::kHexRadio); }, 2s))
+    // The click lands while the box is still open, whenever the box goes away.
+    WindowState seen;
+    ASSERT_TRUE(kovrel->waitState([&](const WindowState& s) {
+        seen = s;
+        return s.isChecked(design::kHexRadio) || s.openBox.second != "Kovrel：加载汇编库失败！";
+    })) << kovrel->describe();
+    EXPECT_TRUE(seen.isChecked(design::kHexRadio) && seen.openBox.second == "Kovrel：加载汇编库失败！")
         << "the main window did not take the click while the timed box was open";
 }
 

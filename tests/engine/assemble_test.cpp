@@ -68,7 +68,20 @@ const Case kCases[] = {
     {"MOV EAX", 0, 0, "", "", "Too few operands", kAtEnd},
     {"MOV EAX,EBX,ECX", 0, 0, "", "", "Too many operands", kAtEnd},
     {"PUSH EAX,EBX", 0, 0, "", "", "Too many operands", kAtEnd},
-    {"RET 8", 0, 0, "", "", "Too many operands", kAtEnd},
+    // Other assemblers' spellings, taken only where the engine's own gave an error.
+    {"RET 8", 0, 0, "C2 08 00", "", "", 0},
+    {"RET", 0, 0, "C3", "", "", 0},
+    {"JAE 70", 0, 0, "73 0A", "", "", 0},
+    {"JNAE 70", 1, 0, "0F 82 06 00 00 00", "", "", 0},
+    {"SETAE AL", 0, 0, "0F 93 C0", "FF FF C7", "", 0},
+    {"CMOVNAE EAX,ECX", 0, 0, "0F 42 C1", "", "", 0},
+    {"SAL ECX,CL", 0, 0, "D3 E1", "", "", 0},
+    {"FNINIT", 0, 0, "DB E3", "", "", 0},
+    {"FNSTSW AX", 0, 0, "DF E0", "", "", 0},
+    {"FNSTCW [EAX]", 0, 0, "D9 38", "", "", 0},
+    {"JAE EAX", 0, 0, "", "", "Unrecognized command", 4},
+    {"SAL EAX,EBX", 0, 0, "", "", "Unrecognized command", 4},
+    {"RET EAX", 0, 0, "", "", "Too many operands", kAtEnd},
     {"MOV EAX,BL", 0, 0, "", "", "Command does not support given operands", kAtEnd},
     {"MOV 1,EAX", 0, 0, "", "", "Command does not support given operands", kAtEnd},
     {"LEA EAX,EBX", 0, 0, "", "", "Command does not support given operands", kAtEnd},
@@ -430,6 +443,57 @@ TEST(Assemble, JumpFields) {
         EXPECT_EQ(model.jumpSize, c.jumpSize);
         EXPECT_EQ(model.jumpOffset, c.jumpOffset);
         EXPECT_EQ(model.jumpPosition, c.jumpPosition);
+    }
+}
+
+// AssembleWith: address 0 as a real place, and bare sized names as the 32-bit forms.
+TEST(Assemble, AssembleWithOptions) {
+    VB_SetOptions(0, 0, 0, 1);
+    const struct {
+        const char* line;
+        unsigned address;
+        int options;
+        const char* code;     // empty for an error
+        const char* message;  // on error
+    } cases[] = {
+        // clang-format off
+        // line          address  options                          code                  message
+        {"JMP 70",       0,       AsmAnyAddress,                   "EB 6E",              ""},
+        {"JMP 1000",     0,       AsmAnyAddress,                   "E9 FB 0F 00 00",     ""},
+        {"JMP 1000",     0,       0,                               "EB 00",              ""},
+        {"CALL 70",      0,       AsmAnyAddress,                   "E8 6B 00 00 00",     ""},
+        {"LOOP 1000",    0,       AsmAnyAddress,                   "",                   "Relative jump out of range"},
+        {"LOOP 1000",    100,     0,                               "",                   "Command does not support given operands"},
+        {"JMP SHORT 1000", 0,     AsmAnyAddress,                   "",                   "Relative jump out of range, use JMP LONG form"},
+        {"JMP 10",       100,     AsmAnyAddress,                   "EB AA",              ""},
+        {"JMP 10",       0x100,   AsmAnyAddress,                   "E9 0B FF FF FF",     ""},
+        {"PUSHA",        100,     0,                               "66 60",              ""},
+        {"PUSHA",        100,     AsmBareNames32,                  "60",                 ""},
+        {"PUSHAW",       100,     AsmBareNames32,                  "66 60",              ""},
+        {"PUSHAD",       100,     AsmBareNames32,                  "60",                 ""},
+        {"POPF",         100,     AsmBareNames32,                  "9D",                 ""},
+        {"IRET",         100,     AsmBareNames32,                  "CF",                 ""},
+        {"LOOP 0",       0,       AsmAnyAddress | AsmBareNames32,  "E2 FE",              ""},
+        {"LOOPE 0",      0,       AsmAnyAddress | AsmBareNames32,  "E1 FE",              ""},
+        {"LOOPNZ 0",     0,       AsmAnyAddress | AsmBareNames32,  "E0 FE",              ""},
+        {"LOOPW 0",      0,       AsmAnyAddress | AsmBareNames32,  "67 E2 FD",           ""},
+        {"JCXZ 0",       0,       AsmAnyAddress | AsmBareNames32,  "67 E3 FD",           ""},
+        {"CBW",          100,     AsmBareNames32,                  "66 98",              ""},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("line \"") + c.line + "\" at " + std::to_string(c.address) + " options " +
+                     std::to_string(c.options));
+        AsmModel model{};
+        char error[256];
+        const int result = AssembleWith(c.line, c.address, &model, 0, 0, error, c.options);
+        if (*c.code != '\0') {
+            ASSERT_GT(result, 0) << error;
+            EXPECT_EQ(hexText(model.codeBytes, size_t(result)), c.code);
+        } else {
+            EXPECT_LT(result, 0);
+            EXPECT_STREQ(error, c.message);
+        }
     }
 }
 

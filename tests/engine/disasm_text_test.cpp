@@ -92,6 +92,53 @@ TEST(DisasmText, OpcodeSweepListingsAgree) {
                 }
         }
     f.print("opcode sweep", comparer.classes());
+    EXPECT_GT(f.compared, 200000 / stride);
+    expectNoUnexplained(f);
+}
+
+// The memory forms behind 67 (16-bit addressing: string registers SI/DI, BX+SI pairs) and with
+// every SIB byte, each opcode bare and behind 66.
+TEST(DisasmText, AddressFormSweepListingsAgree) {
+    TextComparer comparer(keptClasses());
+    ASSERT_TRUE(comparer.ready());
+    TextFigures f(comparer.classes().size());
+    const unsigned char tail[] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x99, 0xAA, 0xBB};
+    const int stride = sampleStride();
+    std::vector<unsigned char> bytes;
+    auto isPrefix = [](int b) {
+        return b == 0x26 || b == 0x2E || b == 0x36 || b == 0x3E || b == 0x64 || b == 0x65 || b == 0x66 || b == 0x67 ||
+               b == 0xF0 || b == 0xF2 || b == 0xF3 || b == 0x0F;
+    };
+    for (int escape = 0; escape < 2; ++escape)
+        for (int op = 0; op < 256; ++op) {
+            if (!escape && isPrefix(op)) continue;
+            for (int operandSize : {0, 0x66}) {
+                // Behind 67: every ModRM byte (one-byte opcodes carry the string and XLAT forms).
+                for (int modrm = (op + operandSize) % stride; modrm < 256; modrm += stride) {
+                    bytes.assign({0x67});
+                    if (operandSize) bytes.push_back(0x66);
+                    if (escape) bytes.push_back(0x0F);
+                    bytes.push_back(static_cast<unsigned char>(op));
+                    bytes.push_back(static_cast<unsigned char>(modrm));
+                    bytes.insert(bytes.end(), std::begin(tail), std::end(tail));
+                    comparer.compare(bytes.data(), bytes.size(), 0x401000, f);
+                }
+                // Every SIB byte under the three memory mods, reg field 2.
+                for (int mod : {0x00, 0x40, 0x80})
+                    for (int sib = (op + mod) % stride; sib < 256; sib += stride) {
+                        bytes.clear();
+                        if (operandSize) bytes.push_back(0x66);
+                        if (escape) bytes.push_back(0x0F);
+                        bytes.push_back(static_cast<unsigned char>(op));
+                        bytes.push_back(static_cast<unsigned char>(mod | 0x14));
+                        bytes.push_back(static_cast<unsigned char>(sib));
+                        bytes.insert(bytes.end(), std::begin(tail), std::end(tail));
+                        comparer.compare(bytes.data(), bytes.size(), 0x401000, f);
+                    }
+            }
+        }
+    f.print("address form sweep", comparer.classes());
+    EXPECT_GT(f.compared, 300000 / stride);
     expectNoUnexplained(f);
 }
 
@@ -122,6 +169,44 @@ TEST(DisasmText, KeptClassesHaveExamples) {
         ASSERT_LT(klass, comparer.classes().size()) << e.klass;
         EXPECT_EQ(f.kept[klass], 1) << e.klass << ": " << e.bytes;
         EXPECT_EQ(f.agreeing, 0) << e.bytes;
+    }
+}
+
+// ...and a near miss of each, a listing that would be false, stays out of it.
+TEST(DisasmText, KeptClassesRefuseNearMisses) {
+    struct NearMiss {
+        const char* klass;
+        const char* bytes;
+        const char* listing;  // what a faulty Disasm would list
+    };
+    const NearMiss misses[] = {
+        // clang-format off
+        // The prefix that ends the run must repeat a group: 66 then 67 is one command.
+        {"repeated prefix",       "66 67 90",       "PREFIX DATASIZE:"},
+        {"repeated prefix",       "66 F3 90",       "PREFIX DATASIZE:"},
+        // The bytes after F0 must be the command listed.
+        {"LOCK the CPU refuses",  "F0 89 44 24 1C", "LOCK MOV [ESP+1C],EBX"},
+        {"LOCK the CPU refuses",  "F0 89 44 24 1C", "LOCK MOV [ESP+1D],EAX"},
+        {"LOCK the CPU refuses",  "F0 01 C8",       "LOCK ADD ECX,EAX"},
+        // A segment on LEA only when the bytes hold its prefix.
+        {"segment prefix on LEA", "8D 74 26 00",    "LEA ESI,FS:[ESI]"},
+        {"segment prefix on LEA", "64 8D 74 26 00", "LEA ESI,GS:[ESI]"},
+        // XCHG: the same registers at the same size, and the same prefixes.
+        {"XCHG operand order",    "92",             "XCHG DX,AX"},
+        {"XCHG operand order",    "66 92",          "XCHG EAX,EDX"},
+        {"XCHG operand order",    "92",             "LOCK XCHG EAX,EDX"},
+        {"XCHG operand order",    "87 C2",          "XCHG EDX,ECX"},
+        // clang-format on
+    };
+    TextComparer comparer(keptClasses());
+    ASSERT_TRUE(comparer.ready());
+    for (const NearMiss& m : misses) {
+        const auto bytes = kovrel::testing::parseHex(m.bytes);
+        const kovrel::testing::TextCase c = comparer.makeCase(bytes.data(), bytes.size(), m.listing);
+        for (const auto& klass : comparer.classes()) {
+            if (std::string(klass.name) != m.klass) continue;
+            EXPECT_FALSE(klass.applies(c)) << m.klass << ": " << m.bytes << " listed " << m.listing;
+        }
     }
 }
 
@@ -164,8 +249,18 @@ TEST(DisasmText, NormaliserMergesPresentation) {
         {"RETF",                                     "ret far",                          32, 32},
         {"FADD ST(0),ST(1)",                         "fadd st0, st1",                    32, 32},
         {"FXCH ST(1)",                               "fxch st0, st1",                    32, 32},
-        {"REP MOVS DWORD PTR [EDI],DWORD PTR [ESI]", "rep movsd",                        32, 32},
-        {"XLAT BYTE PTR [EBX+AL]",                   "xlat",                             8,  32},
+        {"REP MOVS DWORD PTR [EDI],DWORD PTR [ESI]", "rep movsd dword ptr es:[edi], dword ptr [esi]", 32, 32},
+        {"REP MOVS DWORD PTR ES:[EDI],DWORD PTR DS:[ESI]", "rep movsd dword ptr es:[edi], dword ptr ds:[esi]", 32, 32},
+        {"MOVS WORD PTR ES:[DI],WORD PTR CS:[SI]",   "movsw word ptr es:[di], word ptr cs:[si]", 16, 16},
+        {"OUTS DX,BYTE PTR DS:[ESI]",                "outsb dx, byte ptr [esi]",         8,  32},
+        {"LODS DWORD PTR DS:[ESI]",                  "lodsd eax, dword ptr [esi]",       32, 32},
+        {"STOS BYTE PTR ES:[EDI]",                   "stosb byte ptr es:[edi], al",      8,  32},
+        {"XLAT BYTE PTR [EBX+AL]",                   "xlat byte ptr ds:[ebx]",           8,  32},
+        {"FADD ST(0),ST(3)",                         "fadd st3",                         32, 32},
+        {"FADDP ST(3),ST(0)",                        "faddp st3",                        32, 32},
+        {"NOP DWORD PTR [EAX]",                      "nop dword ptr [eax], eax",         32, 32},
+        {"OR BYTE PTR DS:[EAX],F0",                  "or byte ptr [eax], 0xF0",          8,  32},
+        {"OR BYTE PTR DS:[EAX],-10",                 "or byte ptr [eax], 0xF0",          8,  32},
         {"AAM",                                      "aam 0x0A",                         8,  32},
         {"PUSHAD",                                   "pushal",                           32, 32},
         {"LOOPD SHORT 00401000",                     "loop 0x00401000",                  32, 32},
@@ -184,7 +279,13 @@ TEST(DisasmText, NormaliserMergesPresentation) {
 // ...and keeps every difference of register, number, operand order, mnemonic or size.
 TEST(DisasmText, NormaliserKeepsMeaning) {
     using kovrel::testing::NumberStyle;
-    const std::pair<const char*, const char*> cases[] = {
+    struct Case {
+        const char* ours;
+        const char* theirs;
+        int operandBits = 32;
+        int addressBits = 32;
+    };
+    const Case cases[] = {
         // clang-format off
         {"PEXTRW ECX,MM0,3",          "pextrw eax, mm1, 0x03"},
         {"MOV EAX,ECX",               "mov ecx, eax"},
@@ -200,12 +301,34 @@ TEST(DisasmText, NormaliserKeepsMeaning) {
         {"FADD ST(0),ST(1)",          "fadd st1, st0"},
         {"SHL EAX,CL",                "shl eax"},
         {"IN AL,DX",                  "in eax, dx"},
+        // Operand counts that differ where nothing is implicit.
+        {"ADD EAX,5",                 "add 5"},
+        {"ADD EAX,5",                 "add eax"},
+        {"TEST AL,AL",                "test al"},
+        {"FADD ST(3),ST",             "fadd st3"},
+        {"FADD ST,ST(3)",             "fadd st0"},
+        {"FADDP ST(3),ST",            "faddp st0"},
+        {"SHL EAX,1",                 "shl eax"},
+        {"IN AL,DX",                  "in al"},
+        {"LODS DWORD PTR [ESI]",      "lodsd eax"},
+        // String commands keep register, address size, segment and DX.
+        {"MOVS BYTE PTR [EDI],BYTE PTR [ESI]", "movsb byte ptr es:[di], byte ptr [si]"},
+        {"MOVS BYTE PTR [EDI],BYTE PTR [ESI]", "movsb byte ptr es:[edi], byte ptr fs:[esi]"},
+        {"OUTS DX,BYTE PTR ES:[EDI]", "outsb dx, byte ptr [esi]"},
+        {"OUTS DX,BYTE PTR [ESI]",    "outsb byte ptr [esi]"},
+        {"REPE CMPS BYTE PTR ES:[EDI],BYTE PTR DS:[ESI]", "repe cmpsb byte ptr [esi], byte ptr es:[edi]"},
+        {"XLAT BYTE PTR FS:[EBX+AL]", "xlat byte ptr ds:[ebx]"},
+        // Numbers as written: a byte operand written with 32 bits.
+        {"OR BYTE PTR DS:[EAX],FFFFFFF0", "or byte ptr [eax], 0xF0", 8},
+        {"ADD AL,-80",                "add al, 0x180", 8},
+        {"MOV AX,1FFFF",              "mov ax, 0xFFFF", 16},
+        {"MOV EAX,[BX+1FFFF]",        "mov eax, [bx+0xFFFF]", 32, 16},
         // clang-format on
     };
-    for (const auto& [ours, theirs] : cases) {
-        const auto a = kovrel::testing::normaliseListing(ours, NumberStyle::BareHex, 32, 32);
-        const auto b = kovrel::testing::normaliseListing(theirs, NumberStyle::Prefixed, 32, 32);
-        EXPECT_FALSE(kovrel::testing::sameListing(a, b)) << ours << " | " << theirs;
+    for (const Case& c : cases) {
+        const auto a = kovrel::testing::normaliseListing(c.ours, NumberStyle::BareHex, c.operandBits, c.addressBits);
+        const auto b = kovrel::testing::normaliseListing(c.theirs, NumberStyle::Prefixed, c.operandBits, c.addressBits);
+        EXPECT_FALSE(kovrel::testing::sameListing(a, b)) << c.ours << " | " << c.theirs;
     }
 }
 

@@ -74,5 +74,5 @@ echo "updater: $(head -1 "$scratch/updater.log")"
 [ -z "$(ls -A "$scratch/start")" ] || fail "files written into the start folder: $(ls -A "$scratch/start")"
 
 out=$(kovrel-cli asm "mov eax,1|ret")
-[ "$out" = "C7 C0 01 00 00 00 C3" ] || fail "kovrel-cli asm printed '$out'"
+[ "$out" = "B8 01 00 00 00 C3" ] || fail "kovrel-cli asm printed '$out'"
 echo "kovrel-cli asm \"mov eax,1|ret\": $out"

@@ -108,10 +108,24 @@ TEST_F(PosixServicesTest, RunsConsoleToolsIntoANewFile) {
         files_.remove(out);
     }
     const std::string out = (root_ / "slow").string();
+    // A program that waits for its input: it ends only after the caller, called back while it
+    // runs, has written to the pipe it reads.
+    const std::string fifo = (root_ / "input").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     int waits = 0;
-    // A program that ends by itself after a fifth of a second.
-    ASSERT_TRUE(processes_.runConsoleToolToFile("timeout 0.2 tail -f /dev/null", out, [&] { ++waits; }));
-    EXPECT_GE(waits, 5) << "the caller is called back while the program runs";
+    bool written = false;
+    ASSERT_TRUE(processes_.runConsoleToolToFile("head -c 2 " + fifo, out, [&] {
+        ++waits;
+        if (written || waits < 3) return;
+        const int pipe = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // fails until the reader opened it
+        if (pipe < 0) return;
+        written = ::write(pipe, "ok", 2) == 2;
+        ::close(pipe);
+    }));
+    EXPECT_TRUE(written) << "the caller is called back while the program runs";
+    EXPECT_EQ(files_.read(out), "ok");
+    files_.remove(out);
+    ASSERT_TRUE(files_.write(out, ""));
     EXPECT_FALSE(processes_.runConsoleToolToFile("printf new", out, {})) << "a file already there is never reused";
     EXPECT_EQ(files_.read(out), "");
 }

@@ -52,6 +52,12 @@ inline std::string trim(std::string_view s) {
 
 inline uint64_t mask(uint64_t v, int bits) { return bits >= 64 ? v : v & ((uint64_t(1) << bits) - 1); }
 
+// Whether a number as written fits `bits`, read as unsigned or as signed.
+inline bool fits(int64_t v, int bits) {
+    if (bits >= 64) return true;
+    return v >= 0 ? uint64_t(v) < (uint64_t(1) << bits) : v >= -(int64_t(1) << (bits - 1));
+}
+
 inline std::string hex(uint64_t v) {
     static const char digits[] = "0123456789ABCDEF";
     std::string s;
@@ -130,6 +136,7 @@ inline bool memoryOperand(std::string_view inside, std::string segment, NumberSt
     int scale = 0;
     uint64_t disp = 0;
     bool hasDisp = false;
+    bool tooWide = false;  // a displacement written wider than the address
     size_t i = 0;
     while (i < inside.size()) {
         char sign = '+';
@@ -164,6 +171,7 @@ inline bool memoryOperand(std::string_view inside, std::string segment, NumberSt
         }
         int64_t v;
         if (termScale || !parseNumber(term, style, v)) return false;
+        if (!fits(v, addressBits)) tooWide = true;
         disp += sign == '-' ? uint64_t(-v) : uint64_t(v);
         hasDisp = true;
     }
@@ -186,6 +194,7 @@ inline bool memoryOperand(std::string_view inside, std::string segment, NumberSt
     if (hasDisp && disp) out += (base.empty() && index.empty() ? "#" : "+#") + hex(disp);
     if (base.empty() && index.empty() && !(hasDisp && disp)) out += "#0";
     out += "]";
+    if (tooWide) out += "!wide";
     return true;
 }
 
@@ -241,7 +250,8 @@ inline bool operand(std::string_view raw, NumberStyle style, int operandBits, in
     }
     int64_t v;
     if (!parseNumber(s, style, v)) return false;
-    out.text = "#" + hex(mask(uint64_t(v), operandBits));
+    // A number wider than the operand (FFFFFFF0 for a byte) is kept as written: a difference.
+    out.text = fits(v, operandBits) ? "#" + hex(mask(uint64_t(v), operandBits)) : "#!" + hex(uint64_t(v));
     return true;
 }
 
@@ -296,12 +306,15 @@ inline const std::map<std::string, std::string>& synonyms() {
     return table;
 }
 
-// String commands: "movs byte ptr [edi],byte ptr [esi]" and "movsb" both become "movs.1"
-// with no operands; the operands are implicit in the opcode (Zydis does not show a segment
-// override on the source either).
+// String commands: "movs byte ptr [edi],byte ptr [esi]" and "movsb" both become "movs.1";
+// the operands that are written stay (address register, segment override, DX). ES on the
+// destination cannot be overridden, so "es:" before [edi] or [di] is dropped. XLAT's "+al" is
+// part of its fixed form and is dropped too.
 inline void stringCommand(NormalListing& l) {
-    if (l.mnemonic == "xlat") {  // [ebx+al] is implicit too; Zydis hides even a segment override
-        l.operands.clear();
+    if (l.mnemonic == "xlat") {
+        for (auto& o : l.operands)
+            if (const size_t at = o.text.find("+al*1]"); at != std::string::npos) o.text.erase(at, 5);
+        for (auto& o : l.operands) o.size = 0;
         return;
     }
     static const char* const heads[] = {"movs", "cmps", "stos", "lods", "scas", "ins", "outs"};
@@ -317,11 +330,47 @@ inline void stringCommand(NormalListing& l) {
         else if (tail == "d") size = 4;
         else if (!tail.empty()) return;
         for (const auto& o : l.operands)
-            if (o.size) size = o.size;
+            if (o.size && o.text.find('[') != std::string::npos) size = o.size;
         l.mnemonic = h + "." + std::to_string(size);
-        l.operands.clear();
+        for (auto& o : l.operands)
+            if (o.text.compare(0, 7, "es:[edi") == 0 || o.text.compare(0, 6, "es:[di") == 0) o.text.erase(0, 3);
         return;
     }
+}
+
+// Operands a side may leave unwritten because the command fixes them: by mnemonic (after
+// normalising), the operand and whether it stands first or last. Nowhere else is one dropped.
+struct ImplicitOperand {
+    const char* mnemonic;
+    const char* operand;
+    bool first;
+};
+inline const std::vector<ImplicitOperand>& implicitOperands() {
+    static const std::vector<ImplicitOperand> table = [] {
+        std::vector<ImplicitOperand> t;
+        // x87 arithmetic and compares: "fadd st3" is fadd st0,st3; the popping forms keep st0 last.
+        for (const char* m : {"fadd",   "fsub",    "fsubr",  "fmul",    "fdiv",    "fdivr",    "fcom",   "fcomp",
+                              "fucom",  "fucomp",  "fcomi",  "fcomip",  "fucomi",  "fucomip",  "fxch",   "fcmovb",
+                              "fcmove", "fcmovbe", "fcmovu", "fcmovnb", "fcmovne", "fcmovnbe", "fcmovnu"})
+            t.push_back({m, "st0", true});
+        for (const char* m : {"faddp", "fsubp", "fsubrp", "fmulp", "fdivp", "fdivrp"}) t.push_back({m, "st0", false});
+        // The reg field of the hint NOP (0F 1F /r) means nothing; Zydis shows it as a register.
+        for (const char* r :
+             {"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi", "ax", "cx", "dx", "bx", "sp", "bp", "si", "di"})
+            t.push_back({"nop", r, false});
+        // The accumulator of LODS, SCAS (first) and STOS (last), at the command's size.
+        t.insert(t.end(), {{"lods.1", "al", true},
+                           {"lods.2", "ax", true},
+                           {"lods.4", "eax", true},
+                           {"scas.1", "al", true},
+                           {"scas.2", "ax", true},
+                           {"scas.4", "eax", true},
+                           {"stos.1", "al", false},
+                           {"stos.2", "ax", false},
+                           {"stos.4", "eax", false}});
+        return t;
+    }();
+    return table;
 }
 
 }  // namespace normaliser_detail

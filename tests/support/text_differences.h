@@ -26,6 +26,10 @@ struct PeerListing {
     std::string text;
     int operandBits = 32;
     int addressBits = 32;
+    // String commands: the operands the CPU uses, from Zydis's operand array (memory operands
+    // with their segment, base and size, and DX), in Intel order; Zydis's text hides them.
+    bool stringCommand = false;
+    std::vector<std::string> stringOperands;
 };
 
 class ZydisPeer {
@@ -48,6 +52,23 @@ public:
         out.text = buffer;
         out.operandBits = insn.operand_width ? insn.operand_width : 32;
         out.addressBits = insn.address_width ? insn.address_width : 32;
+        const bool io = insn.mnemonic == ZYDIS_MNEMONIC_INSB || insn.mnemonic == ZYDIS_MNEMONIC_INSW ||
+                        insn.mnemonic == ZYDIS_MNEMONIC_INSD || insn.mnemonic == ZYDIS_MNEMONIC_OUTSB ||
+                        insn.mnemonic == ZYDIS_MNEMONIC_OUTSW || insn.mnemonic == ZYDIS_MNEMONIC_OUTSD;
+        out.stringCommand = insn.meta.category == ZYDIS_CATEGORY_STRINGOP || io || insn.mnemonic == ZYDIS_MNEMONIC_XLAT;
+        if (out.stringCommand)
+            for (int i = 0; i < insn.operand_count; ++i) {
+                const ZydisDecodedOperand& o = ops[i];
+                if (o.type == ZYDIS_OPERAND_TYPE_MEMORY) {
+                    static const char* const sizes[] = {"", "byte", "word", "", "dword"};
+                    const unsigned bytes = o.size / 8;
+                    out.stringOperands.push_back(std::string(bytes <= 4 ? sizes[bytes] : "") + " ptr " +
+                                                 ZydisRegisterGetString(o.mem.segment) + ":[" +
+                                                 ZydisRegisterGetString(o.mem.base) + "]");
+                } else if (o.type == ZYDIS_OPERAND_TYPE_REGISTER && o.reg.value == ZYDIS_REGISTER_DX) {
+                    out.stringOperands.push_back("dx");
+                }
+            }
         return out;
     }
 
@@ -90,6 +111,7 @@ struct TextCase {
     const unsigned char* bytes = nullptr;
     size_t size = 0;
     size_t opcode = 0;  // index of the first byte after the legacy prefixes
+    unsigned address = 0x401000;
     DisasmRecord record;
     int length = 0;
     PeerListing reference;  // Zydis
@@ -100,6 +122,7 @@ struct TextCase {
 struct KeptClass {
     const char* name;
     const char* reason;
+    bool listingsOnly;  // judges the two listings alone, without the bytes
     std::function<bool(const TextCase&)> applies;
 };
 
@@ -133,8 +156,9 @@ inline bool hasLegacyPrefix(const TextCase& c, unsigned char prefix) {
 }
 
 // Same command after normalising: mnemonic, operands in order, sizes where both give one.
-// An operand that only one side shows and that the other leaves implicit (st0, the
-// accumulator, dx) does not count.
+// Where one side writes one operand more, it may be dropped only where the command fixes it
+// (normaliser_detail::implicitOperands): st0 of the x87 forms, the accumulator of LODS, SCAS
+// and STOS, in its place.
 inline bool sameListing(const NormalListing& a, const NormalListing& b) {
     if (!a.parsed || !b.parsed) return false;
     if (a.prefixes != b.prefixes || a.mnemonic != b.mnemonic) return false;
@@ -147,23 +171,18 @@ inline bool sameListing(const NormalListing& a, const NormalListing& b) {
         return true;
     };
     if (a.operands.size() == b.operands.size()) return equal(a.operands, b.operands);
-    // The longer list may name implicit operands the other leaves out: drop them one at a
-    // time (never more than the lengths differ) and compare the rest in order.
-    const auto implicitCandidate = [](const NormalOperand& o) {
-        return o.text == "st0" || o.text == "al" || o.text == "ax" || o.text == "eax" || o.text == "dx";
-    };
-    std::function<bool(const std::vector<NormalOperand>&, const std::vector<NormalOperand>&)> match =
-        [&](const std::vector<NormalOperand>& longer, const std::vector<NormalOperand>& shorter) {
-            if (longer.size() == shorter.size()) return equal(longer, shorter);
-            for (size_t i = 0; i < longer.size(); ++i) {
-                if (!implicitCandidate(longer[i])) continue;
-                std::vector<NormalOperand> fewer = longer;
-                fewer.erase(fewer.begin() + long(i));
-                if (match(fewer, shorter)) return true;
-            }
-            return false;
-        };
-    return a.operands.size() > b.operands.size() ? match(a.operands, b.operands) : match(b.operands, a.operands);
+    const std::vector<NormalOperand>& longer = a.operands.size() > b.operands.size() ? a.operands : b.operands;
+    const std::vector<NormalOperand>& shorter = a.operands.size() > b.operands.size() ? b.operands : a.operands;
+    if (longer.size() != shorter.size() + 1) return false;
+    for (const auto& implicit : normaliser_detail::implicitOperands()) {
+        if (a.mnemonic != implicit.mnemonic) continue;
+        const size_t at = implicit.first ? 0 : longer.size() - 1;
+        if (longer[at].text != implicit.operand) continue;
+        std::vector<NormalOperand> fewer = longer;
+        fewer.erase(fewer.begin() + long(at));
+        if (equal(fewer, shorter)) return true;
+    }
+    return false;
 }
 
 struct TextFigures {
@@ -209,6 +228,7 @@ public:
         TextCase c;
         c.bytes = p;
         c.size = size;
+        c.address = address;
         c.opcode = afterLegacyPrefixes(p, size);
         c.length = Disasm(p, unsigned(size), address, &c.record, 4);
         ++f.commands;
@@ -216,6 +236,31 @@ public:
         const Verdict v = judge(c, address, f);
         if (verdict) *verdict = v;
         return c.length;
+    }
+
+    // The case the classes would judge for these bytes, with Disasm's listing replaced by
+    // ownText when one is given: near misses of a class are made this way.
+    TextCase makeCase(const unsigned char* p, size_t size, const char* ownText = nullptr) const {
+        TextCase c;
+        c.bytes = p;
+        c.size = size;
+        c.opcode = afterLegacyPrefixes(p, size);
+        c.length = Disasm(p, unsigned(size), 0x401000, &c.record, 4);
+        c.reference = zydis_.decode(p, size, 0x401000);
+        const int opBits = c.reference.ok ? c.reference.operandBits : 32;
+        const int addrBits = c.reference.ok ? c.reference.addressBits : 32;
+        c.own = normaliseListing(ownText ? ownText : c.record.commandText, NumberStyle::BareHex, opBits, addrBits);
+        if (c.reference.ok)
+            c.theirs = normaliseListing(theirText(c.reference), NumberStyle::Prefixed, opBits, addrBits);
+        return c;
+    }
+
+    // Zydis's text with the operands of a string command written out.
+    static std::string theirText(const PeerListing& reference) {
+        std::string text = reference.text;
+        for (size_t i = 0; i < reference.stringOperands.size(); ++i)
+            text += (i ? "," : " ") + reference.stringOperands[i];
+        return text;
     }
 
 private:
@@ -243,7 +288,7 @@ private:
         c.own = normaliseListing(c.record.commandText, NumberStyle::BareHex, opBits, addrBits);
         if (c.reference.ok) {
             ++f.compared;
-            c.theirs = normaliseListing(c.reference.text, NumberStyle::Prefixed, opBits, addrBits);
+            c.theirs = normaliseListing(theirText(c.reference), NumberStyle::Prefixed, opBits, addrBits);
             const PeerListing cs = capstone_.decode(c.bytes, c.size, address);
             if (!cs.ok || cs.length != c.reference.length ||
                 !sameListing(normaliseListing(cs.text, NumberStyle::Prefixed, opBits, addrBits), c.theirs))

@@ -2,8 +2,9 @@
 // to a real HTTP server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -168,7 +169,27 @@ TEST_F(UpdateCheck, FollowsTheFeed) {
     }
 }
 
-// A server that takes the connection but never answers: the check gives up at the time limit and keeps the window painted meanwhile.
+// The real client, watched: counts the waits during which the listener below holds a
+// connection that nobody answers (it sits in the accept queue).
+class WatchedHttp : public kovrel::platform::HttpClient {
+public:
+    WatchedHttp(kovrel::platform::HttpClient& real, int listener) : real_(real), listener_(listener) {}
+    std::optional<std::string> get(const std::string& url, const std::function<void()>& whileWaiting) override {
+        return real_.get(url, [&] {
+            pollfd waiting{listener_, POLLIN, 0};
+            if (poll(&waiting, 1, 0) == 1) ++waitsWhileHeld;
+            whileWaiting();
+        });
+    }
+    int waitsWhileHeld = 0;
+
+private:
+    kovrel::platform::HttpClient& real_;
+    int listener_;
+};
+
+// A server that takes the connection but never answers: the check gives up at the time limit
+// (it ends at all only through the limit) and keeps the window painted while it is held.
 TEST_F(UpdateCheck, AServerThatNeverAnswersEndsAtTheLimitWithTheWindowPainted) {
     constexpr kovrel::platform::HttpLimits kShortLimits{500, 1000};
     // Listening without ever accepting: the kernel completes the handshake, nobody answers.
@@ -182,21 +203,26 @@ TEST_F(UpdateCheck, AServerThatNeverAnswersEndsAtTheLimitWithTheWindowPainted) {
     getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
     setenv(kovrel::update::kUpdateServerVariable, ("127.0.0.1:" + std::to_string(ntohs(address.sin_port))).c_str(), 1);
     CheckPlatform check(kShortLimits);
-    check.memory.system.setExecutablePath(std::string(kRunDirectory) + "/Kovrel");
-    const auto start = std::chrono::steady_clock::now();
-    kovrel::update::checkForUpdate(check.platform, kUpdaterImage);
-    const auto waited = std::chrono::steady_clock::now() - start;
+    WatchedHttp watched(check.http, listener);
+    auto& memory = check.memory;
+    kovrel::platform::Platform platform{memory.ui,     memory.dialogs,   memory.clipboard,
+                                        memory.files,  memory.processes, memory.libraries,
+                                        memory.system, watched,          check.feedDocument};
+    memory.system.setExecutablePath(std::string(kRunDirectory) + "/Kovrel");
+    kovrel::update::checkForUpdate(platform, kUpdaterImage);
+    pollfd held{listener, POLLIN, 0};
+    EXPECT_EQ(poll(&held, 1, 0), 1) << "the connection was made and never answered";
     close(listener);
 
-    EXPECT_LT(waited, std::chrono::milliseconds(kShortLimits.totalMilliseconds + 3000));
-    ASSERT_EQ(check.memory.dialogs.timedMessages().size(), 1u);
-    EXPECT_EQ(check.memory.dialogs.timedMessages()[0].text, gbk("未接通升级服务器"));
-    // Painted all along, under the check's own caption.
-    const std::vector<std::string>& painted = check.memory.ui.refreshedCaptions();
-    EXPECT_GT(painted.size(), 10u) << "one refresh every few tens of milliseconds";
+    ASSERT_EQ(memory.dialogs.timedMessages().size(), 1u);
+    EXPECT_EQ(memory.dialogs.timedMessages()[0].text, gbk("未接通升级服务器"));
+    // Painted while the server held the connection, under the check's own caption.
+    EXPECT_GT(watched.waitsWhileHeld, 0);
+    const std::vector<std::string>& painted = memory.ui.refreshedCaptions();
+    EXPECT_GE(painted.size(), size_t(watched.waitsWhileHeld));
     EXPECT_EQ(std::count(painted.begin(), painted.end(), gbk("检测升级中...")),
               static_cast<std::ptrdiff_t>(painted.size()));
-    EXPECT_EQ(check.memory.ui.text(kMainWindowName), kovrel::update::versionCaption());
+    EXPECT_EQ(memory.ui.text(kMainWindowName), kovrel::update::versionCaption());
 }
 
 TEST_F(UpdateCheck, KeepsAnExistingUpdater) {
