@@ -99,6 +99,62 @@ void BM_Assemble(benchmark::State& state) {
 }
 BENCHMARK(BM_Assemble)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The shortest encoding as the command line asks for it: one AssembleWith call with
+// AsmShortest, and (for comparison) the walk over every attempt and constSize that a caller
+// without it makes.
+double gShortestRate = 0;
+double gShortestWalkRate = 0;
+constexpr int kToolOptions = AsmAnyAddress | AsmBareNames32;
+constexpr int kWalkAttempts = 16;
+
+int walkShortest(const Listed& c, AsmModel& best, char (&error)[256]) {
+    const int first = AssembleWith(c.text.c_str(), c.address, &best, 0, 0, error, kToolOptions);
+    if (first <= 0) return first;
+    for (int attempt = 0; attempt < kWalkAttempts; ++attempt) {
+        bool anyFits = false;
+        for (int constSize = 0; constSize < 4; ++constSize) {
+            if (attempt == 0 && constSize == 0) continue;
+            AsmModel candidate;
+            const int n = AssembleWith(c.text.c_str(), c.address, &candidate, attempt, constSize, error, kToolOptions);
+            if (n <= 0) continue;
+            anyFits = true;
+            if (n < best.codeLength) best = candidate;
+        }
+        if (!anyFits && attempt > 0) break;
+    }
+    return best.codeLength;
+}
+
+template <bool Walk>
+void BM_AssembleShortest(benchmark::State& state) {
+    const Workload& w = workload();
+    if (w.commands.empty()) {
+        state.SkipWithError("corpus missing");
+        return;
+    }
+    VB_SetOptions(0, 0, 0, 1);
+    AsmModel model;
+    char error[256];
+    size_t lines = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        for (const Listed& c : w.commands) {
+            if constexpr (Walk) {
+                walkShortest(c, model, error);
+            } else {
+                AssembleWith(c.text.c_str(), c.address, &model, 0, 0, error, kToolOptions | AsmShortest);
+            }
+            benchmark::DoNotOptimize(model);
+        }
+        lines += w.commands.size();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    (Walk ? gShortestWalkRate : gShortestRate) = double(lines) / seconds;
+    state.SetItemsProcessed(int64_t(lines));
+}
+BENCHMARK(BM_AssembleShortest<false>)->Name("BM_AssembleShortest")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_AssembleShortest<true>)->Name("BM_AssembleShortestWalk")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 void BM_DisasmListing(benchmark::State& state) {
     const Workload& w = workload();
     if (w.chunks.empty()) {
@@ -321,9 +377,15 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     if (!gNasmSource.empty()) std::filesystem::remove_all(std::filesystem::path(gNasmSource).parent_path());
     std::printf("\nAssemble:          %12.0f lines/s\n", gAssembleRate);
+    std::printf("Shortest:          %12.0f lines/s (walking the attempts: %.0f)\n", gShortestRate, gShortestWalkRate);
     std::printf("Disasm (listing):  %12.0f commands/s\n", gDisasmRate);
     std::printf("NASM (process):    %12.0f lines/s over %zu lines\n", gNasmRate, gNasmLineCount);
     if (gNasmRate > 0 && gAssembleRate > 0) std::printf("Assemble / NASM:   %12.1fx\n", gAssembleRate / gNasmRate);
     if (gDisasmRate > 0 && gAssembleRate > 0) std::printf("Assemble / Disasm: %12.2fx\n", gAssembleRate / gDisasmRate);
+    // The cost of the shortest encoding against the first one (above 1: the shortest is slower).
+    if (gShortestRate > 0 && gAssembleRate > 0)
+        std::printf("Shortest cost:     %12.2fx\n", gAssembleRate / gShortestRate);
+    if (gShortestWalkRate > 0 && gAssembleRate > 0)
+        std::printf("Walk cost:         %12.2fx\n", gAssembleRate / gShortestWalkRate);
     return 0;
 }

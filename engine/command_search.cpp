@@ -9,6 +9,7 @@ namespace zandrel {
 namespace {
 
 constexpr int kWildcard = 8;
+constexpr int kShortConstants = ConstSizeShortDisplacement | ConstSizeShortImmediate;
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
@@ -29,6 +30,29 @@ struct NameSlot {
     int first;  // into entries
     int count;
 };
+
+// No encoding of the row is shorter: its opcode bytes, a ModRM byte where an operand needs
+// one, and the fewest bytes each constant can take. Prefixes are left out, so it stays a bound.
+int minimalLength(const CommandEntry& row) {
+    int length = row.opcodeLength;
+    bool modrm = false;
+    for (uint8_t kind : row.operandKinds) {
+        switch (KindInfo(kind).field) {
+            case OperandField::ModrmReg:
+            case OperandField::ModrmRm: modrm = true; break;
+            case OperandField::Immediate:
+            case OperandField::ImmSigned8:
+            case OperandField::Imm8:
+            case OperandField::Relative8: length += 1; break;
+            case OperandField::Imm16: length += 2; break;
+            case OperandField::RelativeFull:
+            case OperandField::MemOffset: length += 4; break;
+            case OperandField::FarPointer: length += 6; break;
+            default: break;
+        }
+    }
+    return length + (modrm ? 1 : 0);
+}
 
 class NameIndex {
 public:
@@ -95,7 +119,8 @@ private:
         for (int i = spellingCount_ - 1; i >= 0 && spellings_[i].entry.row == row; --i) {
             if (std::strcmp(spellings_[i].text, s.text) == 0) return;
         }
-        s.entry = NameEntry{int16_t(row), int8_t(dataSize), int8_t(addressSize), bareSized};
+        s.entry = NameEntry{int16_t(row), int8_t(dataSize), int8_t(addressSize), bareSized,
+                            uint8_t(minimalLength(InstructionTable[row]))};
         ++spellingCount_;
     }
 
@@ -393,6 +418,48 @@ int TestOperands(const CommandEntry& row, SearchState& s) {
 
 namespace {
 
+EncodeRequest requestFor(const SearchState& s, const CommandEntry& row, unsigned address, int constSize) {
+    EncodeRequest request;
+    request.row = &row;
+    request.dataSize = s.dataSize;
+    request.addressSize = s.addressSize;
+    request.lockPrefix = s.lockPrefix;
+    request.repPrefix = s.repPrefix != RepNone;
+    request.operands = s.operands;
+    request.pendingModifiers = s.pendingModifiers;
+    request.searchName = s.searchName;
+    request.address = address;
+    request.anyAddress = (s.options & AsmAnyAddress) != 0;
+    request.constSize = (s.options & AsmShortest) != 0 ? kShortConstants : constSize;
+    request.longFormPass = s.longFormPass;
+    return request;
+}
+
+// The shortest search: one fitting row, with short constants, kept when shorter than the
+// best so far (the first of equal length stays). False ends the search: a row that cannot
+// be encoded ends it as it would end a caller's walk over the attempts.
+bool keepShorter(LineCall& call, const EncodeRequest& request, int row, AsmModel* model, int* length, AsmStatus& status,
+                 bool* wantLongForm) {
+    AsmModel candidate;
+    int n = 0;
+    AsmStatus rowStatus;
+    const EncodeStatus encoded = EncodeRow(request, &candidate, &n, rowStatus);
+    const bool haveBest = call.encodedRow >= 0;
+    if (encoded == EncodeStatus::Done) {
+        if (!haveBest || n < *length) {
+            *model = candidate;
+            *length = n;
+            call.encodedRow = row;
+        }
+        return true;
+    }
+    // A short jump out of reach: the long form is another row of the same name.
+    if (haveBest) return encoded == EncodeStatus::NeedLongForm;
+    status = rowStatus;
+    if (encoded == EncodeStatus::NeedLongForm) *wantLongForm = true;
+    return false;
+}
+
 // One pass over the rows of this name; ends in the encoder or with a message.
 PassResult searchPass(LineCall& call, unsigned address, int constSize, AsmModel* model, int* length, AsmStatus& status,
                       bool* wantLongForm) {
@@ -413,6 +480,11 @@ PassResult searchPass(LineCall& call, unsigned address, int constSize, AsmModel*
             if (s.dataSize == 2) s.dataSize = 4;
             if (s.addressSize == 2) s.addressSize = 4;
         }
+        // The shortest search passes over rows that cannot beat its best, unless a jump
+        // modifier still waits for the row that takes it.
+        if ((s.options & AsmShortest) != 0 && call.encodedRow >= 0 && s.pendingModifiers == 0 &&
+            entries[e].minLength >= *length)
+            continue;
         ++tally.nameMatches;
         const int n = WrittenOperandCount(row);
         if (tally.fewestOperands > n) tally.fewestOperands = n;
@@ -429,19 +501,11 @@ PassResult searchPass(LineCall& call, unsigned address, int constSize, AsmModel*
             tally.nameMatches = 0;
             continue;
         }
-        EncodeRequest request;
-        request.row = &row;
-        request.dataSize = s.dataSize;
-        request.addressSize = s.addressSize;
-        request.lockPrefix = s.lockPrefix;
-        request.repPrefix = s.repPrefix != RepNone;
-        request.operands = s.operands;
-        request.pendingModifiers = s.pendingModifiers;
-        request.searchName = s.searchName;
-        request.address = address;
-        request.anyAddress = (s.options & AsmAnyAddress) != 0;
-        request.constSize = constSize;
-        request.longFormPass = s.longFormPass;
+        const EncodeRequest request = requestFor(s, row, address, constSize);
+        if ((s.options & AsmShortest) != 0) {
+            if (keepShorter(call, request, entries[e].row, model, length, status, wantLongForm)) continue;
+            return call.encodedRow >= 0 ? PassResult::Done : PassResult::Failed;
+        }
         const EncodeStatus encoded = EncodeRow(request, model, length, status);
         if (encoded == EncodeStatus::Done) {
             call.encodedRow = entries[e].row;
@@ -451,6 +515,7 @@ PassResult searchPass(LineCall& call, unsigned address, int constSize, AsmModel*
         return PassResult::Failed;
     }
 
+    if ((s.options & AsmShortest) != 0 && call.encodedRow >= 0) return PassResult::Done;
     status.error = failureError(call, s.olderRowsBearName ? s.olderRows : s.xmmRows);
     return PassResult::Failed;
 }

@@ -78,6 +78,7 @@ struct NameEntry {
     int8_t dataSize;
     int8_t addressSize;
     bool bareSized = false;  // a sized name written without its size letter (PUSHA, LOOPE)
+    uint8_t minLength = 0;   // no encoding of the row is shorter (prefixes left out)
 };
 // Returns the number of entries and points *entries at them; 0 for an unknown name.
 int LookUpName(const char* searchName, const NameEntry** entries);

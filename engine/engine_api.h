@@ -94,7 +94,11 @@ enum {
     AsmAnyAddress = 0x01,
     /* A name without its size letter (PUSHA, PUSHF, IRET, LOOP, LOOPE) is the 32-bit form,
        as in NASM; the W names stay the 16-bit forms. */
-    AsmBareNames32 = 0x02
+    AsmBareNames32 = 0x02,
+    /* The shortest encoding the line allows, over every row that fits and with one-byte
+       displacements and immediates wherever they fit (attempt and constSize play no part);
+       of equal lengths the first row's. */
+    AsmShortest = 0x04
 };
 
 /* ZandrelOperand.type */

@@ -73,14 +73,6 @@ const char* skipBlanks(const char* p) {
     return p;
 }
 
-// Finds an upper-cased word in a name table; the position is the token value.
-int findName(const char* const* names, int count, const char* word) {
-    for (int i = 0; i < count; ++i) {
-        if (sameText(names[i], word)) return i;
-    }
-    return -1;
-}
-
 // True when p starts the identifier `word` (upper case) written in any case.
 bool startsWord(const char* p, const char* word) {
     for (; *word != '\0'; ++word, ++p) {
@@ -134,16 +126,71 @@ const NameGroup kLaterGroups[] = {
     // clang-format on
 };
 
-template <int N>
-bool matchGroups(ScanState& s, const NameGroup (&groups)[N], const char* word) {
-    for (const NameGroup& g : groups) {
-        const int i = findName(g.names, g.count, word);
-        if (i >= 0) {
-            setToken(s, g.kind, i);
-            return true;
+// Every fixed word, upper case, with what it makes, found by hash instead of walking the
+// groups: built once, in the order the groups were compared, so the first meaning of a
+// word stays its meaning.
+class WordIndex {
+public:
+    enum Special : uint8_t { Plain, FpuStack };
+    struct Word {
+        char text[12];
+        TokenKind kind;
+        int value;
+        Special special;
+    };
+
+    WordIndex() {
+        for (const NameGroup& g : kRegisterGroups) addGroup(g);
+        add("ST", TokFpuReg, 0, FpuStack);
+        for (const NameGroup& g : kLaterGroups) addGroup(g);
+        for (const char* name : XmmSizeNames) add(name, TokSize, kXmmSize, Plain);
+        for (const KeywordRow& k : kKeywords) add(k.word, k.kind, k.value, Plain);
+    }
+
+    const Word* find(const char* upper, int length) const {
+        if (length >= int(sizeof(Word::text))) return nullptr;
+        for (unsigned i = hash(upper) & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
+            const Word& w = slots_[i];
+            if (w.text[0] == '\0') return nullptr;
+            if (sameText(w.text, upper)) return &w;
         }
     }
-    return false;
+
+private:
+    static constexpr unsigned kSlots = 512;  // power of two, well above the number of words
+
+    static unsigned hash(const char* text) {
+        unsigned h = 2166136261u;
+        for (; *text; ++text) h = (h ^ uint8_t(*text)) * 16777619u;
+        return h;
+    }
+    void addGroup(const NameGroup& g) {
+        for (int i = 0; i < g.count; ++i) add(g.names[i], g.kind, i, Plain);
+    }
+    void add(const char* text, TokenKind kind, int value, Special special) {
+        int length = 0;
+        while (text[length] != '\0') ++length;
+        if (length >= int(sizeof(Word::text)) || !isIdentStart(text[0])) return;  // "(3-BYTE)" is no word
+        for (unsigned i = hash(text) & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
+            Word& w = slots_[i];
+            if (w.text[0] != '\0') {
+                if (sameText(w.text, text)) return;  // an earlier meaning stays
+                continue;
+            }
+            for (int c = 0; c <= length; ++c) w.text[c] = text[c];
+            w.kind = kind;
+            w.value = value;
+            w.special = special;
+            return;
+        }
+    }
+
+    Word slots_[kSlots] = {};
+};
+
+const WordIndex& wordIndex() {
+    static const WordIndex index;
+    return index;
 }
 
 // "ST" with an optional "(index)". The cursor stands behind "ST" and its blanks.
@@ -187,6 +234,28 @@ void scanFpuRegister(ScanState& s) {
     if (outerError != AsmError::None) setError(s, outerError);
 }
 
+// "LOCAL." or "ARG." and the slot number behind it.
+void scanFrameSlot(ScanState& s, TokenKind kind) {
+    const char* q = skipBlanks(s.cursor + 1);
+    if (!isDigit(*q)) {
+        s.cursor = q;
+        setError(s, AsmError::IntegerExpected);
+        return;
+    }
+    const char* digits = q;
+    unsigned long long number = 0;
+    while (isDigit(*q)) {
+        number = number * 10u + static_cast<unsigned>(*q++ - '0');
+        if (number > 0xFFFFFFFFull) {
+            s.cursor = digits;
+            setError(s, AsmError::ConstantTooBig);
+            return;
+        }
+    }
+    s.cursor = q;
+    setToken(s, kind, static_cast<int>(number));
+}
+
 void scanIdentifier(ScanState& s, bool namesAllowed) {
     const char* start = s.cursor;
     const char* p = start;
@@ -209,11 +278,21 @@ void scanIdentifier(ScanState& s, bool namesAllowed) {
     upper[length] = '\0';
     s.cursor = skipBlanks(p);
 
-    char written[kTokenTextSize];
-    for (int i = 0; i <= length; ++i) written[i] = s.tokenText[i];
-
-    if (matchGroups(s, kRegisterGroups, upper)) return;
-    if (sameText(upper, "ST")) {
+    const WordIndex::Word* word = wordIndex().find(upper, length);
+    // Only "LOCAL." and "ARG." are keywords; without the point the word is a name.
+    const bool frameSlot = word != nullptr && (word->kind == TokLocal || word->kind == TokArg);
+    if (frameSlot && *s.cursor != '.') word = nullptr;
+    if (word == nullptr) {
+        if (namesAllowed) {
+            setToken(s, TokName, length);
+        } else {
+            setError(s, AsmError::UnknownIdentifier);
+        }
+        return;
+    }
+    if (word->special == WordIndex::FpuStack) {
+        char written[kTokenTextSize];
+        for (int i = 0; i <= length; ++i) written[i] = s.tokenText[i];
         scanFpuRegister(s);
         // The index look-ahead overwrote the text; the token is still "ST".
         if (s.tokenKind == TokFpuReg) {
@@ -221,48 +300,12 @@ void scanIdentifier(ScanState& s, bool namesAllowed) {
         }
         return;
     }
-    if (matchGroups(s, kLaterGroups, upper)) {
-        if (s.tokenKind == TokSize && startsWord(s.cursor, "PTR")) s.cursor = skipBlanks(s.cursor + 3);
+    if (frameSlot) {
+        scanFrameSlot(s, word->kind);
         return;
     }
-    if (findName(XmmSizeNames, 3, upper) >= 0) {
-        setToken(s, TokSize, kXmmSize);
-        if (startsWord(s.cursor, "PTR")) s.cursor = skipBlanks(s.cursor + 3);
-        return;
-    }
-    for (const KeywordRow& k : kKeywords) {
-        if (!sameText(k.word, upper)) continue;
-        if (k.kind == TokLocal || k.kind == TokArg) {
-            // Only "LOCAL." and "ARG." are keywords; without the point the word is a name.
-            if (*s.cursor != '.') continue;
-            const char* q = skipBlanks(s.cursor + 1);
-            if (!isDigit(*q)) {
-                s.cursor = q;
-                setError(s, AsmError::IntegerExpected);
-                return;
-            }
-            const char* digits = q;
-            unsigned long long number = 0;
-            while (isDigit(*q)) {
-                number = number * 10u + static_cast<unsigned>(*q++ - '0');
-                if (number > 0xFFFFFFFFull) {
-                    s.cursor = digits;
-                    setError(s, AsmError::ConstantTooBig);
-                    return;
-                }
-            }
-            s.cursor = q;
-            setToken(s, k.kind, static_cast<int>(number));
-            return;
-        }
-        setToken(s, k.kind, k.value);
-        return;
-    }
-    if (namesAllowed) {
-        setToken(s, TokName, length);
-    } else {
-        setError(s, AsmError::UnknownIdentifier);
-    }
+    setToken(s, word->kind, word->value);
+    if (word->kind == TokSize && startsWord(s.cursor, "PTR")) s.cursor = skipBlanks(s.cursor + 3);
 }
 
 void scanNumber(ScanState& s) {

@@ -42,7 +42,9 @@ struct ScanState {
     const char* cursor = nullptr;  // next character to read
     TokenKind tokenKind = TokEnd;
     int tokenValue = 0;
-    char tokenText[kTokenTextSize] = {};   // identifier as written, or the punctuation characters
+    // Identifier as written, or the punctuation characters; set from StartScan on (left unset
+    // before: a line's call makes a fresh state, and clearing 256 bytes each time shows).
+    char tokenText[kTokenTextSize];
     AsmError tokenError = AsmError::None;  // error of the last TokError token
     const char* lineStart = nullptr;       // start of the line, for error positions
 };
