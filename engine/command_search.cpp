@@ -286,7 +286,7 @@ int testSpecial(const OperandTest& t, uint8_t kind) {
         case OpMemBounds: {
             if (!isMem) return MisKind;
             // Without ideal syntax the size names the pair, not one bound.
-            const int size = (!gOptions.idealSyntax && op.size > 1) ? op.size / 2 : op.size;
+            const int size = (!s.idealSyntax && op.size > 1) ? op.size / 2 : op.size;
             return (size == 0 || size == s.dataSize) ? 0 : MisSizeConflict;
         }
         case OpVxdService:
@@ -599,6 +599,7 @@ int AssembleLine(const char* text, unsigned address, AsmModel* model, int attemp
     if (scan.tokenKind != TokEnd) return failure(AsmError::ExtraInput);
 
     s.options = options;
+    s.idealSyntax = gOptions.idealSyntax != 0;
     int length = 0;
     PassResult result = searchByName(call, address, attempt, constSize, model, &length, status);
     if (result == PassResult::Failed) {

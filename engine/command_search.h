@@ -55,7 +55,8 @@ struct SearchState {
     NameTally olderRows;
     NameTally xmmRows;
     bool olderRowsBearName = false;
-    int options = 0;  // AssembleWith options
+    int options = 0;           // AssembleWith options
+    bool idealSyntax = false;  // the engine option, read once per line
 };
 
 // Name test of one table name against an upper-case search name. On a fit sets the

@@ -61,9 +61,8 @@ bool placeRegisters(ScanState& s, const int (&counts)[kRegisterSlots], ParsedOpe
     return true;
 }
 
-// Brackets, size and segment in any order, then the address expression up to "]".
-// The current token is the first one of that part. Returns false on error.
-bool parseMemory(ScanState& s, ParsedOperand& op) {
+// Brackets, size and segment in any order, up to the first token of the address.
+bool takeMemoryWords(ScanState& s, ParsedOperand& op) {
     bool bracket = false;
     for (;;) {
         if (isPunct(s, '[')) {
@@ -85,7 +84,13 @@ bool parseMemory(ScanState& s, ParsedOperand& op) {
         }
         next(s);
     }
+    return true;
+}
 
+// Brackets, size and segment in any order, then the address expression up to "]".
+// The current token is the first one of that part. Returns false on error.
+bool parseMemory(ScanState& s, ParsedOperand& op) {
+    if (!takeMemoryWords(s, op)) return false;
     int counts[kRegisterSlots] = {};
     TermSign sign = kSignPlus;
     bool xlatAl = false;
