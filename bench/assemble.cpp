@@ -71,31 +71,38 @@ double gAssembleRate = 0;
 double gDisasmRate = 0;
 double gNasmRate = 0;
 
-void BM_Assemble(benchmark::State& state) {
+// Assembles every listed line once per iteration with assembleOne (which returns the
+// engine's result) and gives the lines per second.
+template <typename AssembleOne>
+double timeLines(benchmark::State& state, AssembleOne assembleOne) {
     const Workload& w = workload();
     if (w.commands.empty()) {
         state.SkipWithError("corpus missing");
-        return;
+        return 0;
     }
     VB_SetOptions(0, 0, 0, 1);
-    AsmModel model;
-    char error[256];
     size_t lines = 0;
     long failures = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        for (const Listed& c : w.commands) {
-            const int result = Assemble(c.text.c_str(), c.address, &model, 0, 0, error);
-            failures += result <= 0;
-            benchmark::DoNotOptimize(model);
-        }
+        for (const Listed& c : w.commands) failures += assembleOne(c) <= 0;
         lines += w.commands.size();
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    gAssembleRate = double(lines) / seconds;
     state.SetItemsProcessed(int64_t(lines));
     state.counters["lines"] = double(w.commands.size());
     state.counters["refused"] = double(failures) / double(state.iterations());
+    return double(lines) / seconds;
+}
+
+void BM_Assemble(benchmark::State& state) {
+    AsmModel model;
+    char error[256];
+    gAssembleRate = timeLines(state, [&](const Listed& c) {
+        const int result = Assemble(c.text.c_str(), c.address, &model, 0, 0, error);
+        benchmark::DoNotOptimize(model);
+        return result;
+    });
 }
 BENCHMARK(BM_Assemble)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -127,30 +134,15 @@ int walkShortest(const Listed& c, AsmModel& best, char (&error)[256]) {
 
 template <bool Walk>
 void BM_AssembleShortest(benchmark::State& state) {
-    const Workload& w = workload();
-    if (w.commands.empty()) {
-        state.SkipWithError("corpus missing");
-        return;
-    }
-    VB_SetOptions(0, 0, 0, 1);
     AsmModel model;
     char error[256];
-    size_t lines = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        for (const Listed& c : w.commands) {
-            if constexpr (Walk) {
-                walkShortest(c, model, error);
-            } else {
-                AssembleWith(c.text.c_str(), c.address, &model, 0, 0, error, kToolOptions | AsmShortest);
-            }
-            benchmark::DoNotOptimize(model);
-        }
-        lines += w.commands.size();
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    (Walk ? gShortestWalkRate : gShortestRate) = double(lines) / seconds;
-    state.SetItemsProcessed(int64_t(lines));
+    (Walk ? gShortestWalkRate : gShortestRate) = timeLines(state, [&](const Listed& c) {
+        const int result =
+            Walk ? walkShortest(c, model, error)
+                 : AssembleWith(c.text.c_str(), c.address, &model, 0, 0, error, kToolOptions | AsmShortest);
+        benchmark::DoNotOptimize(model);
+        return result;
+    });
 }
 BENCHMARK(BM_AssembleShortest<false>)->Name("BM_AssembleShortest")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_AssembleShortest<true>)->Name("BM_AssembleShortestWalk")->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -4,6 +4,7 @@
 
 #include "engine_options.h"
 #include "mnemonic_syntax.h"
+#include "text_hash.h"
 
 namespace zandrel {
 namespace {
@@ -84,15 +85,9 @@ public:
     }
 
 private:
-    static unsigned hash(const char* text) {
-        unsigned h = 2166136261u;
-        for (; *text; ++text) h = (h ^ uint8_t(*text)) * 16777619u;
-        return h;
-    }
-
     const NameSlot* find(const char* name) const {
         if (std::strlen(name) >= size_t(kSearchNameSize)) return nullptr;
-        for (unsigned i = hash(name) & (kNameSlots - 1);; i = (i + 1) & (kNameSlots - 1)) {
+        for (unsigned i = TextHash(name) & (kNameSlots - 1);; i = (i + 1) & (kNameSlots - 1)) {
             const NameSlot& slot = slots_[i];
             if (slot.text[0] == '\0') return nullptr;
             if (std::strcmp(slot.text, name) == 0) return &slot;
@@ -100,7 +95,7 @@ private:
     }
 
     NameSlot& slotFor(const char* name, bool) {
-        for (unsigned i = hash(name) & (kNameSlots - 1);; i = (i + 1) & (kNameSlots - 1)) {
+        for (unsigned i = TextHash(name) & (kNameSlots - 1);; i = (i + 1) & (kNameSlots - 1)) {
             NameSlot& slot = slots_[i];
             if (slot.text[0] == '\0') {
                 std::strcpy(slot.text, name);

@@ -1,6 +1,7 @@
 #include "scanner.h"
 
 #include "instruction_table.h"
+#include "text_hash.h"
 
 namespace zandrel {
 
@@ -149,7 +150,7 @@ public:
 
     const Word* find(const char* upper, int length) const {
         if (length >= int(sizeof(Word::text))) return nullptr;
-        for (unsigned i = hash(upper) & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
+        for (unsigned i = TextHash(upper) & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
             const Word& w = slots_[i];
             if (w.text[0] == '\0') return nullptr;
             if (sameText(w.text, upper)) return &w;
@@ -159,11 +160,6 @@ public:
 private:
     static constexpr unsigned kSlots = 512;  // power of two, well above the number of words
 
-    static unsigned hash(const char* text) {
-        unsigned h = 2166136261u;
-        for (; *text; ++text) h = (h ^ uint8_t(*text)) * 16777619u;
-        return h;
-    }
     void addGroup(const NameGroup& g) {
         for (int i = 0; i < g.count; ++i) add(g.names[i], g.kind, i, Plain);
     }
@@ -171,7 +167,7 @@ private:
         int length = 0;
         while (text[length] != '\0') ++length;
         if (length >= int(sizeof(Word::text)) || !isIdentStart(text[0])) return;  // "(3-BYTE)" is no word
-        for (unsigned i = hash(text) & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
+        for (unsigned i = TextHash(text) & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
             Word& w = slots_[i];
             if (w.text[0] != '\0') {
                 if (sameText(w.text, text)) return;  // an earlier meaning stays
