@@ -60,5 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(box.model.codeLength == 0);
         check(-result <= int(size));
     }
+
+    // The shortest encoding fits where the first does and is never longer than it.
+    const int tool = AsmAnyAddress | AsmBareNames32;
+    AsmModel first;
+    AsmModel shortest;
+    const int firstLength = AssembleWith(line, address, &first, 0, 0, errorText, tool);
+    const int shortestLength = AssembleWith(line, address, &shortest, 0, 0, errorText, tool | AsmShortest);
+    if (firstLength > 0) check(shortestLength > 0 && shortestLength <= firstLength);
+    if (shortestLength > 0) check(shortest.codeLength == shortestLength);
     return 0;
 }

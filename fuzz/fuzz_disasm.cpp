@@ -42,6 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int listed = Disasm(code.get() + at, unsigned(size - at), address + unsigned(at), lengthOnly.get(), 3);
         const int measured = Disasm(code.get() + at, unsigned(size - at), address + unsigned(at), lengthOnly.get(), 0);
         check(n == listed && measured == listed);
+        // The structure export decodes the same command.
+        ZandrelCommand command;
+        const int structured =
+            DisasmCommand(code.get() + at, unsigned(size - at), address + unsigned(at), ZandrelMode32, &command);
+        check(structured == listed && command.length == listed && command.errorCode == lengthOnly->errorCode);
+        check(command.operandCount >= 0 && command.operandCount <= 4);
+        check(std::memchr(command.mnemonic, 0, sizeof command.mnemonic) != nullptr);
         if (n > 0) ++commands;
         check(n >= 0 && size_t(n) <= size - at);
         check(size == at ? n == 0 : n >= 1);
