@@ -5,6 +5,8 @@
 #   disasm  the corpus to /dev/null      vs  ndisasm -b 32
 #   find    a 256 MiB file (the corpus repeated), a pattern with a fixed first byte
 #           (cat of the same file to /dev/null shown: reading alone)
+#   asm     a 100,000-line snippet with labels on every jump target  vs  the same lines
+#           without labels (jumps to the addresses the labels get; the bytes must agree)
 # Usage: bench/cli_bench.sh [build folder, default build]
 set -eu  # no pipefail: head ends the repeats early on purpose
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -61,6 +63,14 @@ commands=$("$cli" disasm --file "$work/corpus.bin" | wc -l)
 tool_commands=$(ndisasm -b 32 "$work/corpus.bin" | awk '$2 !~ /^-/' | wc -l)
 kovrel_dis=$(best /dev/null "$cli" disasm --file "$work/corpus.bin")
 nd_dis=$(best /dev/null ndisasm -b 32 "$work/corpus.bin")
+# asm of a snippet with labels against the same lines without
+kovrel_labels=$(best "$work/snippet_labels.txt" "$cli" asm --base 401000 --format raw)
+kovrel_plain=$(best "$work/snippet_plain.txt" "$cli" asm --base 401000 --format raw)
+"$cli" asm --base 401000 --format raw <"$work/snippet_labels.txt" >"$work/labels.bin"
+"$cli" asm --base 401000 --format raw <"$work/snippet_plain.txt" >"$work/plain.bin"
+cmp -s "$work/labels.bin" "$work/plain.bin" || { echo "the snippet with labels makes other bytes than without"; exit 1; }
+snippet_lines=$(wc -l <"$work/snippet_labels.txt")
+label_count=$(grep -c '^L[0-9A-F]*:' "$work/snippet_labels.txt")
 # find
 size=$((256 << 20))
 repeat "$work/corpus.bin" $((size / $(stat -c %s "$work/corpus.bin") + 1)) | head -c $size >"$work/big.bin"
@@ -79,4 +89,5 @@ echo "| measure | kovrel-cli, wall (CPU) | peer in the same run, wall (CPU) | ra
 echo "|---|---|---|---|---|"
 row "asm, $lines lines from a file" $lines "$kovrel_asm" "nasm -f bin" $lines "$nasm_asm" "M lines/s" ">= 5x"
 row "disasm of the corpus to /dev/null" "$commands" "$kovrel_dis" "ndisasm -b 32" "$tool_commands" "$nd_dis" "M commands/s" ">= 3x"
+row "asm, $snippet_lines-line snippet with $label_count labels" "$snippet_lines" "$kovrel_labels" "the same lines without labels" "$snippet_lines" "$kovrel_plain" "M lines/s" ">= 0.5x"
 row "find '$pattern' in 256 MiB ($matches matches)" $((size / 1000)) "$kovrel_find" "cat (reading alone)" $((size / 1000)) "$read_all" "GB/s" ">= 1 GB/s"

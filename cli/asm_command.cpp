@@ -1,15 +1,17 @@
-// kovrel-cli asm: lines to machine code, all or nothing like the window's 汇编.
+// kovrel-cli asm: a snippet (commands, labels, data, expressions) to machine code, all or
+// nothing; or its listing (--json) or its label table (--labels).
 #include <string>
 #include <vector>
 
 #include "app/byte_formats.h"
-#include "app/code_assembly.h"
 #include "app/number_text.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/engine_text.h"
 #include "cli/input.h"
+#include "cli/listing_text.h"
 #include "cli/output.h"
+#include "core/snippet.h"
 
 namespace kovrel::cli {
 namespace {
@@ -21,41 +23,64 @@ constexpr OptionSpec kOptions[] = {
     {"--fit", true},
     {"--shortest", false},
     {"--first", false},
+    {"--json", false},
+    {"--labels", false},
     // clang-format on
 };
 constexpr uint8_t kNop = 0x90;
 
-// Where a command came from, for the error message.
-struct Origin {
-    size_t line;         // 1-based
-    size_t charsBefore;  // characters of the line before the command's first one
-};
-
-size_t countCharacters(std::string_view gbk) {
-    size_t count = 0;
-    for (size_t i = 0; i < gbk.size(); i += app::characterLength(gbk, i)) ++count;
-    return count;
-}
-
-// Characters that end at or before a byte position: a position inside a double-byte
+// UTF-8 characters that end at or before a byte offset of the line: an offset inside a
 // character counts as that character's column.
-size_t charactersBefore(std::string_view gbk, size_t position) {
+size_t charactersBefore(std::string_view line, size_t offset) {
     size_t count = 0;
-    for (size_t i = 0; i < gbk.size();) {
-        i += app::characterLength(gbk, i);
-        if (i > position) break;
+    for (size_t i = 0; i < line.size();) {
+        size_t next = i + 1;
+        while (next < line.size() && (static_cast<unsigned char>(line[next]) & 0xC0) == 0x80) ++next;
+        if (next > offset) break;
         ++count;
+        i = next;
     }
     return count;
 }
 
-// Splits one GBK line at "|" and trims each command, as the window does.
-void addLine(std::string_view line, size_t number, std::vector<std::string>& commands, std::vector<Origin>& origins) {
-    for (std::string_view segment : app::split(line, "|")) {
-        const std::string_view command = app::trimBothEnds(segment);
-        const size_t start = static_cast<size_t>(command.data() - line.data());
-        commands.emplace_back(command);
-        origins.push_back({number, countCharacters(line.substr(0, start))});
+int reportError(const core::SnippetError& e) {
+    std::string message = fromEngineText(e.message);
+    if (e.line == 0) return failure(message);
+    std::string text = "line " + std::to_string(e.line) + ", column " +
+                       std::to_string(charactersBefore(e.lineText, e.offset) + 1) + ": " + message;
+    if (!e.statement.empty()) text += ": " + e.statement;
+    return failure(text);
+}
+
+void writeListing(const core::Snippet& s, Output& out) {
+    std::string line;
+    for (const core::SnippetLine& l : s.lines) {
+        line = "{\"address\":\"";
+        appendHex32(line, l.address);
+        line += "\",\"bytes\":\"";
+        appendBytes(line, s.code.data() + l.offset, l.size);
+        line += "\",\"text\":";
+        appendJsonString(line, l.text);
+        line += ",\"line\":" + std::to_string(l.line) + "}\n";
+        out.write(line);
+    }
+}
+
+void writeLabels(const core::Snippet& s, bool json, Output& out) {
+    std::string line;
+    for (const core::SnippetLabel& l : s.labels) {
+        line.clear();
+        if (json) {
+            line = "{\"name\":";
+            appendJsonString(line, l.name);
+            line += ",\"address\":\"";
+            appendHex32(line, l.address);
+            line += "\",\"line\":" + std::to_string(l.line) + "}\n";
+        } else {
+            appendHex32(line, l.address);
+            line += "  " + l.name + "\n";
+        }
+        out.write(line);
     }
 }
 
@@ -65,14 +90,14 @@ int runAsm(std::span<const std::string> args) {
     std::string error;
     const std::optional<Arguments> parsed = parseArguments(args, kOptions, error);
     if (!parsed) return usageError("asm", error);
-    app::AssemblySettings settings;
+    core::SnippetOptions options;
     // The shortest encoding, as other assemblers give; --first keeps the engine's first row.
     if (parsed->has("--first") && parsed->has("--shortest")) return usageError("asm", "give --first or --shortest");
-    settings.shortest = !parsed->has("--first");
-    settings.base = 0;
+    options.shortest = !parsed->has("--first");
     if (const std::optional<std::string> base = parsed->value("--base")) {
-        settings.base = app::parseHexAddress(*base);
-        if (!settings.base) return usageError("asm", "--base takes a hex address, not " + *base);
+        const std::optional<uint32_t> address = app::parseHexAddress(*base);
+        if (!address) return usageError("asm", "--base takes a hex address, not " + *base);
+        options.base = *address;
     }
     app::ByteFormat format = app::ByteFormat::Hex;
     if (const std::optional<std::string> name = parsed->value("--format")) {
@@ -86,32 +111,25 @@ int runAsm(std::span<const std::string> args) {
         if (!fit) return usageError("asm", "--fit takes a byte count, not " + *n);
     }
 
-    std::vector<std::string> commands;
-    std::vector<Origin> origins;
-    std::vector<std::string> lines;  // GBK; the commands point into them while splitting
+    // Each word is a line of the snippet; without words, standard input is the snippet.
+    std::string text;
     if (!parsed->words.empty()) {
-        for (const std::string& word : parsed->words) lines.push_back(toEngineText(word));
+        for (const std::string& word : parsed->words) text += word + "\n";
     } else {
-        const std::string text = toEngineText(readStandardInput());
-        for (std::string_view line : app::split(text, "\n")) {
-            if (line.ends_with('\r')) line.remove_suffix(1);
-            lines.emplace_back(line);
-        }
+        text = readStandardInput();
     }
-    commands.reserve(lines.size());
-    origins.reserve(lines.size());
-    for (size_t i = 0; i < lines.size(); ++i) addLine(lines[i], i + 1, commands, origins);
-
+    options.listing = parsed->has("--json") && !parsed->has("--labels");
     VB_SetOptions(0, 0, 0, 1);
-    app::AssembledCode result = app::assembleCommands(app::toolAssembler(AssembleWith), commands, settings);
-    if (result.failure) {
-        const app::AssemblyFailure& f = *result.failure;
-        const std::string& command = commands[f.command];
-        const size_t position = static_cast<size_t>(f.position);
-        const size_t column = origins[f.command].charsBefore + charactersBefore(command, position) + 1;
-        const std::string message = f.message.empty() ? "Empty command" : fromEngineText(f.message);
-        return failure("line " + std::to_string(origins[f.command].line) + ", column " + std::to_string(column) + ": " +
-                       message + ": " + fromEngineText(command));
+    core::Snippet result = core::assembleSnippet(AssembleWith, text, options);
+    if (result.error) return reportError(*result.error);
+    Output out;
+    if (parsed->has("--labels")) {
+        writeLabels(result, parsed->has("--json"), out);
+        return kExitOk;
+    }
+    if (parsed->has("--json")) {
+        writeListing(result, out);
+        return kExitOk;
     }
     if (fit) {
         if (result.code.size() > *fit) {
@@ -120,7 +138,6 @@ int runAsm(std::span<const std::string> args) {
         }
         result.code.resize(*fit, kNop);
     }
-    Output out;
     out.write(app::formatBytes(format, result.code));
     if (format != app::ByteFormat::Raw) out.write("\n");
     return kExitOk;

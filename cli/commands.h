@@ -27,8 +27,10 @@ int runFind(std::span<const std::string> args);
 // clang-format off
 inline constexpr Subcommand kSubcommands[] = {
     // name      run         usage
-    {"asm",      runAsm,     "usage: kovrel-cli asm [--base A] [--format F] [--fit N] [--first] [LINE...]\n"
-                             "  Assembles the lines (\"|\" splits commands; standard input without lines).\n"
+    {"asm",      runAsm,     "usage: kovrel-cli asm [--base A] [--format F] [--fit N] [--first] [--json] [--labels] [LINE...]\n"
+                             "  Assembles the lines (\"|\" splits commands; standard input without lines):\n"
+                             "  commands, labels (name:, .local), db/dw/dd/dq, times N, align N, $, and\n"
+                             "  expressions with + - * / % << >> & | ^ ~ (inside parentheses | is OR).\n"
                              "  Numbers in commands are hex unless they end in \".\" (10. is ten).\n"
                              "  Names without a size letter are the 32-bit forms (pusha, loop); pushaw, loopw\n"
                              "  are the 16-bit ones.\n"
@@ -36,7 +38,9 @@ inline constexpr Subcommand kSubcommands[] = {
                              "  --format F   hex (default), e, c, str, py, db, nasm, pascal, base64, raw\n"
                              "  --fit N      pad with NOPs to N bytes; fail when the code is longer\n"
                              "  --first      the engine's first encoding, as the window gives, instead of\n"
-                             "               the shortest (--shortest, the default, is still accepted)\n"},
+                             "               the shortest (--shortest, the default, is still accepted)\n"
+                             "  --json       one JSON object per statement: address, bytes, text, line\n"
+                             "  --labels     the label table instead of the code (with --json: objects)\n"},
     {"disasm",   runDisasm,  "usage: kovrel-cli disasm [--base A] [--file F [--offset O] [--length L]] [--from F] [--json] [HEX...]\n"
                              "  Lists machine code: address, bytes, command and the engine's comment. The code\n"
                              "  comes from F, from the words, or from standard input.\n"

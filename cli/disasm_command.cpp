@@ -6,6 +6,7 @@
 #include "cli/code_source.h"
 #include "cli/commands.h"
 #include "cli/engine_text.h"
+#include "cli/listing_text.h"
 #include "cli/output.h"
 #include "engine/engine_api.h"
 
@@ -18,37 +19,6 @@ constexpr OptionSpec kOptions[] = {
 constexpr int kListingMode = 1 << 20;
 // Bytes column wide enough for most commands; longer ones push the text right.
 constexpr size_t kBytesColumn = 20;
-constexpr char kDigits[] = "0123456789ABCDEF";
-
-void appendHex32(std::string& out, uint32_t value) {
-    for (int shift = 28; shift >= 0; shift -= 4) out.push_back(kDigits[(value >> shift) & 15]);
-}
-
-void appendBytes(std::string& out, const uint8_t* bytes, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        if (i > 0) out.push_back(' ');
-        out.push_back(kDigits[bytes[i] >> 4]);
-        out.push_back(kDigits[bytes[i] & 15]);
-    }
-}
-
-void appendJsonString(std::string& out, std::string_view text) {
-    out.push_back('"');
-    for (char c : text) {
-        if (c == '"' || c == '\\') {
-            out.push_back('\\');
-            out.push_back(c);
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            out += "\\u00";
-            out.push_back(kDigits[(c >> 4) & 15]);
-            out.push_back(kDigits[c & 15]);
-        } else {
-            out.push_back(c);
-        }
-    }
-    out.push_back('"');
-}
-
 void appendJsonStringOrNull(std::string& out, std::string_view text) {
     if (text.empty()) {
         out += "null";

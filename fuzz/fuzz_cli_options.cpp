@@ -1,8 +1,11 @@
 // Random command lines through kovrel-cli's option parser: arguments are split at NUL or
 // newline bytes. A parse yields options and words or a usage error, never both; numbers read
-// from option values survive being written back as text.
+// from option values survive being written back as text. The words, one line each as asm
+// reads them, go through the snippet layer: an error points at one of them, or the listing
+// covers the code.
 #include "app/number_text.h"
 #include "cli/arguments.h"
+#include "core/snippet.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +24,7 @@ constexpr size_t kMaxInput = 1000;
 constexpr cli::OptionSpec kSpecs[] = {
     {"--base", true},   {"--format", true}, {"--fit", true},       {"--shortest", false},
     {"--file", true},   {"--offset", true}, {"--length", true},    {"--json", false},
-    {"--module", true}, {"--at", true},     {"--unique-in", true},
+    {"--module", true}, {"--at", true},     {"--unique-in", true}, {"--labels", false},
 };
 
 void check(bool condition) {
@@ -53,6 +56,35 @@ void checkNumbers(const std::string& text) {
     }
 }
 
+void checkSnippet(const std::vector<std::string>& words, bool shortest) {
+    if (words.empty()) return;
+    std::string text;
+    for (const std::string& word : words) text += word + "\n";
+    static bool set = [] {
+        VB_SetOptions(0, 0, 0, 1);
+        return true;
+    }();
+    (void)set;
+    kovrel::core::SnippetOptions options;
+    options.shortest = shortest;
+    const kovrel::core::Snippet s = kovrel::core::assembleSnippet(AssembleWith, text, options);
+    if (s.error) {
+        check(s.code.empty() && s.error->line <= words.size());
+        if (s.error->line > 0) {
+            std::string_view word = words[s.error->line - 1];
+            if (word.ends_with('\r')) word.remove_suffix(1);
+            check(s.error->lineText == word);
+        }
+        return;
+    }
+    size_t offset = 0;
+    for (const kovrel::core::SnippetLine& line : s.lines) {
+        check(line.offset == offset && line.line >= 1 && line.line <= words.size());
+        offset += line.size;
+    }
+    check(offset == s.code.size());
+}
+
 void checkParse(const std::vector<std::string>& args, std::span<const cli::OptionSpec> specs) {
     std::string error;
     const std::optional<cli::Arguments> parsed = cli::parseArguments(args, specs, error);
@@ -74,6 +106,7 @@ void checkParse(const std::vector<std::string>& args, std::span<const cli::Optio
         checkNumbers(value);
     }
     for (const std::string& word : parsed->words) checkNumbers(word);
+    checkSnippet(parsed->words, parsed->has("--shortest"));
     // The same words again give the same result.
     std::string again;
     const std::optional<cli::Arguments> second = cli::parseArguments(args, specs, again);

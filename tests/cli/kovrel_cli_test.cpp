@@ -98,18 +98,42 @@ TEST(KovrelCli, Asm) {
         {"asm fninit fnclex 'fnstcw [eax]' 'fnstsw ax'",    "",                        0,      "DB E3 DB E2 D9 38 DF E0\n",                ""},
         {"asm 'fnsave [eax]' 'fnstenv [eax]'",              "",                        0,      "DD 30 D9 30\n",                            ""},
         {"asm 'SUB ESP,0C'",                                "",                        0,      "83 EC 0C\n",                               ""},
-        {"asm 'SUB ESP,C'",                                 "",                        1,      "",                                         "Unknown identifier"},
+        {"asm 'SUB ESP,C'",                                 "",                        1,      "",                                         "undefined label C (a number starts with a digit: 0C)"},
         {"asm --fit 4 nop",                                 "",                        0,      "90 90 90 90\n",                            ""},
         {"asm --fit 0x2 'mov eax,1'",                       "",                        1,      "",                                         "5 bytes, longer than 2"},
         {"asm nop 'xyzzy eax'",                             "",                        1,      "",                                         "line 2, column 7: Unrecognized command: xyzzy eax"},
         {"asm",                                             "nop\n  nop |  mov eax,\n", 1,     "",                                         "line 2, column 18: Too few operands: mov eax,"},
         {"asm 'nop | 中 eax'",                              "",                        1,      "",                                         "line 1, column 7:"},
-        {"asm 'nop||nop'",                                  "",                        1,      "",                                         "line 1, column 5: Empty command"},
+        {"asm 'nop||nop' '; note'",                         "",                        0,      "90 90\n",                                  ""},
         {"asm --format nope nop",                           "",                        2,      "",                                         "unknown format nope"},
         {"asm --base xyz nop",                              "",                        2,      "",                                         "--base takes a hex address"},
         {"asm --fit",                                       "",                        2,      "",                                         "--fit needs a value"},
         {"asm --shortest=1 nop",                            "",                        2,      "",                                         "takes no value"},
         {"asm --nope",                                      "",                        2,      "",                                         "usage: kovrel-cli asm"},
+        // clang-format on
+    };
+    for (const Case& c : cases) check(c);
+}
+
+TEST(KovrelCli, AsmSnippets) {
+    const string loop = "start:  mov ecx, 10.\nagain:  dec ecx\n        jnz again\n        jmp start\nmsg:    db \"hi\", 0\n";
+    const Case cases[] = {
+        // clang-format off
+        // arguments                                        standard input  status  output                                                           error part
+        {"asm --shortest --base 401000",                    loop,           0,      "B9 0A 00 00 00 49 75 FD EB F6 68 69 00\n",                        ""},
+        {"asm --shortest --base 401000 --json",             loop,           0,      "{\"address\":\"00401000\",\"bytes\":\"B9 0A 00 00 00\",\"text\":\"mov ecx, 10.\",\"line\":1}\n"
+                                                                                    "{\"address\":\"00401005\",\"bytes\":\"49\",\"text\":\"dec ecx\",\"line\":2}\n"
+                                                                                    "{\"address\":\"00401006\",\"bytes\":\"75 FD\",\"text\":\"jnz again\",\"line\":3}\n"
+                                                                                    "{\"address\":\"00401008\",\"bytes\":\"EB F6\",\"text\":\"jmp start\",\"line\":4}\n"
+                                                                                    "{\"address\":\"0040100A\",\"bytes\":\"68 69 00\",\"text\":\"db \\\"hi\\\", 0\",\"line\":5}\n", ""},
+        {"asm --shortest --base 401000 --labels",           loop,           0,      "00401000  start\n00401005  again\n0040100A  msg\n",             ""},
+        {"asm --labels --json 'a: nop' '.b: ret'",          "",             0,      "{\"name\":\"a\",\"address\":\"00000000\",\"line\":1}\n"
+                                                                                    "{\"name\":\"a.b\",\"address\":\"00000001\",\"line\":2}\n",             ""},
+        {"asm 'dd (1 << 4 | 3) | db 1'",                    "",             0,      "13 00 00 00 01\n",                                                ""},
+        {"asm --format c 'jmp x | x: ret'",                 "",             0,      "{ 0xEB, 0x00, 0xC3 }\n",                                          ""},
+        {"asm",                                             "nop\n  jmp nowhere ; no such label\n", 1, "",                                              "line 2, column 7: undefined label nowhere: jmp nowhere"},
+        {"asm 'a: nop' 'db \"中\", 100'",                   "",             1,      "",                                                                 "line 2, column 9: value 0x100 does not fit in 1 byte"},
+        {"asm --json 'jecxz away' 'times 80 nop' 'away: ret'", "",          1,      "",                                                                 "line 1, column 7: short jump out of range"},
         // clang-format on
     };
     for (const Case& c : cases) check(c);

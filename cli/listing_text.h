@@ -1,0 +1,42 @@
+// Pieces of the listings asm and disasm write: hex addresses, byte columns, JSON strings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kovrel::cli {
+
+inline constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+inline void appendHex32(std::string& out, uint32_t value) {
+    for (int shift = 28; shift >= 0; shift -= 4) out.push_back(kHexDigits[(value >> shift) & 15]);
+}
+
+// "B8 01 00"
+inline void appendBytes(std::string& out, const uint8_t* bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0) out.push_back(' ');
+        out.push_back(kHexDigits[bytes[i] >> 4]);
+        out.push_back(kHexDigits[bytes[i] & 15]);
+    }
+}
+
+inline void appendJsonString(std::string& out, std::string_view text) {
+    out.push_back('"');
+    for (char c : text) {
+        if (c == '"' || c == '\\') {
+            out.push_back('\\');
+            out.push_back(c);
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            out += "\\u00";
+            out.push_back(kHexDigits[(c >> 4) & 15]);
+            out.push_back(kHexDigits[c & 15]);
+        } else {
+            out.push_back(c);
+        }
+    }
+    out.push_back('"');
+}
+
+}  // namespace kovrel::cli

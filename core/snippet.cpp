@@ -1,0 +1,322 @@
+#include "core/snippet.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/command_assembly.h"
+#include "core/snippet_program.h"
+
+namespace kovrel::core {
+namespace {
+
+constexpr char kNop = '\x90';
+constexpr uint64_t kAddressLimit = uint64_t{1} << 32;  // 32-bit mode
+
+// What a statement made on the last pass, and what it was made from.
+struct StatementState {
+    std::string bytes;  // all of the statement's bytes
+    bool made = false;
+    // The command last given to the engine (when it has slots) and where.
+    std::string text;
+    uint64_t address = 0;
+    bool relative = false;  // a jump: its bytes depend on its address
+};
+
+struct Fault {
+    size_t offset;
+    std::string message;
+    bool settled;  // the same on every pass: report at once
+};
+
+std::string hex(uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%llX", static_cast<unsigned long long>(value));
+    return text;
+}
+
+// A name that reads as hex digits was most likely meant as a number.
+std::string undefinedName(std::string_view name) {
+    std::string message = "undefined label " + std::string(name);
+    const bool digits = name.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+    if (digits) message += " (a number starts with a digit: 0" + std::string(name) + ")";
+    return message;
+}
+
+class Assembler {
+public:
+    Assembler(AssembleWithFn assemble, const Program& program, const SnippetOptions& options)
+        : assemble_(assemble),
+          program_(program),
+          options_(options),
+          states_(program.statements.size()),
+          labels_(program.labels.size()),
+          placedIn_(program.labels.size()),
+          starts_(program.items.size()) {}
+
+    // One pass over the whole snippet; the first fault, if any.
+    // `moved`: a label or a statement lies elsewhere than on the pass before.
+    std::optional<std::pair<size_t, Fault>> pass(uint32_t number, bool& moved, bool& usedUnknown) {
+        moved = false;
+        usedUnknown = false;
+        bool labelMoved = false;
+        std::optional<std::pair<size_t, Fault>> first;
+        uint64_t address = options_.base;
+        for (size_t i = 0; i < program_.items.size(); ++i) {
+            const ProgramItem& item = program_.items[i];
+            const int64_t shift = static_cast<int64_t>(address - starts_[i]);
+            if (number > 1 && shift != 0) moved = true;
+            starts_[i] = address;
+            if (item.isLabel) {
+                if (placedIn_[item.index] == 0 || labels_[item.index] != address) {
+                    if (!labelMoved) lastMoved_ = item.index;
+                    labelMoved = moved = true;
+                }
+                labels_[item.index] = address;
+                placedIn_[item.index] = number;
+                continue;
+            }
+            StatementState& state = states_[item.index];
+            EvalContext context{labels_, placedIn_, number, shift, address, options_.base, false};
+            std::optional<Fault> fault = make(program_.statements[item.index], state, context);
+            usedUnknown |= context.usedUnknown;
+            if (fault) {
+                if (fault->settled) return std::pair{size_t{item.index}, std::move(*fault)};
+                if (!first) first = std::pair{size_t{item.index}, std::move(*fault)};
+            }
+            address += state.bytes.size();
+            total_ = address - options_.base;
+            if (address > kAddressLimit || total_ > kMaxSnippetBytes) {
+                return std::pair{size_t{item.index},
+                                 Fault{program_.statements[item.index].begin,
+                                       address > kAddressLimit ? "the code runs past address FFFFFFFF"
+                                                               : "the snippet makes more than 64 MiB",
+                                       true}};
+            }
+        }
+        return first;
+    }
+
+    const std::vector<StatementState>& states() const { return states_; }
+    const std::vector<uint64_t>& labels() const { return labels_; }
+    uint32_t lastMoved() const { return lastMoved_; }
+
+private:
+    std::optional<Fault> make(const Statement& st, StatementState& state, EvalContext& context) {
+        if (state.made && !st.dependsOnPlace && !state.relative) return std::nullopt;  // as before
+        const uint64_t address = context.dollar;
+        uint64_t count = 1;
+        ExprError error{};
+        if (const Expression* repeat = st.repeat()) {
+            const std::optional<uint64_t> n = evaluate(*repeat, context, error);
+            if (!n) return Fault{error.column, error.message, !st.dependsOnPlace};
+            if (static_cast<int64_t>(*n) < 0 || *n > kMaxSnippetBytes) {
+                return Fault{repeat->column, "times needs a count from 0 to " + hex(kMaxSnippetBytes) + "h",
+                             !st.dependsOnPlace};
+            }
+            count = *n;
+        }
+        std::string bytes;
+        // "$" stays the statement's start in every repetition, as in NASM.
+        for (uint64_t i = 0; i < count; ++i) {
+            const size_t before = bytes.size();
+            if (std::optional<Fault> f = makeOnce(st, state, context, address + before, bytes)) return f;
+            // The same bytes again, unless they depend on where they lie (a jump).
+            if (!state.relative && i == 0 && count > 1) {
+                const size_t one = bytes.size() - before;
+                if (one != 0 && one * count > kMaxSnippetBytes) {
+                    return Fault{st.begin, "the snippet makes more than 64 MiB", true};
+                }
+                bytes.reserve(one * count);
+                for (uint64_t k = 1; k < count; ++k) bytes.append(bytes, before, one);
+                break;
+            }
+            if (bytes.size() > kMaxSnippetBytes) return Fault{st.begin, "the snippet makes more than 64 MiB", true};
+        }
+        state.bytes = std::move(bytes);
+        state.made = true;
+        return std::nullopt;
+    }
+
+    std::optional<Fault> makeOnce(const Statement& st, StatementState& state, EvalContext& context, uint64_t here,
+                                  std::string& bytes) {
+        ExprError error{};
+        switch (st.kind) {
+            case StatementKind::Data:
+                if (!emitData(st.parts->data, context, bytes, error))
+                    return Fault{error.column, error.message, !st.dependsOnPlace};
+                return std::nullopt;
+            case StatementKind::Align: {
+                const Expression& alignment = st.parts->alignment;
+                const std::optional<uint64_t> n = evaluate(alignment, context, error);
+                if (!n) return Fault{error.column, error.message, !alignment.usesLabels};
+                if (*n == 0 || (*n & (*n - 1)) != 0 || *n > kAddressLimit / 2) {
+                    return Fault{alignment.column, "align needs a power of two up to 80000000h", !alignment.usesLabels};
+                }
+                bytes.append((*n - here % *n) % *n, kNop);
+                return std::nullopt;
+            }
+            case StatementKind::Command: return command(st, state, context, here, bytes);
+        }
+        return std::nullopt;
+    }
+
+    std::optional<Fault> command(const Statement& st, StatementState& state, EvalContext& context, uint64_t address,
+                                 std::string& bytes) {
+        if (address >= kAddressLimit) return Fault{st.begin, "the code runs past address FFFFFFFF", true};
+        const CommandTemplate& c = st.command;
+        const std::span<const Expression> slotExpressions = c.slots();
+        uint64_t values[8];
+        std::vector<uint64_t> many;
+        std::span<uint64_t> slots(values, slotExpressions.size() <= 8 ? slotExpressions.size() : 0);
+        if (slotExpressions.size() > 8) {
+            many.resize(slotExpressions.size());
+            slots = many;
+        }
+        ExprError error{};
+        for (size_t i = 0; i < slotExpressions.size(); ++i) {
+            const std::optional<uint64_t> v = evaluate(slotExpressions[i], context, error);
+            if (!v) return Fault{error.column, error.message, !st.dependsOnPlace};
+            slots[i] = *v;
+        }
+        // A command without slots is given as written (its one piece); one with slots is
+        // written out again and given anew only when its text changed.
+        std::string written;
+        if (!slotExpressions.empty()) {
+            std::optional<std::string> text = commandText(c, slots, error);
+            if (!text) return Fault{error.column, error.message, !st.dependsOnPlace};
+            written = std::move(*text);
+        }
+        // The bytes of the last pass serve again when nothing they were made from changed
+        // (not for repeated statements, whose bytes are many commands').
+        const bool again = st.repeat() != nullptr || !state.made ||
+                           (!slotExpressions.empty() && written != state.text) ||
+                           (state.relative && state.address != address);
+        if (!again) {
+            bytes = state.bytes;
+            return std::nullopt;
+        }
+        if (slotExpressions.empty()) written.assign(c.written);  // the engine reads to a NUL
+        const CommandResult r =
+            assembleCommand(assemble_, written.c_str(), static_cast<uint32_t>(address), options_.shortest);
+        if (r.length <= 0) return engineFault(st, slots, r, address, !st.dependsOnPlace && !r.relative());
+        state.relative = r.relative();
+        if (!slotExpressions.empty()) state.text = std::move(written);
+        state.address = address;
+        bytes.append(reinterpret_cast<const char*>(r.model.codeBytes),
+                     std::min<size_t>(static_cast<size_t>(r.length), sizeof r.model.codeBytes));
+        return std::nullopt;
+    }
+
+    Fault engineFault(const Statement& st, std::span<const uint64_t> slots, const CommandResult& r, uint64_t address,
+                      bool settled) {
+        const CommandTemplate& c = st.command;
+        const size_t at = sourceColumn(c, slots, static_cast<size_t>(r.errorPosition));
+        // The engine stopped at a name that is neither a label nor one of its own words.
+        for (const NameUse& n : c.otherNames()) {
+            if (at >= n.begin && at <= n.end) return {n.begin, undefinedName(n.name), true};
+        }
+        if (c.shortJump && c.slots().size() == 1) {
+            // Counted from the end of the two-byte form.
+            const int64_t distance = static_cast<int64_t>(slots[0] - address - 2);
+            if (distance < -128 || distance > 127) {
+                return {c.slots()[0].column,
+                        "short jump out of range: the target lies " + std::to_string(distance) +
+                            " bytes past the jump; one byte reaches -128 to 127",
+                        settled};
+            }
+        }
+        return {at, r.message, settled};
+    }
+
+    AssembleWithFn assemble_;
+    const Program& program_;
+    const SnippetOptions& options_;
+    std::vector<StatementState> states_;
+    std::vector<uint64_t> labels_;
+    std::vector<uint32_t> placedIn_;
+    std::vector<uint64_t> starts_;  // where each item lay on the last pass
+    uint64_t total_ = 0;
+    uint32_t lastMoved_ = 0;  // the first label that moved on the last pass
+};
+
+SnippetError faultAt(const Program& program, size_t statement, Fault fault) {
+    const Statement& st = program.statements[statement];
+    return {st.line, fault.offset, std::move(fault.message), std::string(st.lineText),
+            std::string(st.lineText.substr(st.begin, st.end - st.begin))};
+}
+
+Snippet collect(const Program& program, const Assembler& assembler, const SnippetOptions& options) {
+    Snippet out;
+    if (options.listing) out.lines.reserve(program.statements.size());
+    size_t total = 0;
+    for (const StatementState& state : assembler.states()) total += state.bytes.size();
+    out.code.reserve(total);
+    uint64_t address = options.base;
+    for (const ProgramItem& item : program.items) {
+        if (item.isLabel) continue;
+        const std::string& bytes = assembler.states()[item.index].bytes;
+        const Statement& st = program.statements[item.index];
+        if (options.listing) {
+            out.lines.push_back({static_cast<uint32_t>(address), out.code.size(), bytes.size(),
+                                 std::string(st.lineText.substr(st.begin, st.end - st.begin)), st.line});
+        }
+        out.code.insert(out.code.end(), bytes.begin(), bytes.end());
+        address += bytes.size();
+    }
+    for (size_t i = 0; i < program.labels.size(); ++i) {
+        out.labels.push_back(
+            {program.labels[i].name, static_cast<uint32_t>(assembler.labels()[i]), program.labels[i].line});
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::string> unsupportedBits(int bits) {
+    if (bits == 32) return std::nullopt;
+    if (bits == 64) return "64-bit mode is not available yet";
+    return "bits must be 32 or 64, not " + std::to_string(bits);
+}
+
+Snippet assembleSnippet(AssembleWithFn assemble, std::string_view text, const SnippetOptions& options) {
+    Snippet result;
+    if (std::optional<std::string> message = unsupportedBits(options.bits)) {
+        result.error = SnippetError{0, 0, std::move(*message), {}, {}};
+        return result;
+    }
+    SnippetError error;
+    const std::optional<Program> program = readProgram(text, error);
+    if (!program) {
+        result.error = std::move(error);
+        return result;
+    }
+    Assembler assembler(assemble, *program, options);
+    for (int pass = 0; pass < kMaxSnippetPasses; ++pass) {
+        bool moved = false, usedUnknown = false;
+        std::optional<std::pair<size_t, Fault>> fault =
+            assembler.pass(static_cast<uint32_t>(pass + 1), moved, usedUnknown);
+        const bool stable = pass == 0 ? !usedUnknown : !moved;
+        if (fault && (fault->second.settled || stable || pass + 1 == kMaxSnippetPasses)) {
+            result.error = faultAt(*program, fault->first, std::move(fault->second));
+            result.passes = pass + 1;
+            return result;
+        }
+        if (!fault && stable) {
+            result = collect(*program, assembler, options);
+            result.passes = pass + 1;
+            return result;
+        }
+    }
+    const LabelDefinition& label = program->labels[assembler.lastMoved()];
+    result.error =
+        SnippetError{label.line,
+                     label.offset,
+                     "the sizes did not settle after " + std::to_string(kMaxSnippetPasses) + " passes: label " +
+                         label.name + " still moves (a size that depends on itself, through times, align or jumps)",
+                     std::string(label.lineText),
+                     {}};
+    result.passes = kMaxSnippetPasses;
+    return result;
+}
+
+}  // namespace kovrel::core

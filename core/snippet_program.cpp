@@ -1,0 +1,167 @@
+#include "core/snippet_program.h"
+
+#include <unordered_map>
+
+#include "core/register_names.h"
+#include "core/snippet_tokens.h"
+#include "core/source_statements.h"
+
+namespace kovrel::core {
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// "name:" at `at`: the name's end, or `at` when none stands there.
+size_t labelAt(std::string_view line, size_t at, size_t end, size_t& colon) {
+    if (at >= end || !isIdentifierStart(line[at])) return at;
+    size_t j = at + 1;
+    while (j < end && isIdentifierChar(line[j])) ++j;
+    size_t k = j;
+    while (k < end && isBlank(line[k])) ++k;
+    if (k >= end || line[k] != ':') return at;
+    colon = k;
+    return j;
+}
+
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+using NameIndex = std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>>;
+
+class Names : public LabelResolver {
+public:
+    explicit Names(const NameIndex& index) : index_(index) {}
+    void setScope(std::string_view scope) { scope_ = scope; }
+    std::optional<uint32_t> find(std::string_view name) const override {
+        if (index_.empty()) return std::nullopt;
+        const auto it =
+            name.starts_with('.') ? index_.find(std::string(scope_) + std::string(name)) : index_.find(name);
+        if (it == index_.end()) return std::nullopt;
+        return it->second;
+    }
+
+private:
+    const NameIndex& index_;
+    std::string_view scope_;  // the last global label, in the snippet's text
+};
+
+SnippetError errorAt(const SourceStatement& s, size_t offset, std::string message) {
+    return {s.line, offset, std::move(message), std::string(s.lineText),
+            std::string(s.lineText.substr(s.begin, s.end - s.begin))};
+}
+
+bool readStatement(const SourceStatement& s, size_t begin, const Names& names, std::vector<Token>& tokens,
+                   Statement& st, ExprError& error) {
+    tokenize(s.lineText, begin, s.end, tokens);
+    size_t pos = 0;
+    std::string word = tokens[0].kind == TokenKind::Identifier ? lowerCase(tokens[0].text) : "";
+    if (word == "times") {
+        pos = 1;
+        std::optional<Expression> count = parseExpression(tokens, pos, names, error);
+        if (!count) return false;
+        st.dependsOnPlace = count->usesLabels || count->usesDollar;
+        st.ensureParts().repeat = std::move(*count);
+        if (pos >= tokens.size()) {
+            error = {s.end, "a command or data after the count expected"};
+            return false;
+        }
+        begin = tokens[pos].start;
+        word = tokens[pos].kind == TokenKind::Identifier ? lowerCase(tokens[pos].text) : "";
+        if (word == "times" || word == "align") {
+            error = {begin, word + " cannot be repeated"};
+            return false;
+        }
+    }
+    if (word == "align") {
+        ++pos;
+        std::optional<Expression> n = parseExpression(tokens, pos, names, error);
+        if (!n) return false;
+        if (pos != tokens.size()) {
+            error = {tokens[pos].start, "align takes one value"};
+            return false;
+        }
+        st.kind = StatementKind::Align;
+        st.dependsOnPlace = true;
+        st.ensureParts().alignment = std::move(*n);
+        return true;
+    }
+    if (const unsigned unit = dataUnit(word)) {
+        std::optional<DataDirective> data = readData(unit, tokens, pos + 1, names, error);
+        if (!data) return false;
+        st.kind = StatementKind::Data;
+        for (const DataItem& item : data->items) st.dependsOnPlace |= item.value.usesLabels || item.value.usesDollar;
+        st.ensureParts().data = std::move(*data);
+        return true;
+    }
+    std::optional<CommandTemplate> command =
+        readCommand(s.lineText, begin, s.end, std::span<const Token>(tokens).subspan(pos), names, error);
+    if (!command) return false;
+    st.kind = StatementKind::Command;
+    for (const Expression& e : command->slots()) st.dependsOnPlace |= e.usesLabels || e.usesDollar;
+    st.command = std::move(*command);
+    return true;
+}
+
+}  // namespace
+
+std::optional<Program> readProgram(std::string_view text, SnippetError& error) {
+    const std::vector<SourceStatement> source = splitStatements(text);
+    Program program;
+    NameIndex index;
+    struct Body {
+        size_t source;  // index into source
+        size_t begin;   // after the statement's labels
+        std::string_view scope;
+    };
+    std::vector<Body> bodies;
+    bodies.reserve(source.size());
+    program.items.reserve(source.size());
+    std::string_view scope;
+    for (size_t i = 0; i < source.size(); ++i) {
+        const SourceStatement& s = source[i];
+        size_t at = s.begin;
+        size_t colon = 0;
+        for (size_t nameEnd; (nameEnd = labelAt(s.lineText, at, s.end, colon)) != at;) {
+            const std::string_view name = s.lineText.substr(at, nameEnd - at);
+            if (isOperandKeyword(name)) {
+                error = errorAt(s, at, std::string(name) + " is a register or keyword, not a label");
+                return std::nullopt;
+            }
+            if (!name.starts_with('.')) scope = name;
+            std::string full = name.starts_with('.') ? std::string(scope) + std::string(name) : std::string(name);
+            const auto [it, added] = index.emplace(full, static_cast<uint32_t>(program.labels.size()));
+            if (!added) {
+                error = errorAt(s, at,
+                                "label " + full + " is defined twice (first on line " +
+                                    std::to_string(program.labels[it->second].line) + ")");
+                return std::nullopt;
+            }
+            program.items.push_back({true, static_cast<uint32_t>(program.labels.size())});
+            program.labels.push_back({std::move(full), s.line, at, s.lineText});
+            at = colon + 1;
+            while (at < s.end && isBlank(s.lineText[at])) ++at;
+        }
+        if (at >= s.end) continue;
+        program.items.push_back({false, static_cast<uint32_t>(bodies.size())});
+        bodies.push_back({i, at, scope});
+    }
+    Names names(index);
+    program.statements.reserve(bodies.size());
+    std::vector<Token> tokens;
+    for (const Body& b : bodies) {
+        const SourceStatement& s = source[b.source];
+        names.setScope(b.scope);
+        Statement st{StatementKind::Command, false, s.line, s.lineText, b.begin, s.end, {}, nullptr};
+        ExprError fault{};
+        if (!readStatement(s, b.begin, names, tokens, st, fault)) {
+            error = errorAt(s, fault.column, std::move(fault.message));
+            error.statement = std::string(s.lineText.substr(b.begin, s.end - b.begin));
+            return std::nullopt;
+        }
+        program.statements.push_back(std::move(st));
+    }
+    return program;
+}
+
+}  // namespace kovrel::core

@@ -1,0 +1,63 @@
+// A snippet read once: its label definitions and its statements in order, every expression
+// in postfix form with label references resolved (local ".x" under the last global label).
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/command_template.h"
+#include "core/data_directive.h"
+#include "core/expression.h"
+#include "core/snippet.h"
+
+namespace kovrel::core {
+
+enum class StatementKind : uint8_t { Command, Data, Align };
+
+// What only some statements have.
+struct StatementParts {
+    std::optional<Expression> repeat;  // "times N"
+    DataDirective data;
+    Expression alignment;
+};
+
+struct Statement {
+    StatementKind kind;
+    bool dependsOnPlace = false;  // reads labels or "$": evaluated again on every pass
+    size_t line;
+    std::string_view lineText;
+    size_t begin, end;  // the statement after its labels
+    CommandTemplate command;
+    std::unique_ptr<StatementParts> parts;
+
+    const Expression* repeat() const { return parts && parts->repeat ? &*parts->repeat : nullptr; }
+    StatementParts& ensureParts() {
+        if (!parts) parts = std::make_unique<StatementParts>();
+        return *parts;
+    }
+};
+
+struct LabelDefinition {
+    std::string name;
+    size_t line;
+    size_t offset;
+    std::string_view lineText;
+};
+
+struct ProgramItem {
+    bool isLabel;
+    uint32_t index;  // into labels or statements
+};
+
+struct Program {
+    std::vector<Statement> statements;
+    std::vector<LabelDefinition> labels;
+    std::vector<ProgramItem> items;
+};
+
+std::optional<Program> readProgram(std::string_view text, SnippetError& error);
+
+}  // namespace kovrel::core

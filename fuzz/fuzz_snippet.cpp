@@ -1,0 +1,61 @@
+// Random snippet text through the snippet layer and the real engine: never crashes, and a
+// result is either an error that points into the text or a listing that covers the code
+// exactly, with every label inside it. The same text gives the same result again.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "core/snippet.h"
+
+namespace {
+
+constexpr size_t kMaxInput = 2000;
+
+void check(bool condition) {
+    if (!condition) std::abort();
+}
+
+size_t lineCount(std::string_view text) {
+    size_t n = 1;
+    for (char c : text) n += c == '\n';
+    return n;
+}
+
+}  // namespace
+
+// Byte 0: bit 0 shortest, bits 1-2 pick the base; the rest is the snippet.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    static const uint32_t kBases[] = {0, 0x100, 0x401000, 0xFFFFFF00};
+    kovrel::core::SnippetOptions options;
+    options.shortest = data[0] & 1;
+    options.base = kBases[(data[0] >> 1) & 3];
+    const std::string_view text(reinterpret_cast<const char*>(data + 1), std::min(size - 1, kMaxInput));
+    static bool set = [] {
+        VB_SetOptions(0, 0, 0, 1);
+        return true;
+    }();
+    (void)set;
+    const kovrel::core::Snippet s = kovrel::core::assembleSnippet(AssembleWith, text, options);
+    if (s.error) {
+        check(s.code.empty() && s.lines.empty() && s.labels.empty() && !s.error->message.empty());
+        check(s.error->line <= lineCount(text));
+        check(s.error->offset <= s.error->lineText.size());
+    } else {
+        size_t offset = 0;
+        for (const kovrel::core::SnippetLine& line : s.lines) {
+            check(line.offset == offset && line.address == options.base + offset);
+            check(line.line >= 1 && line.line <= lineCount(text) && !line.text.empty());
+            offset += line.size;
+        }
+        check(offset == s.code.size());
+        for (const kovrel::core::SnippetLabel& label : s.labels) {
+            check(label.address >= options.base && label.address - options.base <= s.code.size());
+        }
+        check(s.passes >= 1 && s.passes <= kovrel::core::kMaxSnippetPasses);
+    }
+    const kovrel::core::Snippet again = kovrel::core::assembleSnippet(AssembleWith, text, options);
+    check(again.code == s.code && again.error.has_value() == s.error.has_value());
+    return 0;
+}
