@@ -16,6 +16,8 @@
 namespace {
 
 using kovrel::testing::keptClasses;
+using kovrel::testing::KeptRefusal;
+using kovrel::testing::keptRefusals;
 using kovrel::testing::TextComparer;
 using kovrel::testing::TextFigures;
 
@@ -31,9 +33,9 @@ void expectNoUnexplained(const TextFigures& f) {
 }
 
 void walkCorpus(const char* title, const std::vector<kovrel::testing::CorpusChunk>& chunks) {
-    TextComparer comparer(keptClasses());
+    TextComparer comparer(keptClasses(), keptRefusals());
     ASSERT_TRUE(comparer.ready());
-    TextFigures f(comparer.classes().size());
+    TextFigures f = comparer.figures();
     const int stride = sampleStride();
     long n = 0;
     for (const auto& chunk : chunks) {
@@ -46,7 +48,7 @@ void walkCorpus(const char* title, const std::vector<kovrel::testing::CorpusChun
                                            : Disasm(p, unsigned(left), 0, &record, 0));
         }
     }
-    f.print(title, comparer.classes());
+    comparer.print(title, f);
     EXPECT_GT(f.compared, 100000 / stride);
     expectNoUnexplained(f);
 }
@@ -66,9 +68,9 @@ TEST(DisasmText, DebianLibraryListingsAgree) {
 // Every one-byte and 0F xx opcode, bare and behind 66, F2 and F3, with each ModRM byte and a
 // fixed tail that serves as SIB, displacement and immediate.
 TEST(DisasmText, OpcodeSweepListingsAgree) {
-    TextComparer comparer(keptClasses());
+    TextComparer comparer(keptClasses(), keptRefusals());
     ASSERT_TRUE(comparer.ready());
-    TextFigures f(comparer.classes().size());
+    TextFigures f = comparer.figures();
     const unsigned char tail[] = {0x8C, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x99, 0xAA, 0xBB};
     const int prefixes[] = {-1, 0x66, 0xF2, 0xF3};
     auto isPrefix = [](int b) {
@@ -91,7 +93,7 @@ TEST(DisasmText, OpcodeSweepListingsAgree) {
                     comparer.compare(bytes.data(), bytes.size(), 0x401000, f);
                 }
         }
-    f.print("opcode sweep", comparer.classes());
+    comparer.print("opcode sweep", f);
     EXPECT_GT(f.compared, 200000 / stride);
     expectNoUnexplained(f);
 }
@@ -99,9 +101,9 @@ TEST(DisasmText, OpcodeSweepListingsAgree) {
 // The memory forms behind 67 (16-bit addressing: string registers SI/DI, BX+SI pairs) and with
 // every SIB byte, each opcode bare and behind 66.
 TEST(DisasmText, AddressFormSweepListingsAgree) {
-    TextComparer comparer(keptClasses());
+    TextComparer comparer(keptClasses(), keptRefusals());
     ASSERT_TRUE(comparer.ready());
-    TextFigures f(comparer.classes().size());
+    TextFigures f = comparer.figures();
     const unsigned char tail[] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x99, 0xAA, 0xBB};
     const int stride = sampleStride();
     std::vector<unsigned char> bytes;
@@ -137,7 +139,7 @@ TEST(DisasmText, AddressFormSweepListingsAgree) {
                     }
             }
         }
-    f.print("address form sweep", comparer.classes());
+    comparer.print("address form sweep", f);
     EXPECT_GT(f.compared, 300000 / stride);
     expectNoUnexplained(f);
 }
@@ -158,11 +160,11 @@ TEST(DisasmText, KeptClassesHaveExamples) {
         {"segment prefix on LEA",                             "64 8D 74 26 00"},
         // clang-format on
     };
-    TextComparer comparer(keptClasses());
+    TextComparer comparer(keptClasses(), keptRefusals());
     ASSERT_TRUE(comparer.ready());
     for (const Example& e : examples) {
         const auto bytes = kovrel::testing::parseHex(e.bytes);
-        TextFigures f(comparer.classes().size());
+        TextFigures f = comparer.figures();
         comparer.compare(bytes.data(), bytes.size(), 0x401000, f);
         size_t klass = 0;
         while (klass < comparer.classes().size() && std::string(comparer.classes()[klass].name) != e.klass) ++klass;
@@ -198,7 +200,7 @@ TEST(DisasmText, KeptClassesRefuseNearMisses) {
         {"XCHG operand order",    "87 C2",          "XCHG EDX,ECX"},
         // clang-format on
     };
-    TextComparer comparer(keptClasses());
+    TextComparer comparer(keptClasses(), keptRefusals());
     ASSERT_TRUE(comparer.ready());
     for (const NearMiss& m : misses) {
         const auto bytes = kovrel::testing::parseHex(m.bytes);
@@ -210,17 +212,76 @@ TEST(DisasmText, KeptClassesRefuseNearMisses) {
     }
 }
 
+// Each kept refusal is real: its example is refused by Disasm, decoded by Zydis, and lands in it.
+TEST(DisasmText, KeptRefusalsHaveExamples) {
+    TextComparer comparer(keptClasses(), keptRefusals());
+    ASSERT_TRUE(comparer.ready());
+    for (size_t i = 0; i < comparer.refusals().size(); ++i) {
+        const KeptRefusal& refusal = comparer.refusals()[i];
+        const auto bytes = kovrel::testing::parseHex(refusal.example);
+        TextFigures f = comparer.figures();
+        kovrel::testing::Verdict verdict{};
+        comparer.compare(bytes.data(), bytes.size(), 0x401000, f, &verdict);
+        EXPECT_EQ(verdict, kovrel::testing::Verdict::Kept) << refusal.name << ": " << refusal.example;
+        EXPECT_EQ(f.keptRefusals[i], 1) << refusal.name << ": " << refusal.example;
+    }
+}
+
+// ...and bytes next to each, which Zydis reads as another command or Disasm has a row for, stay out.
+TEST(DisasmText, KeptRefusalsRefuseNearMisses) {
+    struct NearMiss {
+        const char* klass;
+        const char* bytes;
+    };
+    const NearMiss misses[] = {
+        // clang-format off
+        {"later instruction sets",                        "66 0F 38 00 C1"},  // PSHUFB, SSSE3
+        {"later instruction sets",                        "0F AE 38"},        // CLFLUSH
+        {"prefix on a command without a form behind it",  "F3 90"},           // PAUSE, not NOP
+        {"prefix on a command without a form behind it",  "66 01 C8"},        // ADD AX,CX
+        {"prefix on a command without a form behind it",  "F3 0F B8 C0"},     // POPCNT
+        {"prefix on a command without a form behind it",  "F2 0F 1C 00"},     // not CLDEMOTE
+        {"x87 register aliases",                          "DC C0"},           // FADD
+        {"x87 register aliases",                          "DF 00"},           // FILD WORD
+        {"x87 register aliases",                          "DB E3"},           // FNINIT
+        {"ModRM aliases of base commands",                "F6 00 8C"},        // TEST /0
+        {"ModRM aliases of base commands",                "C0 20 8C"},        // SHL /4
+        {"base commands without a row",                   "0F 06"},           // CLTS
+        {"base commands without a row",                   "CD 01"},           // INT 1
+        {"register moves with a memory mod",              "0F 20 C0"},        // MOV EAX,CR0
+        {"register moves with a memory mod",              "0F 21 F8"},        // MOV EAX,DR7
+        {"hint NOPs",                                     "0F 18 00"},        // PREFETCHNTA
+        {"hint NOPs",                                     "0F 0D 08"},        // PREFETCHW
+        {"fences with a nonzero r/m",                     "0F AE E8"},        // LFENCE
+        {"fences with a nonzero r/m",                     "0F AE 38"},        // CLFLUSH
+        // clang-format on
+    };
+    TextComparer comparer(keptClasses(), keptRefusals());
+    ASSERT_TRUE(comparer.ready());
+    for (const NearMiss& m : misses) {
+        const auto bytes = kovrel::testing::parseHex(m.bytes);
+        const kovrel::testing::TextCase c = comparer.makeCase(bytes.data(), bytes.size());
+        bool found = false;
+        for (const KeptRefusal& refusal : comparer.refusals()) {
+            if (std::string(refusal.name) != m.klass) continue;
+            found = true;
+            EXPECT_FALSE(refusal.applies(c)) << m.klass << ": " << m.bytes;
+        }
+        EXPECT_TRUE(found) << m.klass;
+    }
+}
+
 // Commands the listing once misstated now agree with Zydis outright, in no kept class.
 TEST(DisasmText, MendedCommandsAgree) {
     const char* const mended[] = {
         "8C C4",    "66 8C C4", "8C 00",       "0F 00 C0", "66 0F 00 C0", "0F 00 C9",
         "0F 01 E2", "0F 01 20", "66 0F 01 E2", "0F 60 00", "0F 61 4B 08", "0F 62 3A",
     };
-    TextComparer comparer(keptClasses());
+    TextComparer comparer(keptClasses(), keptRefusals());
     ASSERT_TRUE(comparer.ready());
     for (const char* text : mended) {
         const auto bytes = kovrel::testing::parseHex(text);
-        TextFigures f(comparer.classes().size());
+        TextFigures f = comparer.figures();
         comparer.compare(bytes.data(), bytes.size(), 0x401000, f);
         EXPECT_EQ(f.agreeing, 1) << text;
     }

@@ -30,6 +30,9 @@ struct PeerListing {
     // with their segment, base and size, and DX), in Intel order; Zydis's text hides them.
     bool stringCommand = false;
     std::vector<std::string> stringOperands;
+    // Zydis's facts on the command: its encoding (legacy, VEX, EVEX, ...) and instruction set.
+    ZydisInstructionEncoding encoding = ZYDIS_INSTRUCTION_ENCODING_LEGACY;
+    std::string isaExtension;
 };
 
 class ZydisPeer {
@@ -52,6 +55,8 @@ public:
         out.text = buffer;
         out.operandBits = insn.operand_width ? insn.operand_width : 32;
         out.addressBits = insn.address_width ? insn.address_width : 32;
+        out.encoding = insn.encoding;
+        out.isaExtension = ZydisISAExtGetString(insn.meta.isa_ext);
         const bool io = insn.mnemonic == ZYDIS_MNEMONIC_INSB || insn.mnemonic == ZYDIS_MNEMONIC_INSW ||
                         insn.mnemonic == ZYDIS_MNEMONIC_INSD || insn.mnemonic == ZYDIS_MNEMONIC_OUTSB ||
                         insn.mnemonic == ZYDIS_MNEMONIC_OUTSW || insn.mnemonic == ZYDIS_MNEMONIC_OUTSD;
@@ -126,6 +131,15 @@ struct KeptClass {
     std::function<bool(const TextCase&)> applies;
 };
 
+// An error of Disasm where Zydis decodes, kept on purpose: a command of a set the table leaves
+// out, or an encoding the table has no row for, judged on the bytes.
+struct KeptRefusal {
+    const char* name;
+    const char* reason;
+    const char* example;  // bytes that fall in the class
+    std::function<bool(const TextCase&)> applies;
+};
+
 enum class Verdict { Agree, Kept, Unexplained, NotCompared };
 
 inline size_t afterLegacyPrefixes(const unsigned char* p, size_t size) {
@@ -190,22 +204,27 @@ struct TextFigures {
     long compared = 0;  // Disasm lists without error and Zydis decodes
     long agreeing = 0;
     long capstoneDisagrees = 0;  // among compared: Capstone's text or length differs from Zydis's
-    long ownRefused = 0;         // Disasm reports an error, Zydis decodes: a command the table lacks
+    long ownRefused = 0;         // Disasm reports an error, Zydis decodes: each in a kept refusal or unexplained
     std::map<std::string, std::pair<long, std::string>> refusedGroups;  // by Zydis's mnemonic: count, example
-    long ownMisuse = 0;  // Disasm lists with a misuse error (register or memory not allowed)
+    long ownMisuse = 0;  // of ownRefused: Disasm lists with a misuse error (register or memory not allowed)
     long bothRefuse = 0;
+    std::vector<long> keptRefusals;
     long zydisRefuses = 0;  // Disasm lists without error, Zydis finds no command
     std::vector<long> kept;
     long unexplained = 0;
     std::map<std::string, std::pair<long, std::string>> unexplainedGroups;  // by mnemonics: count, first example
 
-    explicit TextFigures(size_t classes = 0) : kept(classes, 0) {}
+    explicit TextFigures(size_t classes = 0, size_t refusals = 0) : keptRefusals(refusals, 0), kept(classes, 0) {}
 
-    void print(const char* title, const std::vector<KeptClass>& classes) const {
+    void print(const char* title, const std::vector<KeptClass>& classes,
+               const std::vector<KeptRefusal>& refusals = {}) const {
         std::printf("%s: %ld commands, %ld compared, %ld agreeing\n", title, commands, compared, agreeing);
         std::printf(
-            "  not compared: %ld Disasm errors where Zydis decodes, %ld Disasm misuse errors, %ld both refuse\n",
-            ownRefused, ownMisuse, bothRefuse);
+            "  not compared: %ld Disasm errors where Zydis decodes (%.3f%% of the commands; %ld of them "
+            "misuse errors), %ld both refuse\n",
+            ownRefused, commands ? 100.0 * double(ownRefused) / double(commands) : 0.0, ownMisuse, bothRefuse);
+        for (size_t i = 0; i < refusals.size() && i < keptRefusals.size(); ++i)
+            std::printf("  kept refusal: %-44s %ld\n", refusals[i].name, keptRefusals[i]);
         std::printf("  Disasm lists, Zydis refuses: %ld (each falls in a kept class or is unexplained)\n",
                     zydisRefuses);
         std::printf("  Capstone differs from Zydis (Zydis taken): %ld\n", capstoneDisagrees);
@@ -219,8 +238,14 @@ struct TextFigures {
 class TextComparer {
 public:
     // Sets the engine's default options (all off), the ones the comparison is made with.
-    explicit TextComparer(std::vector<KeptClass> classes) : classes_(std::move(classes)) { VB_SetOptions(0, 0, 0, 0); }
+    TextComparer(std::vector<KeptClass> classes, std::vector<KeptRefusal> refusals)
+        : classes_(std::move(classes)), refusals_(std::move(refusals)) {
+        VB_SetOptions(0, 0, 0, 0);
+    }
     const std::vector<KeptClass>& classes() const { return classes_; }
+    const std::vector<KeptRefusal>& refusals() const { return refusals_; }
+    TextFigures figures() const { return TextFigures(classes_.size(), refusals_.size()); }
+    void print(const char* title, const TextFigures& f) const { f.print(title, classes_, refusals_); }
     bool ready() const { return capstone_.ready(); }
 
     // Compares the command at p; returns Disasm's length.
@@ -266,22 +291,33 @@ public:
 private:
     Verdict judge(TextCase& c, unsigned address, TextFigures& f) {
         const int error = c.record.errorCode;
-        if (error == ErrUnknownCommand || error == ErrCrossesEnd || error == ErrInternal) {
-            ++(c.reference.ok ? f.ownRefused : f.bothRefuse);
-            if (c.reference.ok) {
-                const std::string text = c.reference.text;
-                const bool rep = hasLegacyPrefix(c, 0xF2) || hasLegacyPrefix(c, 0xF3);
-                auto& group = f.refusedGroups[(rep ? "rep " : "") + text.substr(0, text.find(' '))];
-                if (group.first++ == 0)
-                    group.second =
-                        hexText(c.bytes, size_t(c.reference.length) < c.size ? size_t(c.reference.length) : c.size) +
-                        " " + "| " + text;
-            }
-            return Verdict::NotCompared;
-        }
         if (error != ErrNone) {
-            ++f.ownMisuse;
-            return Verdict::NotCompared;
+            if (!c.reference.ok) {
+                ++f.bothRefuse;
+                return Verdict::NotCompared;
+            }
+            // An error where Zydis decodes: a command the table lacks, or a listing it would not
+            // make. Only a kept refusal excuses it.
+            ++f.ownRefused;
+            if (error != ErrUnknownCommand && error != ErrCrossesEnd && error != ErrInternal) ++f.ownMisuse;
+            const std::string text = c.reference.text;
+            const bool rep = hasLegacyPrefix(c, 0xF2) || hasLegacyPrefix(c, 0xF3);
+            auto& group = f.refusedGroups[(rep ? "rep " : "") + text.substr(0, text.find(' '))];
+            const std::string example =
+                hexText(c.bytes, size_t(c.reference.length) < c.size ? size_t(c.reference.length) : c.size) + " | " +
+                text;
+            if (group.first++ == 0) group.second = example;
+            for (size_t i = 0; i < refusals_.size(); ++i)
+                if (refusals_[i].applies(c)) {
+                    ++f.keptRefusals[i];
+                    return Verdict::Kept;
+                }
+            ++f.unexplained;
+            auto& unexplained = f.unexplainedGroups["(error " + std::to_string(error) + ") / " + (rep ? "rep " : "") +
+                                                    text.substr(0, text.find(' '))];
+            if (unexplained.first++ == 0)
+                unexplained.second = example + " | " + c.reference.isaExtension + " | " + c.record.commandText;
+            return Verdict::Unexplained;
         }
         const int opBits = c.reference.ok ? c.reference.operandBits : (hasLegacyPrefix(c, 0x66) ? 16 : 32);
         const int addrBits = c.reference.ok ? c.reference.addressBits : (hasLegacyPrefix(c, 0x67) ? 16 : 32);
@@ -316,6 +352,7 @@ private:
     }
 
     std::vector<KeptClass> classes_;
+    std::vector<KeptRefusal> refusals_;
     ZydisPeer zydis_;
     CapstonePeer capstone_;
 };
