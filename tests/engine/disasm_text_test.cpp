@@ -10,11 +10,13 @@
 #include "tests/support/corpus.h"
 #include "tests/support/hex_bytes.h"
 #include "tests/support/text_differences.h"
+#include "tests/support/capstone_kept_classes.h"
 #include "tests/support/text_kept_classes.h"
 #include "tests/support/sanitizer_build.h"
 
 namespace {
 
+using kovrel::testing::capstoneClasses;
 using kovrel::testing::keptClasses;
 using kovrel::testing::KeptRefusal;
 using kovrel::testing::keptRefusals;
@@ -33,7 +35,7 @@ void expectNoUnexplained(const TextFigures& f) {
 }
 
 void walkCorpus(const char* title, const std::vector<kovrel::testing::CorpusChunk>& chunks) {
-    TextComparer comparer(keptClasses(), keptRefusals());
+    TextComparer comparer(keptClasses(), keptRefusals(), capstoneClasses());
     ASSERT_TRUE(comparer.ready());
     TextFigures f = comparer.figures();
     const int stride = sampleStride();
@@ -68,7 +70,7 @@ TEST(DisasmText, DebianLibraryListingsAgree) {
 // Every one-byte and 0F xx opcode, bare and behind 66, F2 and F3, with each ModRM byte and a
 // fixed tail that serves as SIB, displacement and immediate.
 TEST(DisasmText, OpcodeSweepListingsAgree) {
-    TextComparer comparer(keptClasses(), keptRefusals());
+    TextComparer comparer(keptClasses(), keptRefusals(), capstoneClasses());
     ASSERT_TRUE(comparer.ready());
     TextFigures f = comparer.figures();
     const unsigned char tail[] = {0x8C, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x99, 0xAA, 0xBB};
@@ -101,7 +103,7 @@ TEST(DisasmText, OpcodeSweepListingsAgree) {
 // The memory forms behind 67 (16-bit addressing: string registers SI/DI, BX+SI pairs) and with
 // every SIB byte, each opcode bare and behind 66.
 TEST(DisasmText, AddressFormSweepListingsAgree) {
-    TextComparer comparer(keptClasses(), keptRefusals());
+    TextComparer comparer(keptClasses(), keptRefusals(), capstoneClasses());
     ASSERT_TRUE(comparer.ready());
     TextFigures f = comparer.figures();
     const unsigned char tail[] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x99, 0xAA, 0xBB};
@@ -160,7 +162,7 @@ TEST(DisasmText, KeptClassesHaveExamples) {
         {"segment prefix on LEA",                             "64 8D 74 26 00"},
         // clang-format on
     };
-    TextComparer comparer(keptClasses(), keptRefusals());
+    TextComparer comparer(keptClasses(), keptRefusals(), capstoneClasses());
     ASSERT_TRUE(comparer.ready());
     for (const Example& e : examples) {
         const auto bytes = kovrel::testing::parseHex(e.bytes);
@@ -200,7 +202,7 @@ TEST(DisasmText, KeptClassesRefuseNearMisses) {
         {"XCHG operand order",    "87 C2",          "XCHG EDX,ECX"},
         // clang-format on
     };
-    TextComparer comparer(keptClasses(), keptRefusals());
+    TextComparer comparer(keptClasses(), keptRefusals(), capstoneClasses());
     ASSERT_TRUE(comparer.ready());
     for (const NearMiss& m : misses) {
         const auto bytes = kovrel::testing::parseHex(m.bytes);
@@ -214,7 +216,7 @@ TEST(DisasmText, KeptClassesRefuseNearMisses) {
 
 // Each kept refusal is real: its example is refused by Disasm, decoded by Zydis, and lands in it.
 TEST(DisasmText, KeptRefusalsHaveExamples) {
-    TextComparer comparer(keptClasses(), keptRefusals());
+    TextComparer comparer(keptClasses(), keptRefusals(), capstoneClasses());
     ASSERT_TRUE(comparer.ready());
     for (size_t i = 0; i < comparer.refusals().size(); ++i) {
         const KeptRefusal& refusal = comparer.refusals()[i];
@@ -256,7 +258,7 @@ TEST(DisasmText, KeptRefusalsRefuseNearMisses) {
         {"fences with a nonzero r/m",                     "0F AE 38"},        // CLFLUSH
         // clang-format on
     };
-    TextComparer comparer(keptClasses(), keptRefusals());
+    TextComparer comparer(keptClasses(), keptRefusals(), capstoneClasses());
     ASSERT_TRUE(comparer.ready());
     for (const NearMiss& m : misses) {
         const auto bytes = kovrel::testing::parseHex(m.bytes);
@@ -271,13 +273,71 @@ TEST(DisasmText, KeptRefusalsRefuseNearMisses) {
     }
 }
 
+// Each kept Capstone difference is real: at its example Capstone differs from Zydis and the
+// difference lands in that class.
+TEST(DisasmText, CapstoneClassesHaveExamples) {
+    TextComparer comparer(keptClasses(), keptRefusals(), capstoneClasses());
+    ASSERT_TRUE(comparer.ready());
+    for (size_t i = 0; i < comparer.capstoneClasses().size(); ++i) {
+        const auto& klass = comparer.capstoneClasses()[i];
+        const auto bytes = kovrel::testing::parseHex(klass.example);
+        TextFigures f = comparer.figures();
+        comparer.compare(bytes.data(), bytes.size(), 0x401000, f);
+        EXPECT_EQ(f.capstoneDisagrees, 1) << klass.name << ": " << klass.example;
+        EXPECT_EQ(f.capstoneKept[i], 1) << klass.name << ": " << klass.example;
+    }
+}
+
+// ...and a Capstone listing that would be false in another way stays out of each.
+TEST(DisasmText, CapstoneClassesRefuseNearMisses) {
+    struct NearMiss {
+        const char* klass;
+        const char* bytes;
+        const char* capstone;  // what a faulty Capstone would list
+    };
+    const NearMiss misses[] = {
+        // clang-format off
+        {"XCHG operand order",                              "91",             "xchg eax, edx"},
+        {"targets behind 66 not cut",                       "66 EB 00",       "jmp 0x401004"},
+        {"targets behind 66 not cut",                       "EB 00",          "jmp 0x411002"},
+        {"JCXZ named JECXZ",                                "67 E3 00",       "jecxz 0x401004"},
+        {"ENTER sizes written signed",                      "C8 14 80 11",    "enter -0x7fec, 0x12"},
+        {"ENTER sizes written signed",                      "C8 14 80 11",    "enter -0x7fed, 0x11"},
+        {"16-bit displacements sign-extended",              "67 30 06 5E B9", "xor byte ptr [0xfffeb95e], al"},
+        {"16-bit displacements sign-extended",              "67 30 06 5E B9", "xor byte ptr [0xffffb95f], al"},
+        {"memory sizes Capstone misstates",                 "0F 60 00",       "punpcklbw mm1, qword ptr [eax]"},
+        {"memory sizes Capstone misstates",                 "0F 10 00",       "movups xmm0, qword ptr [eax]"},
+        {"segment register moves with a 32-bit register",   "8E C0",          "mov es, ecx"},
+        {"segment prefix on LEA",                           "8D 00",          "lea eax, ss:[eax]"},
+        {"hint NOPs and commands Capstone lacks",           "0F 1A C0",       "nop ecx"},
+        {"hint NOPs and commands Capstone lacks",           "0F 0D 00",       "prefetchw byte ptr [eax]"},
+        {"compare predicates in the name",                  "0F C2 C2 01",    "cmpleps xmm0, xmm2"},
+        {"string command with a 66 behind REP",             "66 AF",          "scasd eax, dword ptr es:[edi]"},
+        {"string command operands left out",                "D7",             "xlatb al"},
+        // clang-format on
+    };
+    TextComparer comparer(keptClasses(), keptRefusals(), capstoneClasses());
+    ASSERT_TRUE(comparer.ready());
+    for (const NearMiss& m : misses) {
+        const auto bytes = kovrel::testing::parseHex(m.bytes);
+        const kovrel::testing::TextCase c = comparer.makeCase(bytes.data(), bytes.size(), nullptr, m.capstone);
+        bool found = false;
+        for (const auto& klass : comparer.capstoneClasses()) {
+            if (std::string(klass.name) != m.klass) continue;
+            found = true;
+            EXPECT_FALSE(klass.applies(c)) << m.klass << ": " << m.bytes << " listed " << m.capstone;
+        }
+        EXPECT_TRUE(found) << m.klass;
+    }
+}
+
 // Commands the listing once misstated now agree with Zydis outright, in no kept class.
 TEST(DisasmText, MendedCommandsAgree) {
     const char* const mended[] = {
         "8C C4",    "66 8C C4", "8C 00",       "0F 00 C0", "66 0F 00 C0", "0F 00 C9",
         "0F 01 E2", "0F 01 20", "66 0F 01 E2", "0F 60 00", "0F 61 4B 08", "0F 62 3A",
     };
-    TextComparer comparer(keptClasses(), keptRefusals());
+    TextComparer comparer(keptClasses(), keptRefusals(), capstoneClasses());
     ASSERT_TRUE(comparer.ready());
     for (const char* text : mended) {
         const auto bytes = kovrel::testing::parseHex(text);

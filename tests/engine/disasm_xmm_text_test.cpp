@@ -11,11 +11,13 @@
 
 #include "tests/support/corpus.h"
 #include "tests/support/text_differences.h"
+#include "tests/support/capstone_kept_classes.h"
 #include "tests/support/text_kept_classes.h"
 #include "tests/support/sanitizer_build.h"
 
 namespace {
 
+using kovrel::testing::capstoneClasses;
 using kovrel::testing::keptClasses;
 using kovrel::testing::keptRefusals;
 using kovrel::testing::TextComparer;
@@ -41,7 +43,7 @@ void expectAgreement(const char* title, const TextFigures& f, const TextComparer
 TEST(DisasmXmmText, SseCorpusListingsAgree) {
     const auto chunks = kovrel::testing::loadSseCorpus();
     ASSERT_FALSE(chunks.empty()) << "corpus missing: " << kovrel::testing::sseCorpusPath();
-    TextComparer comparer(keptClasses(), keptRefusals());
+    TextComparer comparer(keptClasses(), keptRefusals(), capstoneClasses());
     ASSERT_TRUE(comparer.ready());
     TextFigures f = comparer.figures();
     for (const auto& chunk : chunks) {
@@ -56,7 +58,7 @@ TEST(DisasmXmmText, SseCorpusListingsAgree) {
 // Every 0F 38 xx and 0F 3A xx, bare and behind 66, F2 and F3, with each ModRM byte and a fixed
 // tail that serves as SIB, displacement and immediate.
 TEST(DisasmXmmText, ThreeByteMapSweepListingsAgree) {
-    TextComparer comparer(keptClasses(), keptRefusals());
+    TextComparer comparer(keptClasses(), keptRefusals(), capstoneClasses());
     ASSERT_TRUE(comparer.ready());
     TextFigures f = comparer.figures();
     const unsigned char tail[] = {0x8C, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x99, 0xAA, 0xBB};

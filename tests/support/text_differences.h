@@ -121,6 +121,8 @@ struct TextCase {
     int length = 0;
     PeerListing reference;  // Zydis
     NormalListing own, theirs;
+    PeerListing capstone;
+    NormalListing capstoneNormal;
 };
 
 // A difference kept on purpose, with the reason it is no false statement about the CPU.
@@ -137,6 +139,14 @@ struct KeptRefusal {
     const char* name;
     const char* reason;
     const char* example;  // bytes that fall in the class
+    std::function<bool(const TextCase&)> applies;
+};
+
+// A difference between Capstone's reading and Zydis's, kept with the reason Zydis's stands.
+struct CapstoneClass {
+    const char* name;
+    const char* reason;
+    const char* example;  // bytes where Capstone differs so
     std::function<bool(const TextCase&)> applies;
 };
 
@@ -204,7 +214,8 @@ struct TextFigures {
     long compared = 0;  // Disasm lists without error and Zydis decodes
     long agreeing = 0;
     long capstoneDisagrees = 0;  // among compared: Capstone's text or length differs from Zydis's
-    long ownRefused = 0;         // Disasm reports an error, Zydis decodes: each in a kept refusal or unexplained
+    std::vector<long> capstoneKept;
+    long ownRefused = 0;  // Disasm reports an error, Zydis decodes: each in a kept refusal or unexplained
     std::map<std::string, std::pair<long, std::string>> refusedGroups;  // by Zydis's mnemonic: count, example
     long ownMisuse = 0;  // of ownRefused: Disasm lists with a misuse error (register or memory not allowed)
     long bothRefuse = 0;
@@ -214,10 +225,11 @@ struct TextFigures {
     long unexplained = 0;
     std::map<std::string, std::pair<long, std::string>> unexplainedGroups;  // by mnemonics: count, first example
 
-    explicit TextFigures(size_t classes = 0, size_t refusals = 0) : keptRefusals(refusals, 0), kept(classes, 0) {}
+    explicit TextFigures(size_t classes = 0, size_t refusals = 0, size_t capstoneClasses = 0)
+        : capstoneKept(capstoneClasses, 0), keptRefusals(refusals, 0), kept(classes, 0) {}
 
-    void print(const char* title, const std::vector<KeptClass>& classes,
-               const std::vector<KeptRefusal>& refusals = {}) const {
+    void print(const char* title, const std::vector<KeptClass>& classes, const std::vector<KeptRefusal>& refusals = {},
+               const std::vector<CapstoneClass>& capstoneClasses = {}) const {
         std::printf("%s: %ld commands, %ld compared, %ld agreeing\n", title, commands, compared, agreeing);
         std::printf(
             "  not compared: %ld Disasm errors where Zydis decodes (%.3f%% of the commands; %ld of them "
@@ -228,6 +240,8 @@ struct TextFigures {
         std::printf("  Disasm lists, Zydis refuses: %ld (each falls in a kept class or is unexplained)\n",
                     zydisRefuses);
         std::printf("  Capstone differs from Zydis (Zydis taken): %ld\n", capstoneDisagrees);
+        for (size_t i = 0; i < capstoneClasses.size() && i < capstoneKept.size(); ++i)
+            std::printf("  kept Capstone difference: %-32s %ld\n", capstoneClasses[i].name, capstoneKept[i]);
         for (size_t i = 0; i < classes.size(); ++i) std::printf("  kept: %-44s %ld\n", classes[i].name, kept[i]);
         std::printf("  unexplained: %ld\n", unexplained);
         for (const auto& [key, v] : unexplainedGroups)
@@ -238,14 +252,16 @@ struct TextFigures {
 class TextComparer {
 public:
     // Sets the engine's default options (all off), the ones the comparison is made with.
-    TextComparer(std::vector<KeptClass> classes, std::vector<KeptRefusal> refusals)
-        : classes_(std::move(classes)), refusals_(std::move(refusals)) {
+    TextComparer(std::vector<KeptClass> classes, std::vector<KeptRefusal> refusals,
+                 std::vector<CapstoneClass> capstoneClasses)
+        : classes_(std::move(classes)), refusals_(std::move(refusals)), capstoneClasses_(std::move(capstoneClasses)) {
         VB_SetOptions(0, 0, 0, 0);
     }
     const std::vector<KeptClass>& classes() const { return classes_; }
     const std::vector<KeptRefusal>& refusals() const { return refusals_; }
-    TextFigures figures() const { return TextFigures(classes_.size(), refusals_.size()); }
-    void print(const char* title, const TextFigures& f) const { f.print(title, classes_, refusals_); }
+    const std::vector<CapstoneClass>& capstoneClasses() const { return capstoneClasses_; }
+    TextFigures figures() const { return TextFigures(classes_.size(), refusals_.size(), capstoneClasses_.size()); }
+    void print(const char* title, const TextFigures& f) const { f.print(title, classes_, refusals_, capstoneClasses_); }
     bool ready() const { return capstone_.ready(); }
 
     // Compares the command at p; returns Disasm's length.
@@ -265,7 +281,9 @@ public:
 
     // The case the classes would judge for these bytes, with Disasm's listing replaced by
     // ownText when one is given: near misses of a class are made this way.
-    TextCase makeCase(const unsigned char* p, size_t size, const char* ownText = nullptr) const {
+    // capstoneText likewise replaces Capstone's listing.
+    TextCase makeCase(const unsigned char* p, size_t size, const char* ownText = nullptr,
+                      const char* capstoneText = nullptr) const {
         TextCase c;
         c.bytes = p;
         c.size = size;
@@ -277,6 +295,14 @@ public:
         c.own = normaliseListing(ownText ? ownText : c.record.commandText, NumberStyle::BareHex, opBits, addrBits);
         if (c.reference.ok)
             c.theirs = normaliseListing(theirText(c.reference), NumberStyle::Prefixed, opBits, addrBits);
+        c.capstone = capstone_.decode(p, size, 0x401000);
+        if (capstoneText) {
+            if (!c.capstone.ok) c.capstone.length = c.reference.length;
+            c.capstone.ok = true;
+            c.capstone.text = capstoneText;
+        }
+        if (c.capstone.ok)
+            c.capstoneNormal = normaliseListing(c.capstone.text, NumberStyle::Prefixed, opBits, addrBits);
         return c;
     }
 
@@ -289,6 +315,28 @@ public:
     }
 
 private:
+    // Capstone beside Zydis: where they differ, a Capstone class must say why Zydis's reading
+    // stands; any other difference is unexplained.
+    void judgeCapstone(TextCase& c, unsigned address, TextFigures& f) {
+        c.capstone = capstone_.decode(c.bytes, c.size, address);
+        if (c.capstone.ok)
+            c.capstoneNormal = normaliseListing(c.capstone.text, NumberStyle::Prefixed, c.reference.operandBits,
+                                                c.reference.addressBits);
+        if (c.capstone.ok && c.capstone.length == c.reference.length && sameListing(c.capstoneNormal, c.theirs)) return;
+        ++f.capstoneDisagrees;
+        for (size_t i = 0; i < capstoneClasses_.size(); ++i)
+            if (capstoneClasses_[i].applies(c)) {
+                ++f.capstoneKept[i];
+                return;
+            }
+        ++f.unexplained;
+        auto& group = f.unexplainedGroups["Capstone: " + c.theirs.mnemonic + " / " +
+                                          (c.capstone.ok ? c.capstoneNormal.mnemonic : "(invalid)")];
+        if (group.first++ == 0)
+            group.second = hexText(c.bytes, size_t(c.reference.length)) + " | Zydis " + c.reference.text +
+                           " | Capstone " + (c.capstone.ok ? c.capstone.text : "(invalid)");
+    }
+
     Verdict judge(TextCase& c, unsigned address, TextFigures& f) {
         const int error = c.record.errorCode;
         if (error != ErrNone) {
@@ -325,10 +373,7 @@ private:
         if (c.reference.ok) {
             ++f.compared;
             c.theirs = normaliseListing(theirText(c.reference), NumberStyle::Prefixed, opBits, addrBits);
-            const PeerListing cs = capstone_.decode(c.bytes, c.size, address);
-            if (!cs.ok || cs.length != c.reference.length ||
-                !sameListing(normaliseListing(cs.text, NumberStyle::Prefixed, opBits, addrBits), c.theirs))
-                ++f.capstoneDisagrees;
+            judgeCapstone(c, address, f);
             if (c.length == c.reference.length && sameListing(c.own, c.theirs)) {
                 ++f.agreeing;
                 return Verdict::Agree;
@@ -353,8 +398,9 @@ private:
 
     std::vector<KeptClass> classes_;
     std::vector<KeptRefusal> refusals_;
+    std::vector<CapstoneClass> capstoneClasses_;
     ZydisPeer zydis_;
-    CapstonePeer capstone_;
+    mutable CapstonePeer capstone_;
 };
 
 }  // namespace kovrel::testing
