@@ -1,7 +1,9 @@
 // Differential test of the listing's text: Disasm (mode 4, default options) against Zydis and
 // Capstone over the MinGW corpus, real i386 Debian libraries and a sweep of the opcode space.
 // Every difference of register, number, operand order, mnemonic or length must fall in one of
-// the kept classes of tests/support/text_kept_classes.h.
+// the kept classes of tests/support/text_kept_classes.h, every Disasm error where Zydis decodes
+// in a kept refusal there, and every Capstone reading that differs from Zydis's in a class of
+// tests/support/capstone_kept_classes.h.
 #include <gtest/gtest.h>
 
 #include <string>
