@@ -4,10 +4,10 @@
 #include <string>
 
 #include "app/base_address_commands.h"
-#include "core/code_assembly.h"
 #include "app/companion_files.h"
 #include "app/machine_code_commands.h"
 #include "app/names.h"
+#include "core/code_assembly.h"
 #include "platform/encoding.h"
 
 namespace kovrel::app {

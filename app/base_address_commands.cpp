@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "app/companion_files.h"
-#include "core/machine_code_text.h"
 #include "app/names.h"
+#include "core/machine_code_text.h"
 #include "core/number_text.h"
 #include "platform/encoding.h"
 

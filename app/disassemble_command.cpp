@@ -11,7 +11,6 @@
 #include "app/tool_listing.h"
 #include "editor/code_editor.h"
 #include "platform/encoding.h"
-#include "core/listing_mode.h"
 
 namespace kovrel::app {
 
@@ -44,7 +43,7 @@ void readToolListing(AppContext& context, std::shared_ptr<const platform::Mapped
 int disasmOne(AppContext& context, const uint8_t* command, size_t bytesLeft, unsigned address, DisasmRecord& record) {
     if (!ensureEngineLoaded(context)) return 0;
     const unsigned count = bytesLeft > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<unsigned>(bytesLeft);
-    return context.engine.disasm(command, count, address, &record, core::kListingMode);
+    return context.engine.disasm(command, count, address, &record, DisasmModeListing);
 }
 
 std::string engineListing(AppContext& context, const core::Bytes& bytes, const core::PendingEvents& pendingEvents) {

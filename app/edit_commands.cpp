@@ -1,8 +1,8 @@
 #include "app/edit_commands.h"
 
 #include "app/machine_code_commands.h"
-#include "core/machine_code_text.h"
 #include "app/names.h"
+#include "core/machine_code_text.h"
 #include "platform/encoding.h"
 
 namespace kovrel::app {

@@ -4,8 +4,8 @@
 
 #include "app/assemble_command.h"
 #include "app/base_address_commands.h"
-#include "app/copy_format_commands.h"
 #include "app/companion_files.h"
+#include "app/copy_format_commands.h"
 #include "app/disassemble_command.h"
 #include "app/edit_commands.h"
 #include "app/machine_code_commands.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/machine_code_text.h"
 #include "app/names.h"
+#include "core/machine_code_text.h"
 #include "platform/encoding.h"
 
 namespace kovrel::app {

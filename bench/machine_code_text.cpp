@@ -6,8 +6,8 @@
 
 #include "app/app_context.h"
 #include "app/machine_code_commands.h"
-#include "core/machine_code_text.h"
 #include "app/names.h"
+#include "core/machine_code_text.h"
 #include "platform/memory/memory_platform.h"
 
 using namespace kovrel::app;

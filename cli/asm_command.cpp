@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "core/byte_formats.h"
-#include "core/number_text.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/engine_text.h"
 #include "cli/input.h"
 #include "cli/listing_text.h"
 #include "cli/output.h"
+#include "core/byte_formats.h"
+#include "core/number_text.h"
 #include "core/snippet.h"
 
 namespace kovrel::cli {

@@ -1,11 +1,10 @@
 #include "cli/code_source.h"
 
-
+#include "cli/commands.h"
+#include "cli/input.h"
 #include "core/byte_formats.h"
 #include "core/number_text.h"
 #include "core/text_characters.h"
-#include "cli/commands.h"
-#include "cli/input.h"
 
 namespace kovrel::cli {
 

@@ -6,8 +6,8 @@
 #include <span>
 #include <string>
 
-#include "core/machine_code_text.h"
 #include "cli/arguments.h"
+#include "core/machine_code_text.h"
 
 namespace kovrel::cli {
 

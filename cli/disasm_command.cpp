@@ -2,14 +2,13 @@
 // or JSON. The text reads back through `asm`.
 #include <cstring>
 
-#include "core/readable_listing.h"
 #include "cli/code_source.h"
 #include "cli/commands.h"
 #include "cli/engine_text.h"
 #include "cli/listing_text.h"
 #include "cli/output.h"
+#include "core/readable_listing.h"
 #include "engine/engine_api.h"
-#include "core/listing_mode.h"
 
 namespace kovrel::cli {
 namespace {
@@ -49,7 +48,7 @@ int runDisasm(std::span<const std::string> args) {
         const size_t left = code->size() - offset;
         const uint32_t address = base + source->offset + static_cast<uint32_t>(offset);
         const unsigned count = left > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<unsigned>(left);
-        const int n = Disasm(code->data() + offset, count, address, &record, core::kListingMode);
+        const int n = Disasm(code->data() + offset, count, address, &record, DisasmModeListing);
         if (n <= 0) break;
         const size_t length = std::min<size_t>(static_cast<size_t>(n), left);
         const std::string text = fromEngineText(core::readableListing(record, code->data() + offset, length, address));

@@ -5,11 +5,11 @@
 #include <memory>
 #include <vector>
 
-#include "core/pattern_search.h"
-#include "core/signature.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/output.h"
+#include "core/pattern_search.h"
+#include "core/signature.h"
 
 namespace kovrel::cli {
 namespace {

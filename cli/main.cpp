@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/version.h"
 #include "cli/commands.h"
+#include "core/version.h"
 
 namespace kovrel::cli {
 

@@ -1,12 +1,12 @@
 // kovrel-cli sig: a wildcard signature of some code, or the shortest unique one at an offset
 // of a file.
-#include "core/number_text.h"
-#include "core/pattern_search.h"
-#include "core/signature.h"
 #include "cli/code_source.h"
 #include "cli/commands.h"
 #include "cli/input.h"
 #include "cli/output.h"
+#include "core/number_text.h"
+#include "core/pattern_search.h"
+#include "core/signature.h"
 
 namespace kovrel::cli {
 namespace {

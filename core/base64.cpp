@@ -1,7 +1,8 @@
 #include "core/base64.h"
-#include "core/text_characters.h"
 
 #include <array>
+
+#include "core/text_characters.h"
 
 namespace kovrel::core {
 namespace {

@@ -1,4 +1,5 @@
 #include "core/machine_code_text.h"
+
 #include "core/text_characters.h"
 
 namespace kovrel::core {

@@ -1,4 +1,5 @@
 #include "core/number_text.h"
+
 #include "core/text_characters.h"
 
 namespace kovrel::core {

@@ -1,5 +1,4 @@
 #include "core/pattern_search.h"
-#include "core/listing_mode.h"
 
 #include <algorithm>
 #include <cstring>
@@ -69,7 +68,7 @@ std::optional<Pattern> growUniqueSignature(DisasmFn disasm, std::span<const uint
         const size_t left = file.size() - end;
         const unsigned count = left > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<unsigned>(left);
         const int n =
-            disasm(file.data() + end, count, address + static_cast<uint32_t>(end - offset), &record, kListingMode);
+            disasm(file.data() + end, count, address + static_cast<uint32_t>(end - offset), &record, DisasmModeListing);
         if (n <= 0) break;
         const size_t length = std::min<size_t>(static_cast<size_t>(n), left);
         if (end + length - offset > kMaxUniqueSignature) break;

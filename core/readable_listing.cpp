@@ -1,8 +1,9 @@
 #include "core/readable_listing.h"
-#include "core/text_characters.h"
 
 #include <array>
 #include <cstring>
+
+#include "core/text_characters.h"
 
 namespace kovrel::core {
 namespace {

@@ -1,9 +1,9 @@
 #include "core/signature.h"
-#include "core/listing_mode.h"
-#include "core/text_characters.h"
 
 #include <array>
 #include <cstring>
+
+#include "core/text_characters.h"
 
 namespace kovrel::core {
 namespace {
@@ -114,7 +114,7 @@ Pattern buildSignature(DisasmFn disasm, std::span<const uint8_t> code, uint32_t 
         const size_t left = code.size() - offset;
         const unsigned count = left > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<unsigned>(left);
         const int n =
-            disasm(code.data() + offset, count, address + static_cast<uint32_t>(offset), &record, kListingMode);
+            disasm(code.data() + offset, count, address + static_cast<uint32_t>(offset), &record, DisasmModeListing);
         if (n <= 0) break;
         const size_t length = std::min<size_t>(static_cast<size_t>(n), left);
         openAddressBytes(code.subspan(offset, length), record, module,

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/machine_code_text.h"
-#include "core/named_formats.h"
 #include "core/module_range.h"
+#include "core/named_formats.h"
 #include "engine/engine_api.h"
 
 namespace kovrel::core {

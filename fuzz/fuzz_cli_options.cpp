@@ -3,8 +3,8 @@
 // from option values survive being written back as text. The words, one line each as asm
 // reads them, go through the snippet layer: an error points at one of them, or the listing
 // covers the code.
-#include "core/number_text.h"
 #include "cli/arguments.h"
+#include "core/number_text.h"
 #include "core/snippet.h"
 
 #include <cstddef>

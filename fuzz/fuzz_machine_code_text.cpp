@@ -12,10 +12,10 @@
 #include "app/app_context.h"
 #include "app/companion_files.h"
 #include "app/disassemble_command.h"
-#include "app/tool_listing.h"
 #include "app/machine_code_commands.h"
-#include "core/machine_code_text.h"
 #include "app/names.h"
+#include "app/tool_listing.h"
+#include "core/machine_code_text.h"
 #include "platform/encoding.h"
 #include "platform/memory/memory_platform.h"
 

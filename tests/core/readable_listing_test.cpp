@@ -10,7 +10,6 @@
 #include "core/code_assembly.h"
 #include "tests/support/corpus.h"
 #include "tests/support/sanitizer_build.h"
-#include "core/listing_mode.h"
 
 namespace kovrel::core {
 namespace {
@@ -52,7 +51,7 @@ TEST(ReadableListing, NumbersAndSizeLetters) {
 }
 
 string listed(const uint8_t* bytes, uint32_t count, uint32_t address, DisasmRecord& record, int& length) {
-    length = Disasm(bytes, count, address, &record, kListingMode);
+    length = Disasm(bytes, count, address, &record, DisasmModeListing);
     return readableListing(record, bytes, length > 0 ? size_t(length) : 0, address);
 }
 

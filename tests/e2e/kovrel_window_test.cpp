@@ -5,7 +5,6 @@
 
 #include <cctype>
 
-#include "core/listing_mode.h"
 #include "app/names.h"
 #include "engine/engine_api.h"
 #include "platform/encoding.h"
@@ -77,7 +76,7 @@ std::string engineWalk(const std::vector<unsigned char>& bytes) {
         setOptions(0, 0, 0, 1);
         DisasmRecord record{};
         const int n = disasm(bytes.data() + offset, static_cast<unsigned>(bytes.size() - offset),
-                             static_cast<unsigned>(offset), &record, core::kListingMode);
+                             static_cast<unsigned>(offset), &record, DisasmModeListing);
         if (n <= 0) return listing + "<engine returned " + std::to_string(n) + ">";
         if (!listing.empty()) listing += "\r\n";
         for (const char* c = record.commandText; *c; ++c)
