@@ -10,8 +10,10 @@ namespace kovrel::app {
 namespace {
 
 void copySignatureOf(AppContext& context, const Bytes& bytes, SignatureFormat format) {
-    if (!ensureEngineLoaded(context)) return;
-    const Pattern pattern = buildSignature(context.engine.disasm, bytes, context.baseAddress.value_or(0), std::nullopt);
+    // Signatures read the operands from the decoded structure, which an older library lacks.
+    if (!ensureEngineLoaded(context) || context.engine.disasmCommand == nullptr) return;
+    const Pattern pattern =
+        buildSignature(context.engine.disasmCommand, bytes, context.baseAddress.value_or(0), std::nullopt);
     context.platform.clipboard.setText(platform::toCrLf(formatSignature(format, pattern)));
 }
 

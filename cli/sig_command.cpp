@@ -52,13 +52,14 @@ int runSig(std::span<const std::string> args) {
         if (*at >= file->size())
             return failure("offset " + *parsed.value("--at") + " lies past the end of " + *uniqueIn);
         const app::Bytes bytes = asBytes(*file);
-        const std::optional<app::Pattern> unique = app::growUniqueSignature(Disasm, bytes, *at, base + *at, module);
+        const std::optional<app::Pattern> unique =
+            app::growUniqueSignature(DisasmCommand, bytes, *at, base + *at, module);
         if (!unique) return failure("not unique");
         pattern = *unique;
     } else {
         const std::optional<Code> code = readCode(parsed, "sig", status);
         if (!code) return status;
-        pattern = app::buildSignature(Disasm, code->bytes, base + code->offset, module);
+        pattern = app::buildSignature(DisasmCommand, code->bytes, base + code->offset, module);
     }
     Output out;
     out.line(app::formatSignature(format, pattern));
