@@ -44,6 +44,7 @@ int runDisasm(std::span<const std::string> args) {
     Output out;
     std::string line;
     DisasmRecord record;
+    ZandrelCommand decoded;
     size_t offset = 0;
     while (offset < code->size()) {
         const size_t left = code->size() - offset;
@@ -52,7 +53,8 @@ int runDisasm(std::span<const std::string> args) {
         const int n = Disasm(code->data() + offset, count, address, &record, kListingMode);
         if (n <= 0) break;
         const size_t length = std::min<size_t>(static_cast<size_t>(n), left);
-        const std::string text = fromEngineText(app::readableListing(record, code->data() + offset, length, address));
+        DisasmCommand(code->data() + offset, count, address, ZandrelMode32, &decoded);
+        const std::string text = fromEngineText(app::readableListing(record, decoded));
         // The engine's verdict: an error ("Illegal use of register", "Unknown command") or a
         // warning about a valid command ("LOCK prefix is not allowed").
         const std::string comment =

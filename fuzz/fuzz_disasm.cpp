@@ -101,7 +101,9 @@ void checkReassembles(const unsigned char* code, size_t size, unsigned address) 
         const unsigned here = address + unsigned(at);
         if (record->errorCode == ErrNone && std::strncmp(record->commandText, "PREFIX", 6) != 0 &&
             !textCannotSay(code + at, size_t(n))) {
-            const std::string text = kovrel::app::readableListing(*record, code + at, size_t(n), here);
+            ZandrelCommand decoded;
+            DisasmCommand(code + at, unsigned(size - at), here, ZandrelMode32, &decoded);
+            const std::string text = kovrel::app::readableListing(*record, decoded);
             AsmModel model;
             char error[256] = {};
             const int length = AssembleWith(text.c_str(), here, &model, 0, 0, error, AsmBareNames32 | AsmAnyAddress);
