@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/engine_text.h"
 #include "cli/listing_text.h"
+#include "cli/operand_json.h"
 #include "cli/output.h"
 #include "engine/engine_api.h"
 
@@ -72,6 +73,7 @@ int runDisasm(std::span<const std::string> args) {
             appendJsonStringOrNull(line, error ? comment : "");
             line += ",\"comment\":";
             appendJsonStringOrNull(line, error ? "" : comment);
+            appendOperandsJson(line, decoded);
             line += "}\n";
         } else {
             appendHex32(line, address);
