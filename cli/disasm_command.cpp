@@ -54,7 +54,13 @@ int runDisasm(std::span<const std::string> args) {
         const int n = Disasm(code->data() + offset, count, address, &record, kListingMode);
         if (n <= 0) break;
         const size_t length = std::min<size_t>(static_cast<size_t>(n), left);
-        DisasmCommand(code->data() + offset, count, address, ZandrelMode32, &decoded);
+        // The listing reads the structure only for relative jumps (each sets a target, or
+        // notes a zero one); the JSON reads it for every command.
+        if (json || record.jumpTarget != 0 || record.hasZeroConstant != 0) {
+            DisasmCommand(code->data() + offset, count, address, ZandrelMode32, &decoded);
+        } else {
+            decoded.operandCount = 0;
+        }
         const std::string text = fromEngineText(app::readableListing(record, decoded));
         // The engine's verdict: an error ("Illegal use of register", "Unknown command") or a
         // warning about a valid command ("LOCK prefix is not allowed").
