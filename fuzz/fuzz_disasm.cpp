@@ -156,6 +156,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(structured == listed && command.length == listed && command.errorCode == lengthOnly->errorCode);
         check(command.operandCount >= 0 && command.operandCount <= 4);
         check(std::memchr(command.mnemonic, 0, sizeof command.mnemonic) != nullptr);
+        // Each operand's encoded field lies inside the command, after its first byte.
+        for (int i = 0; i < command.operandCount && i < 4; ++i) {
+            const ZandrelOperand& operand = command.operands[i];
+            check(operand.fieldSize == 0
+                      ? operand.fieldOffset == 0
+                      : operand.fieldOffset >= 1 && operand.fieldOffset + operand.fieldSize <= listed);
+        }
         if (n > 0) ++commands;
         check(n >= 0 && size_t(n) <= size - at);
         check(size == at ? n == 0 : n >= 1);
