@@ -11,18 +11,6 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-// "name:" at `at`: the name's end, or `at` when none stands there.
-size_t labelAt(std::string_view line, size_t at, size_t end, size_t& colon) {
-    if (at >= end || !isIdentifierStart(line[at])) return at;
-    size_t j = at + 1;
-    while (j < end && isIdentifierChar(line[j])) ++j;
-    size_t k = j;
-    while (k < end && isBlank(line[k])) ++k;
-    if (k >= end || line[k] != ':') return at;
-    colon = k;
-    return j;
-}
-
 struct NameHash {
     using is_transparent = void;
     size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
@@ -104,6 +92,17 @@ bool readStatement(const SourceStatement& s, size_t begin, const Names& names, s
 }
 
 }  // namespace
+
+size_t labelAt(std::string_view line, size_t at, size_t end, size_t& colon) {
+    if (at >= end || !isIdentifierStart(line[at])) return at;
+    size_t j = at + 1;
+    while (j < end && isIdentifierChar(line[j])) ++j;
+    size_t k = j;
+    while (k < end && isBlank(line[k])) ++k;
+    if (k >= end || line[k] != ':') return at;
+    colon = k;
+    return j;
+}
 
 std::optional<Program> readProgram(std::string_view text, SnippetError& error) {
     const std::vector<SourceStatement> source = splitStatements(text);

@@ -58,6 +58,10 @@ struct Program {
     std::vector<ProgramItem> items;
 };
 
+// "name:" at `at` in line[at, end): the name's end (`colon` then where the colon stands), or
+// `at` when no label is defined there.
+size_t labelAt(std::string_view line, size_t at, size_t end, size_t& colon);
+
 std::optional<Program> readProgram(std::string_view text, SnippetError& error);
 
 }  // namespace kovrel::core
