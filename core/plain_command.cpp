@@ -1,5 +1,6 @@
 #include "core/plain_command.h"
 
+#include <array>
 #include <cstdint>
 
 #include "core/register_names.h"
@@ -7,51 +8,55 @@
 namespace kovrel::core {
 namespace {
 
-enum class Kind : uint8_t { Name, Number, Sign, Times, Open, Close, Comma, Colon };
+enum class Kind : uint8_t { Name, Number, Sign, Times, Open, Close, Comma, Colon, Blank, Other };
 
+// Plain data, so that an array of them costs nothing to set up.
 struct Piece {
     Kind kind;
-    std::string_view text;
+    const char* begin;
+    size_t size;
+    std::string_view text() const { return {begin, size}; }
 };
 
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+// The narrow alphabet of plain commands; everything else (quotes, "$", ".", parentheses, the
+// other operators, bytes above 127) is Other and needs the reader.
+constexpr std::array<Kind, 256> kKinds = [] {
+    std::array<Kind, 256> kinds{};
+    kinds.fill(Kind::Other);
+    for (int c = 'a'; c <= 'z'; ++c) kinds[static_cast<size_t>(c)] = Kind::Name;
+    for (int c = 'A'; c <= 'Z'; ++c) kinds[static_cast<size_t>(c)] = Kind::Name;
+    kinds['_'] = Kind::Name;
+    for (int c = '0'; c <= '9'; ++c) kinds[static_cast<size_t>(c)] = Kind::Number;
+    kinds['+'] = kinds['-'] = Kind::Sign;
+    kinds['*'] = Kind::Times;
+    kinds['['] = Kind::Open;
+    kinds[']'] = Kind::Close;
+    kinds[','] = Kind::Comma;
+    kinds[':'] = Kind::Colon;
+    kinds[' '] = kinds['\t'] = Kind::Blank;
+    return kinds;
+}();
+
+Kind kindOf(char c) { return kKinds[static_cast<unsigned char>(c)]; }
 
 // Commands rarely have more pieces; a longer one takes the reader's way.
 constexpr size_t kMaxPieces = 48;
 
-// Pieces of the statement over a narrow alphabet; false on any other character (quotes,
-// "$", ".", parentheses and the other operators all need the reader).
+// Pieces of the statement; false on a character outside the alphabet.
 bool cut(std::string_view s, Piece (&out)[kMaxPieces], size_t& count) {
     count = 0;
     for (size_t i = 0; i < s.size();) {
-        const char c = s[i];
-        if (c == ' ' || c == '\t') {
-            ++i;
+        Kind kind = kindOf(s[i]);
+        size_t j = i + 1;
+        if (kind == Kind::Blank) {
+            i = j;
             continue;
         }
-        if (count == kMaxPieces) return false;
-        Kind kind;
-        size_t j = i + 1;
-        if (isLetter(c) || isDigit(c)) {
-            while (j < s.size() && (isLetter(s[j]) || isDigit(s[j]))) ++j;
-            kind = isDigit(c) ? Kind::Number : Kind::Name;
-        } else if (c == '+' || c == '-') {
-            kind = Kind::Sign;
-        } else if (c == '*') {
-            kind = Kind::Times;
-        } else if (c == '[') {
-            kind = Kind::Open;
-        } else if (c == ']') {
-            kind = Kind::Close;
-        } else if (c == ',') {
-            kind = Kind::Comma;
-        } else if (c == ':') {
-            kind = Kind::Colon;
-        } else {
-            return false;
+        if (kind == Kind::Other || count == kMaxPieces) return false;
+        if (kind == Kind::Name || kind == Kind::Number) {
+            while (j < s.size() && (kindOf(s[j]) == Kind::Name || kindOf(s[j]) == Kind::Number)) ++j;
         }
-        out[count++] = {kind, s.substr(i, j - i)};
+        out[count++] = {kind, s.data() + i, j - i};
         i = j;
     }
     return true;
@@ -68,7 +73,8 @@ bool equalsLower(std::string_view text, std::string_view lower) {
 
 // Words that start a statement the reader treats apart.
 bool isDirective(std::string_view word) {
-    for (std::string_view d : {"times", "align", "db", "dw", "dd", "dq"}) {
+    static constexpr std::string_view kDirectives[] = {"times", "align", "db", "dw", "dd", "dq"};
+    for (std::string_view d : kDirectives) {
         if (equalsLower(word, d)) return true;
     }
     return false;
@@ -99,7 +105,7 @@ bool plainMemory(const Piece* p, size_t n) {
 // one number or nothing.
 bool plainImmediate(const Piece* p, size_t n) {
     size_t a = 0;
-    while (a < n && p[a].kind == Kind::Name && isSizeOrDistance(p[a].text)) ++a;
+    while (a < n && p[a].kind == Kind::Name && isSizeOrDistance(p[a].text())) ++a;
     if (n - a <= 1 && (a == n || (p[a].kind != Kind::Sign && p[a].kind != Kind::Times))) return true;
     for (size_t i = a; i < n; ++i) {
         if (p[i].kind == Kind::Name || p[i].kind == Kind::Colon) return true;
@@ -126,7 +132,8 @@ bool isPlainCommand(std::string_view statement) {
     Piece pieces[kMaxPieces];
     size_t count = 0;
     if (!cut(statement, pieces, count) || count == 0) return false;
-    if (pieces[0].kind != Kind::Name || isDirective(pieces[0].text)) return false;
+    if (pieces[0].kind != Kind::Name || isDirective(pieces[0].text())) return false;
+    if (count > 1 && pieces[1].kind == Kind::Colon) return false;  // a label, or a prefix written like one
     // Operands end at commas outside brackets; brackets must pair up and not nest.
     int depth = 0;
     size_t start = 1;

@@ -8,7 +8,8 @@
 namespace kovrel::core {
 
 // `statement`: one statement, blanks around it removed. True only when the reader, given a
-// snippet without labels, would make it a command without slots; false when unsure.
+// snippet without labels, would make it a command without slots (so it defines no label
+// either); false when unsure.
 bool isPlainCommand(std::string_view statement);
 
 }  // namespace kovrel::core

@@ -307,10 +307,9 @@ std::optional<Snippet> assembleInOrder(AssembleWithFn assemble, std::string_view
         statements.clear();
         splitLine(line, number, statements);
         for (const SourceStatement& s : statements) {
-            size_t colon = 0;
-            if (labelAt(s.lineText, s.begin, s.end, colon) != s.begin) return std::nullopt;
             const std::string_view written = s.lineText.substr(s.begin, s.end - s.begin);
             const size_t before = out.code.size();
+            size_t colon = 0;
             if (isPlainCommand(written)) {
                 if (address >= kAddressLimit) return std::nullopt;
                 command.assign(written);  // the engine reads to a NUL
@@ -319,7 +318,8 @@ std::optional<Snippet> assembleInOrder(AssembleWithFn assemble, std::string_view
                 if (r.length <= 0) return std::nullopt;
                 const size_t length = std::min<size_t>(static_cast<size_t>(r.length), sizeof r.model.codeBytes);
                 out.code.insert(out.code.end(), r.model.codeBytes, r.model.codeBytes + length);
-            } else if (!readAlone(assemble, written, address, options, out.code)) {
+            } else if (labelAt(s.lineText, s.begin, s.end, colon) != s.begin ||
+                       !readAlone(assemble, written, address, options, out.code)) {
                 return std::nullopt;
             }
             if (options.listing) {

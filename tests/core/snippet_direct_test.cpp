@@ -98,7 +98,8 @@ TEST(SnippetDirect, PlainCommandsAreCommandsWithoutSlots) {
     std::vector<std::string> statements = corpusListing();
     statements.resize(std::min<size_t>(statements.size(), 5000));
     for (const char* s : {"mov eax, [ebx+4]", "push dword 5", "jmp 0010:00401000", "mov eax, fs:[0]", "rep movsb",
-                          "mov eax, [fs:0]", "mov eax, 12G", "lea eax, [eax*4-8]", "mov eax, foo"}) {
+                          "mov eax, [fs:0]", "mov eax, 12G", "lea eax, [eax*4-8]", "mov eax, foo", "es: movsb",
+                          "x: nop", "db 1"}) {
         statements.emplace_back(s);
     }
     for (const std::string& s : statements) {
@@ -107,6 +108,7 @@ TEST(SnippetDirect, PlainCommandsAreCommandsWithoutSlots) {
         const std::optional<kovrel::core::Program> program = kovrel::core::readProgram(s, error);
         ASSERT_TRUE(program) << s << ": " << error.message;
         ASSERT_EQ(program->statements.size(), 1u) << s;
+        EXPECT_TRUE(program->labels.empty()) << s;
         const kovrel::core::Statement& st = program->statements[0];
         EXPECT_EQ(st.kind, kovrel::core::StatementKind::Command) << s;
         EXPECT_TRUE(st.command.slots().empty()) << s;
