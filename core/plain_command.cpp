@@ -8,7 +8,7 @@
 namespace kovrel::core {
 namespace {
 
-enum class Kind : uint8_t { Name, Number, Sign, Times, Open, Close, Comma, Colon, Blank, Other };
+enum class Kind : uint8_t { Name, Number, Sign, Times, Open, Close, OpenParen, CloseParen, Comma, Colon, Blank, Other };
 
 // Plain data, so that an array of them costs nothing to set up.
 struct Piece {
@@ -18,8 +18,8 @@ struct Piece {
     std::string_view text() const { return {begin, size}; }
 };
 
-// The narrow alphabet of plain commands; everything else (quotes, "$", ".", parentheses, the
-// other operators, bytes above 127) is Other and needs the reader.
+// The narrow alphabet of plain commands; everything else (quotes, "$", ".", the other
+// operators, bytes above 127) is Other and needs the reader.
 constexpr std::array<Kind, 256> kKinds = [] {
     std::array<Kind, 256> kinds{};
     kinds.fill(Kind::Other);
@@ -31,6 +31,8 @@ constexpr std::array<Kind, 256> kKinds = [] {
     kinds['*'] = Kind::Times;
     kinds['['] = Kind::Open;
     kinds[']'] = Kind::Close;
+    kinds['('] = Kind::OpenParen;  // ST(1)
+    kinds[')'] = Kind::CloseParen;
     kinds[','] = Kind::Comma;
     kinds[':'] = Kind::Colon;
     kinds[' '] = kinds['\t'] = Kind::Blank;
@@ -101,12 +103,12 @@ bool plainMemory(const Piece* p, size_t n) {
     return termPlain(n);
 }
 
-// Outside brackets: after sizes and distances, a name (a register), a colon (far pointer),
-// one number or nothing.
+// Outside brackets: after sizes and distances, nothing, one number, or anything with a name
+// (a register: ST(1)) or a colon (a far pointer).
 bool plainImmediate(const Piece* p, size_t n) {
     size_t a = 0;
     while (a < n && p[a].kind == Kind::Name && isSizeOrDistance(p[a].text())) ++a;
-    if (n - a <= 1 && (a == n || (p[a].kind != Kind::Sign && p[a].kind != Kind::Times))) return true;
+    if (a == n || (n - a == 1 && p[a].kind == Kind::Number)) return true;
     for (size_t i = a; i < n; ++i) {
         if (p[i].kind == Kind::Name || p[i].kind == Kind::Colon) return true;
     }
@@ -114,9 +116,11 @@ bool plainImmediate(const Piece* p, size_t n) {
 }
 
 bool plainOperand(const Piece* p, size_t n) {
-    bool brackets = false;
+    bool brackets = false, parentheses = false;
+    for (size_t i = 0; i < n; ++i) parentheses |= p[i].kind == Kind::OpenParen || p[i].kind == Kind::CloseParen;
     for (size_t i = 0; i < n; ++i) {
         if (p[i].kind != Kind::Open) continue;
+        if (parentheses) return false;
         brackets = true;
         size_t j = i + 1;
         while (j < n && p[j].kind != Kind::Close) ++j;
@@ -134,17 +138,32 @@ bool isPlainCommand(std::string_view statement) {
     if (!cut(statement, pieces, count) || count == 0) return false;
     if (pieces[0].kind != Kind::Name || isDirective(pieces[0].text())) return false;
     if (count > 1 && pieces[1].kind == Kind::Colon) return false;  // a label, or a prefix written like one
-    // Operands end at commas outside brackets; brackets must pair up and not nest.
-    int depth = 0;
+    // Operands end at commas outside brackets and parentheses. Brackets pair up and do not
+    // nest; parentheses pair up and stand outside brackets.
+    int depth = 0, parentheses = 0;
     size_t start = 1;
     for (size_t i = 1; i < count; ++i) {
-        if (pieces[i].kind == Kind::Open && ++depth > 1) return false;
-        if (pieces[i].kind == Kind::Close && --depth < 0) return false;
-        if (pieces[i].kind != Kind::Comma || depth != 0) continue;
+        switch (pieces[i].kind) {
+            case Kind::Open:
+                if (++depth > 1 || parentheses != 0) return false;
+                break;
+            case Kind::Close:
+                if (--depth < 0) return false;
+                break;
+            case Kind::OpenParen:
+                if (depth != 0) return false;
+                ++parentheses;
+                break;
+            case Kind::CloseParen:
+                if (--parentheses < 0) return false;
+                break;
+            default: break;
+        }
+        if (pieces[i].kind != Kind::Comma || depth != 0 || parentheses != 0) continue;
         if (!plainOperand(pieces + start, i - start)) return false;
         start = i + 1;
     }
-    return depth == 0 && plainOperand(pieces + start, count - start);
+    return depth == 0 && parentheses == 0 && plainOperand(pieces + start, count - start);
 }
 
 }  // namespace kovrel::core

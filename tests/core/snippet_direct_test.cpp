@@ -99,7 +99,7 @@ TEST(SnippetDirect, PlainCommandsAreCommandsWithoutSlots) {
     statements.resize(std::min<size_t>(statements.size(), 5000));
     for (const char* s : {"mov eax, [ebx+4]", "push dword 5", "jmp 0010:00401000", "mov eax, fs:[0]", "rep movsb",
                           "mov eax, [fs:0]", "mov eax, 12G", "lea eax, [eax*4-8]", "mov eax, foo", "es: movsb",
-                          "x: nop", "db 1"}) {
+                          "x: nop", "db 1", "fxch st(2)", "fucomi st(0),st(3)", "mov eax, (1,2)"}) {
         statements.emplace_back(s);
     }
     for (const std::string& s : statements) {
@@ -120,6 +120,9 @@ TEST(SnippetDirect, PlainCommandsAreCommandsWithoutSlots) {
 TEST(SnippetDirect, StatementsAtTheEdgeGiveTheSameResultBothWays) {
     // clang-format off
     const char* const cases[] = {
+        "fstp st(0)", "fxch st(1)", "fucomip st(0),st(1)", "fld st(1+1)", "fld (st1)", "mov eax, (1)",
+        "mov eax, ()", "mov eax, (", "mov eax, )", "mov eax, [eax+(4)]", "mov eax, ([eax])", "mov eax, (eax), 1",
+        "push (ebx", "fadd st(0),(5)", "mov eax, (1,2)",
         "mov eax, 1+2", "mov eax, [ebx+4*2]", "mov eax, [ebx+-4]", "mov eax, -1", "mov eax, - 1",
         "push dword 5", "push dword 2+3", "jmp short 5", "jmp short 5+1", "mov eax, [eax,ebx]",
         "mov eax, [[eax]]", "mov eax, [eax", "mov eax, eax]", "lea eax, [eax*4+8]", "lea eax, [8+eax*4]",
