@@ -132,10 +132,15 @@ bool plainOperand(const Piece* p, size_t n) {
 
 }  // namespace
 
-bool isPlainCommand(std::string_view statement) {
+bool isPlainCommand(std::string_view statement, const LabelResolver* labels) {
     Piece pieces[kMaxPieces];
     size_t count = 0;
     if (!cut(statement, pieces, count) || count == 0) return false;
+    if (labels != nullptr) {
+        for (size_t i = 1; i < count; ++i) {
+            if (pieces[i].kind == Kind::Name && labels->find(pieces[i].text())) return false;
+        }
+    }
     if (pieces[0].kind != Kind::Name || isDirective(pieces[0].text())) return false;
     if (count > 1 && pieces[1].kind == Kind::Colon) return false;  // a label, or a prefix written like one
     // Operands end at commas outside brackets and parentheses. Brackets pair up and do not

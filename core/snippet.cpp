@@ -213,7 +213,8 @@ private:
 
     Fault engineFault(const Statement& st, std::span<const uint64_t> slots, const CommandResult& r, uint64_t address,
                       bool settled) {
-        const CommandTemplate& c = st.command;
+        const CommandTemplate read = st.plain ? readPlainCommand(st) : CommandTemplate{};
+        const CommandTemplate& c = st.plain ? read : st.command;
         const size_t at = sourceColumn(c, slots, static_cast<size_t>(r.errorPosition));
         // The engine stopped at a name that is neither a label nor one of its own words.
         for (const NameUse& n : c.otherNames()) {
@@ -354,7 +355,7 @@ Snippet assembleSnippet(AssembleWithFn assemble, std::string_view text, const Sn
         if (std::optional<Snippet> made = assembleInOrder(assemble, text, options)) return std::move(*made);
     }
     SnippetError error;
-    const std::optional<Program> program = readProgram(text, error);
+    const std::optional<Program> program = readProgram(text, error, options.direct);
     if (!program) {
         result.error = std::move(error);
         return result;

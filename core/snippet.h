@@ -18,8 +18,8 @@ struct SnippetOptions {
     bool shortest = true;  // shortest encoding of each command; else the engine's first form
     int bits = 32;         // processor mode; only 32 is available
     bool listing = true;   // fill Snippet::lines (callers that want the bytes alone save the work)
-    // A snippet without labels goes through in one pass, commands that need no reading
-    // straight to the engine; the result is the same either way (false: tests of that).
+    // Commands that need no reading go to the engine as written, and a snippet without
+    // labels goes through in one pass; the result is the same either way (false: tests).
     bool direct = true;
 };
 

@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "core/plain_command.h"
 #include "core/register_names.h"
 #include "core/snippet_tokens.h"
 #include "core/source_statements.h"
@@ -104,7 +105,7 @@ size_t labelAt(std::string_view line, size_t at, size_t end, size_t& colon) {
     return j;
 }
 
-std::optional<Program> readProgram(std::string_view text, SnippetError& error) {
+std::optional<Program> readProgram(std::string_view text, SnippetError& error, bool skipPlain) {
     const std::vector<SourceStatement> source = splitStatements(text);
     Program program;
     NameIndex index;
@@ -151,7 +152,15 @@ std::optional<Program> readProgram(std::string_view text, SnippetError& error) {
     for (const Body& b : bodies) {
         const SourceStatement& s = source[b.source];
         names.setScope(b.scope);
-        Statement st{StatementKind::Command, false, s.line, s.lineText, b.begin, s.end, {}, nullptr};
+        Statement st{StatementKind::Command, false, false, s.line, s.lineText, b.begin, s.end, {}, nullptr};
+        const std::string_view written = s.lineText.substr(b.begin, s.end - b.begin);
+        if (skipPlain && isPlainCommand(written, &names)) {
+            st.plain = true;
+            st.command.written = written;
+            st.command.begin = b.begin;
+            program.statements.push_back(std::move(st));
+            continue;
+        }
         ExprError fault{};
         if (!readStatement(s, b.begin, names, tokens, st, fault)) {
             error = errorAt(s, fault.column, std::move(fault.message));
@@ -161,6 +170,22 @@ std::optional<Program> readProgram(std::string_view text, SnippetError& error) {
         program.statements.push_back(std::move(st));
     }
     return program;
+}
+
+CommandTemplate readPlainCommand(const Statement& statement) {
+    // No operand of a plain command names a label, so it reads as in a snippet without any.
+    const NameIndex none;
+    const Names names(none);
+    std::vector<Token> tokens;
+    tokenize(statement.lineText, statement.begin, statement.end, tokens);
+    ExprError error{};
+    std::optional<CommandTemplate> command =
+        readCommand(statement.lineText, statement.begin, statement.end, tokens, names, error);
+    if (command) return std::move(*command);
+    CommandTemplate written;  // not reached: a plain command always reads
+    written.written = statement.command.written;
+    written.begin = statement.command.begin;
+    return written;
 }
 
 }  // namespace kovrel::core

@@ -87,9 +87,12 @@ TEST(SnippetDirect, CorpusListingMakesTheSameBytesBothWays) {
     }
     // Most listing lines must take the short way, or it saves nothing.
     EXPECT_GT(plain * 10, kept * 9) << plain << " of " << kept;
+    // With labels: many passes, the same lines read or not.
+    const std::string labelled = "start: jmp done\n" + text + "jmp start\ncall start\ndone: ret\n";
     for (const bool shortest : {true, false}) {
         expectSame(text, 0, shortest);
         expectSame(text, 0x401000, shortest);
+        expectSame(labelled, 0x401000, shortest);
     }
 }
 
@@ -105,7 +108,7 @@ TEST(SnippetDirect, PlainCommandsAreCommandsWithoutSlots) {
     for (const std::string& s : statements) {
         if (!kovrel::core::isPlainCommand(s)) continue;
         kovrel::core::SnippetError error;
-        const std::optional<kovrel::core::Program> program = kovrel::core::readProgram(s, error);
+        const std::optional<kovrel::core::Program> program = kovrel::core::readProgram(s, error, false);
         ASSERT_TRUE(program) << s << ": " << error.message;
         ASSERT_EQ(program->statements.size(), 1u) << s;
         EXPECT_TRUE(program->labels.empty()) << s;
@@ -141,6 +144,32 @@ TEST(SnippetDirect, StatementsAtTheEdgeGiveTheSameResultBothWays) {
         "times 0FFFFFFF db 1",
     };
     // clang-format on
+    // The same statements in a snippet with labels, where a name may be one.
+    const char* const labelled[] = {
+        "x: mov eax, x",
+        "x: mov eax, [x+4]",
+        "x: jmp x",
+        "x: mov eax, foo",
+        "x: mov eax, [foo]",
+        "eax: nop",
+        "x: nop | mov eax, [ebx+x]",
+        "x: push dword x",
+        "a: fstp st(0) | jmp a",
+        "x: mov eax, X",
+        "x: mov eax, 12G",
+        "x:\nmov eax, ebx]",
+        "L1: jmp L2\nL2: call L1",
+        "st: fld st(1)",
+        "x: fld x(1)",
+        "x: mov eax, [ebx+foo*4]",
+        "x: lea eax, [x*4]",
+        "x: jmp short x | mov eax, foo",
+        "x: mov x, 1",
+        "x: movsb | rep x",
+    };
+    for (const char* text : labelled) {
+        for (const bool shortest : {true, false}) expectSame(text, 0x401000, shortest);
+    }
     for (const char* text : cases) {
         for (const uint32_t base : {0u, 0x401000u}) {
             expectSame(text, base, true);
