@@ -16,7 +16,8 @@ namespace kovrel::app {
 enum class ByteFormat { Hex, E, C, Str, Py, Db, Nasm, Pascal, Base64, Raw };
 
 using ByteFormatName = NamedFormat<ByteFormat>;
-// Every format in menu order, with the name the command line takes.
+// Every format with the name the command line takes, in the copy menu's order (raw, for
+// files and pipes, is not in that menu: a text clipboard cannot carry raw bytes).
 std::span<const ByteFormatName> byteFormatNames();
 inline std::optional<ByteFormat> byteFormatNamed(std::string_view name) {
     return formatNamed<ByteFormat>(byteFormatNames(), name);

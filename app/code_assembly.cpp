@@ -9,6 +9,9 @@ int assembleAt(const Assembler& assemble, const char* command, uint32_t address,
                char (&errorText)[256]) {
     model = AsmModel{};
     errorText[0] = 0;
+    // The engine's own search finds the shortest in one call where its options can ask for it.
+    if (shortest && assemble.with != nullptr)
+        return assemble.with(command, address, &model, 0, 0, errorText, assemble.options | AsmShortest);
     const int first = assemble(command, address, &model, 0, 0, errorText);
     if (!shortest || first <= 0) return first;
     // constSize bit 1: one-byte displacements, bit 2: one-byte sign-extended immediates.

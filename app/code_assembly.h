@@ -55,8 +55,9 @@ struct AssembledCode {
 };
 
 // One NUL-terminated command at `address`; the engine's result (length, or 0 / minus the
-// error position). With `shortest`, every attempt and constant size is tried and the
-// shortest bytes kept, the first found on a tie; a failure then reports attempt 0's error.
+// error position). With `shortest` the shortest bytes, the first found on a tie: through
+// AssembleWith's AsmShortest, or with the plain Assemble by trying every attempt and constant
+// size; a failure then reports attempt 0's error.
 int assembleAt(const Assembler& assemble, const char* command, uint32_t address, bool shortest, AsmModel& model,
                char (&errorText)[256]);
 

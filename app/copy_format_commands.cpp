@@ -3,6 +3,7 @@
 #include "app/companion_files.h"
 #include "app/machine_code_commands.h"
 #include "app/names.h"
+#include "platform/encoding.h"
 #include "platform/line_ends.h"
 
 namespace kovrel::app {
@@ -46,6 +47,19 @@ void copyListSignature(AppContext& context) {
     const std::optional<Bytes> bytes = readBytes(ByteFormat::Hex, hex);
     if (!bytes || bytes->empty()) return;
     copySignatureOf(context, *bytes, SignatureFormat::Aob);
+}
+
+void pasteMachineCode(AppContext& context) {
+    platform::Platform& p = context.platform;
+    const std::optional<std::string> text = p.clipboard.text();
+    const std::optional<Bytes> bytes = text ? readAnyBytes(*text) : std::nullopt;
+    if (!bytes || bytes->empty()) {
+        p.dialogs.messageBox(platform::gbk(kMsgNoMachineCodeOnClipboard.text), kMsgNoMachineCodeOnClipboard.style,
+                             platform::gbk(kMsgNoMachineCodeOnClipboard.title));
+        return;
+    }
+    p.ui.setText(kMachineCodeBox,
+                 p.ui.checked(kDecimalRadio) ? formatByteSetLiteral(*bytes) : formatHexByteText(*bytes));
 }
 
 }  // namespace kovrel::app

@@ -14,6 +14,7 @@
 #include "editor/colour_scheme.h"
 #include "platform/encoding.h"
 #include "update/update_check.h"
+#include "window_design/main_window_design.h"
 
 namespace kovrel::app {
 
@@ -76,6 +77,7 @@ const Binding kBindings[] = {
     {kItemSetBase,              UiEvent::Clicked,         setBaseAddressCommand},
     {kItemShortest,             UiEvent::Clicked,         toggleShortestEncoding},
     {kItemCopyListSignature,    UiEvent::Clicked,         copyListSignature},
+    {kItemPasteMachineCode,     UiEvent::Clicked,         pasteMachineCode},
     // clang-format on
 };
 
@@ -99,16 +101,23 @@ void bindMainWindow(AppContext& context) {
         const Command command = binding.command;
         ui.bind(binding.control, binding.event, [&context, command] { command(context); });
     }
-    // "复制为 ›" and "复制特征码 ›" hold one item per format, named as the format.
-    for (const ByteFormatName& entry : byteFormatNames()) {
-        const ByteFormat format = entry.format;
-        ui.bind(entry.name, UiEvent::Clicked, [&context, format] { copyMachineCodeAs(context, format); });
+    // "复制为 ›" and "复制特征码 ›" hold one item per format, named as the format. The copy
+    // menu offers the text formats only: a text clipboard cannot carry raw bytes.
+    for (const design::MenuItemDesign& item : design::menuItems()) {
+        if (item.menu != kMachineCodeMenuName || item.parent != kItemCopyAs) continue;
+        const std::optional<ByteFormat> format = byteFormatNamed(item.caption);
+        if (!format) continue;
+        ui.bind(item.caption, UiEvent::Clicked, [&context, f = *format] { copyMachineCodeAs(context, f); });
     }
     for (const SignatureFormatName& entry : signatureFormatNames()) {
         const SignatureFormat format = entry.format;
         ui.bind(entry.name, UiEvent::Clicked, [&context, format] { copyMachineCodeSignature(context, format); });
     }
     ui.onCloseRequest([&context] { return confirmClose(context); });
+    // Every reading of the machine-code box takes a line break where a space stood (between
+    // hex pairs, in a decimal list, around a number), so megabytes of pasted machine code may
+    // come in lines of the box's width. The assembly box's lines are commands.
+    ui.breakPastedLinesAtSpaces(kMachineCodeBox);
 }
 
 void onWindowCreated(AppContext& context) {

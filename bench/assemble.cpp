@@ -71,33 +71,81 @@ double gAssembleRate = 0;
 double gDisasmRate = 0;
 double gNasmRate = 0;
 
-void BM_Assemble(benchmark::State& state) {
+// Assembles every listed line once per iteration with assembleOne (which returns the
+// engine's result) and gives the lines per second.
+template <typename AssembleOne>
+double timeLines(benchmark::State& state, AssembleOne assembleOne) {
     const Workload& w = workload();
     if (w.commands.empty()) {
         state.SkipWithError("corpus missing");
-        return;
+        return 0;
     }
     VB_SetOptions(0, 0, 0, 1);
-    AsmModel model;
-    char error[256];
     size_t lines = 0;
     long failures = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        for (const Listed& c : w.commands) {
-            const int result = Assemble(c.text.c_str(), c.address, &model, 0, 0, error);
-            failures += result <= 0;
-            benchmark::DoNotOptimize(model);
-        }
+        for (const Listed& c : w.commands) failures += assembleOne(c) <= 0;
         lines += w.commands.size();
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    gAssembleRate = double(lines) / seconds;
     state.SetItemsProcessed(int64_t(lines));
     state.counters["lines"] = double(w.commands.size());
     state.counters["refused"] = double(failures) / double(state.iterations());
+    return double(lines) / seconds;
+}
+
+void BM_Assemble(benchmark::State& state) {
+    AsmModel model;
+    char error[256];
+    gAssembleRate = timeLines(state, [&](const Listed& c) {
+        const int result = Assemble(c.text.c_str(), c.address, &model, 0, 0, error);
+        benchmark::DoNotOptimize(model);
+        return result;
+    });
 }
 BENCHMARK(BM_Assemble)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The shortest encoding as the command line asks for it: one AssembleWith call with
+// AsmShortest, and (for comparison) the walk over every attempt and constSize that a caller
+// without it makes.
+double gShortestRate = 0;
+double gShortestWalkRate = 0;
+constexpr int kToolOptions = AsmAnyAddress | AsmBareNames32;
+constexpr int kWalkAttempts = 16;
+
+int walkShortest(const Listed& c, AsmModel& best, char (&error)[256]) {
+    const int first = AssembleWith(c.text.c_str(), c.address, &best, 0, 0, error, kToolOptions);
+    if (first <= 0) return first;
+    for (int attempt = 0; attempt < kWalkAttempts; ++attempt) {
+        bool anyFits = false;
+        for (int constSize = 0; constSize < 4; ++constSize) {
+            if (attempt == 0 && constSize == 0) continue;
+            AsmModel candidate;
+            const int n = AssembleWith(c.text.c_str(), c.address, &candidate, attempt, constSize, error, kToolOptions);
+            if (n <= 0) continue;
+            anyFits = true;
+            if (n < best.codeLength) best = candidate;
+        }
+        if (!anyFits && attempt > 0) break;
+    }
+    return best.codeLength;
+}
+
+template <bool Walk>
+void BM_AssembleShortest(benchmark::State& state) {
+    AsmModel model;
+    char error[256];
+    (Walk ? gShortestWalkRate : gShortestRate) = timeLines(state, [&](const Listed& c) {
+        const int result =
+            Walk ? walkShortest(c, model, error)
+                 : AssembleWith(c.text.c_str(), c.address, &model, 0, 0, error, kToolOptions | AsmShortest);
+        benchmark::DoNotOptimize(model);
+        return result;
+    });
+}
+BENCHMARK(BM_AssembleShortest<false>)->Name("BM_AssembleShortest")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_AssembleShortest<true>)->Name("BM_AssembleShortestWalk")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_DisasmListing(benchmark::State& state) {
     const Workload& w = workload();
@@ -321,9 +369,15 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     if (!gNasmSource.empty()) std::filesystem::remove_all(std::filesystem::path(gNasmSource).parent_path());
     std::printf("\nAssemble:          %12.0f lines/s\n", gAssembleRate);
+    std::printf("Shortest:          %12.0f lines/s (walking the attempts: %.0f)\n", gShortestRate, gShortestWalkRate);
     std::printf("Disasm (listing):  %12.0f commands/s\n", gDisasmRate);
     std::printf("NASM (process):    %12.0f lines/s over %zu lines\n", gNasmRate, gNasmLineCount);
     if (gNasmRate > 0 && gAssembleRate > 0) std::printf("Assemble / NASM:   %12.1fx\n", gAssembleRate / gNasmRate);
     if (gDisasmRate > 0 && gAssembleRate > 0) std::printf("Assemble / Disasm: %12.2fx\n", gAssembleRate / gDisasmRate);
+    // The cost of the shortest encoding against the first one (above 1: the shortest is slower).
+    if (gShortestRate > 0 && gAssembleRate > 0)
+        std::printf("Shortest cost:     %12.2fx\n", gAssembleRate / gShortestRate);
+    if (gShortestWalkRate > 0 && gAssembleRate > 0)
+        std::printf("Walk cost:         %12.2fx\n", gAssembleRate / gShortestWalkRate);
     return 0;
 }

@@ -163,4 +163,7 @@ for n in 1 4; do
 done
 printf '%-44s time %s (wall), %s (CPU); memory above start %s\n' "growth 1 -> 4 MiB (linear: about 4)" \
     "$(ratio "$wall4" "$wall1")" "$(ratio "$cpu4" "$cpu1")" "$(ratio $((peak4 - base4)) $((peak1 - base1)))"
-printf 'targets: start and 10,000 lines unchanged or better; 1 MiB: paste < 1000 ms, disassemble < 1200 ms, peak < 150 MiB\n'
+printf '%-44s time %s (wall), %s (CPU)\n' "paste growth 1 -> 4 MiB (linear: about 4)" \
+    "$(ratio "$paste4" "$paste1")" "$(ratio "$pastecpu4" "$pastecpu1")"
+printf 'targets: start and 10,000 lines unchanged or better; 1 MiB: paste < 1000 ms, disassemble < 1200 ms, peak < 150 MiB;\n'
+printf '         paste 4 MiB at most 5x the 1 MiB time, no hold-up over 1000 ms while pasting\n'

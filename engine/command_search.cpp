@@ -4,11 +4,13 @@
 
 #include "engine_options.h"
 #include "mnemonic_syntax.h"
+#include "text_hash.h"
 
 namespace zandrel {
 namespace {
 
 constexpr int kWildcard = 8;
+constexpr int kShortConstants = ConstSizeShortDisplacement | ConstSizeShortImmediate;
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
@@ -29,6 +31,29 @@ struct NameSlot {
     int first;  // into entries
     int count;
 };
+
+// No encoding of the row is shorter: its opcode bytes, a ModRM byte where an operand needs
+// one, and the fewest bytes each constant can take. Prefixes are left out, so it stays a bound.
+int minimalLength(const CommandEntry& row) {
+    int length = row.opcodeLength;
+    bool modrm = false;
+    for (uint8_t kind : row.operandKinds) {
+        switch (KindInfo(kind).field) {
+            case OperandField::ModrmReg:
+            case OperandField::ModrmRm: modrm = true; break;
+            case OperandField::Immediate:
+            case OperandField::ImmSigned8:
+            case OperandField::Imm8:
+            case OperandField::Relative8: length += 1; break;
+            case OperandField::Imm16: length += 2; break;
+            case OperandField::RelativeFull:
+            case OperandField::MemOffset: length += 4; break;
+            case OperandField::FarPointer: length += 6; break;
+            default: break;
+        }
+    }
+    return length + (modrm ? 1 : 0);
+}
 
 class NameIndex {
 public:
@@ -60,15 +85,9 @@ public:
     }
 
 private:
-    static unsigned hash(const char* text) {
-        unsigned h = 2166136261u;
-        for (; *text; ++text) h = (h ^ uint8_t(*text)) * 16777619u;
-        return h;
-    }
-
     const NameSlot* find(const char* name) const {
         if (std::strlen(name) >= size_t(kSearchNameSize)) return nullptr;
-        for (unsigned i = hash(name) & (kNameSlots - 1);; i = (i + 1) & (kNameSlots - 1)) {
+        for (unsigned i = TextHash(name) & (kNameSlots - 1);; i = (i + 1) & (kNameSlots - 1)) {
             const NameSlot& slot = slots_[i];
             if (slot.text[0] == '\0') return nullptr;
             if (std::strcmp(slot.text, name) == 0) return &slot;
@@ -76,7 +95,7 @@ private:
     }
 
     NameSlot& slotFor(const char* name, bool) {
-        for (unsigned i = hash(name) & (kNameSlots - 1);; i = (i + 1) & (kNameSlots - 1)) {
+        for (unsigned i = TextHash(name) & (kNameSlots - 1);; i = (i + 1) & (kNameSlots - 1)) {
             NameSlot& slot = slots_[i];
             if (slot.text[0] == '\0') {
                 std::strcpy(slot.text, name);
@@ -95,7 +114,8 @@ private:
         for (int i = spellingCount_ - 1; i >= 0 && spellings_[i].entry.row == row; --i) {
             if (std::strcmp(spellings_[i].text, s.text) == 0) return;
         }
-        s.entry = NameEntry{int16_t(row), int8_t(dataSize), int8_t(addressSize), bareSized};
+        s.entry = NameEntry{int16_t(row), int8_t(dataSize), int8_t(addressSize), bareSized,
+                            uint8_t(minimalLength(InstructionTable[row]))};
         ++spellingCount_;
     }
 
@@ -142,212 +162,146 @@ const NameIndex& nameIndex() {
 // ---------------------------------------------------------------------------------------
 // Operand test
 
-bool widthCapable(uint8_t sizeBits) {
-    return sizeBits == BitsW0 || sizeBits == BitsW0S1 || sizeBits == BitsW3 || sizeBits == BitsIoW0;
-}
+bool widthCapable(uint8_t sizeBits) { return sizeBits == BitsW0 || sizeBits == BitsW0S1 || sizeBits == BitsW3; }
 
-int writtenOperands(const CommandEntry& row) {
-    const uint8_t kinds[3] = {row.operandKind1, row.operandKind2, row.operandKind3};
-    int n = 0;
-    while (n < 3 && kinds[n] != OpNone && kinds[n] < kHiddenOperandFirst) ++n;
-    return n;
-}
+// The parsed class of each register class's operands.
+constexpr int kParsedClassOf[] = {
+    ParsedNone,        ParsedRegister,    ParsedSegmentRegister, ParsedFpuRegister,
+    ParsedMmxRegister, ParsedXmmRegister, ParsedCtrlRegister,    ParsedDbgRegister,
+};
+static_assert(sizeof(kParsedClassOf) / sizeof(kParsedClassOf[0]) == int(RegisterClass::Debug) + 1);
 
-int testOperand(uint8_t kind, const ParsedOperand& op, const CommandEntry& row, SearchState& s, bool first) {
-    const int cls = op.operandClass;
-    const bool isReg = cls == ParsedRegister;
-    const bool isMem = cls == ParsedMemory;
-    const bool isImm = cls == ParsedImmediate;
-    auto numberIs = [&](int n) { return op.index == n || op.index == kWildcard; };
+// One operand against one row operand kind.
+struct OperandTest {
+    const OperandKindInfo& k;
+    const ParsedOperand& op;
+    const CommandEntry& row;
+    SearchState& s;
+
     // dataSize follows the first operand that gives a size; later ones must agree.
-    auto takeSize = [&](int size) {
+    int takeSize(int size) const {
         if (s.dataSize == 0) s.dataSize = size;
         return s.dataSize == size ? 0 : int(MisSizeConflict);
-    };
-    auto onlySize = [&](int size) { return (op.size != 0 && op.size != size) ? int(MisSize) : 0; };
-    // Kinds that take jump modifiers clear the pending mark; the listed ones are refused.
-    auto modifiers = [&](int refused) {
-        if (!first) return 0;
-        s.pendingModifiers &= ~kModifiersPending;
-        return (s.pendingModifiers & refused) != 0 ? int(MisModifier) : 0;
-    };
+    }
+    int onlySize(int size) const { return (op.size != 0 && op.size != size) ? int(MisSize) : 0; }
+    // A size that follows the operand size: a byte needs a row with a width bit.
+    int operandSized(int size) const {
+        if (size == 1 && (k.flags & KindWidthByte) && !widthCapable(row.sizeBits)) return MisSize;
+        return size != 0 ? takeSize(size) : 0;
+    }
 
+    int registerForm() const {
+        if (op.operandClass != kParsedClassOf[int(k.regClass)] || k.regClass == RegisterClass::None) return MisKind;
+        if (k.fixedRegister != kAnyRegister && op.index != k.fixedRegister && op.index != kWildcard) return MisKind;
+        if (k.regSize == kSizeByOperand) return operandSized(op.size);
+        if (k.regSize != 0 && onlySize(k.regSize) != 0) return MisSize;
+        return (k.flags & KindSetsSize) ? takeSize(k.regSize) : 0;
+    }
+    int memoryForm() const {
+        if (k.memSize == kSizeAny) return 0;
+        return k.memSize == kSizeByOperand ? operandSized(op.size) : onlySize(k.memSize);
+    }
+    int registerOrMemory() const {
+        if (op.operandClass == ParsedMemory) return (k.flags & KindRegisterOnly) ? int(MisKind) : memoryForm();
+        return (k.flags & KindMemoryOnly) ? int(MisKind) : registerForm();
+    }
+    int immediate() const {
+        static constexpr struct {
+            OperandField field;
+            int low, high;
+        } kRanges[] = {
+            {OperandField::ImmSigned8, -128, 127}, {OperandField::Imm8, -128, 255}, {OperandField::Imm16, 0, 65535}};
+        if (op.operandClass != ParsedImmediate) return MisKind;
+        for (const auto& r : kRanges)
+            if (r.field == k.field) return (op.value < r.low || op.value > r.high) ? int(MisRange) : 0;
+        return 0;
+    }
+    // String operands: [ESI] or [EDI] alone, with the size of the command.
+    int stringForm() const {
+        const bool source = k.field == OperandField::StringSource;
+        const int wanted = source ? 6 : 7;  // ESI, EDI
+        // OUTS was once written with ES:[EDI]; that spelling still gives the same bytes.
+        const bool oldOutsSpelling = source && row.operandKinds[0] == OpDx && op.base == 7;
+        if (op.operandClass != ParsedMemory || !(op.base == wanted || op.base == kWildcard || oldOutsSpelling) ||
+            op.index >= 0 || op.value != 0 || op.anyConstant != 0)
+            return MisKind;
+        int flags = 0;
+        if ((!source || oldOutsSpelling) && op.segment >= 0 && op.segment != SegEs) flags |= MisSegment;
+        if (op.size != 0) flags |= takeSize(op.size);
+        return flags;
+    }
+
+    int byField() const {
+        const int cls = op.operandClass;
+        switch (k.field) {
+            case OperandField::ModrmRm: return registerOrMemory();
+            case OperandField::StringSource:
+            case OperandField::StringDest: return stringForm();
+            case OperandField::Xlat: return cls == ParsedXlat ? 0 : MisKind;
+            case OperandField::MemOffset: return (cls == ParsedMemory && op.base < 0 && op.index < 0) ? 0 : MisKind;
+            case OperandField::Immediate:
+            case OperandField::ImmSigned8:
+            case OperandField::Imm8:
+            case OperandField::Imm16: return immediate();
+            case OperandField::Relative8: return (cls == ParsedImmediate && !s.longFormPass) ? 0 : MisKind;
+            case OperandField::RelativeFull: return cls == ParsedImmediate ? 0 : MisKind;
+            case OperandField::FarPointer: return cls == ParsedFarAddress ? 0 : MisKind;
+            case OperandField::ImpliedOne:
+                return (cls == ParsedImmediate && (op.value == 1 || op.anyConstant != 0)) ? 0 : MisKind;
+            default: return registerForm();
+        }
+    }
+};
+
+// The kinds the table does not tell whole.
+int testSpecial(const OperandTest& t, uint8_t kind) {
+    const ParsedOperand& op = t.op;
+    const bool isReg = op.operandClass == ParsedRegister;
+    const bool isMem = op.operandClass == ParsedMemory;
+    SearchState& s = t.s;
     switch (kind) {
-        case OpReg:
-        case OpRegLow3:
-        case OpAccum: {
-            if (!isReg || (kind == OpAccum && !numberIs(0))) return MisKind;
-            if (op.size == 1 && !widthCapable(row.sizeBits)) return MisSize;
-            return takeSize(op.size);
-        }
-        case OpReg32:
-            if (!isReg) return MisKind;
-            if (op.size != 4) return MisSize;
-            return takeSize(op.size);
-        case OpAx:
-            if (!isReg || !numberIs(0)) return MisKind;
-            if (op.size != 2) return MisSize;
-            return takeSize(op.size);
-        case OpDx:
-            if (!isReg || !numberIs(2)) return MisKind;
-            return op.size != 2 ? MisSize : 0;
-        case OpCl:
-            if (!isReg || !numberIs(1)) return MisKind;
-            return op.size != 1 ? MisSize : 0;
-        case OpSt0: return (cls == ParsedFpuRegister && numberIs(0)) ? 0 : MisKind;
-        case OpStLow3: return cls == ParsedFpuRegister ? 0 : MisKind;
-        case OpMmxReg:
-        case OpNowReg: return cls == ParsedMmxRegister ? 0 : MisKind;
-        case OpRm: {
-            if (!isReg && !isMem) return MisKind;
-            if (op.size == 1 && !widthCapable(row.sizeBits)) return MisSize;
-            return op.size != 0 ? takeSize(op.size) : 0;
-        }
-        case OpRm8:
-        case OpRm16:
-        case OpRm32:
-            if (!isReg && !isMem) return MisKind;
-            return onlySize(kind == OpRm8 ? 1 : kind == OpRm16 ? 2 : 4);
         case OpRmSelector:
-            if (isMem) return onlySize(2);  // a word in memory whatever the operand size
+            if (isMem) return t.onlySize(2);  // a word in memory whatever the operand size
             if (!isReg) return MisKind;
             if (op.size != 2 && op.size != 4) return MisSize;
-            return takeSize(op.size);
-        case OpReg32Rm:
-            if (!isReg) return MisKind;
-            return onlySize(4);
-        case OpMmxRm:
-        case OpNowRm:
-            if (!isMem && cls != ParsedMmxRegister) return MisKind;
-            return onlySize(8);
+            return t.takeSize(op.size);
         case OpMmxRm32:
             // NASM takes QWORD for the memory form; the CPU reads a DWORD, so both are taken.
-            if (isMem) return (op.size == 4 || op.size == 8) ? 0 : onlySize(4);
-            return cls == ParsedMmxRegister ? onlySize(8) : int(MisKind);
-        case OpMmxRegRm:
-        case OpNowRegRm:
-            if (cls != ParsedMmxRegister) return MisKind;
-            return onlySize(8);
-        case OpXmmReg: return cls == ParsedXmmRegister ? 0 : MisKind;
-        case OpXmmRm:
-        case OpXmmRm16:
-        case OpXmmRm32:
-        case OpXmmRm64:
-        case OpXmmRmF32:
-        case OpXmmRmF64: {
-            // The command fixes the memory size, so it need not be written.
-            if (!isMem && cls != ParsedXmmRegister) return MisKind;
-            static constexpr int kSizes[] = {kXmmSize, 2, 4, 8, 4, 8};
-            return isMem ? onlySize(kSizes[kind - OpXmmRm]) : 0;
-        }
-        case OpXmmRegRm: return cls == ParsedXmmRegister ? 0 : MisKind;
-        case OpMemXmm: return isMem ? onlySize(kXmmSize) : MisKind;
-        case OpMem8: return isMem ? onlySize(1) : MisKind;
-        case OpMemSized:
-            if (!isMem) return MisKind;
-            return op.size != 0 ? takeSize(op.size) : 0;
-        case OpR32M8:
-        case OpR32M16:
-            if (isReg) return onlySize(4);
-            return isMem ? onlySize(kind == OpR32M8 ? 1 : 2) : MisKind;
-        case OpReg32Only:
-            if (!isReg) return MisKind;
-            return onlySize(4);
-        case OpRmTarget: {
-            // The modifiers are taken whatever the operand's class, as by the relative kinds.
-            const int flags = modifiers(ModShort | ModFar);
-            if (!isReg && !isMem) return flags | MisKind;
-            return flags | onlySize(4);
-        }
-        case OpMemAddr: return isMem ? 0 : MisKind;
+            if (isMem) return (op.size == 4 || op.size == 8) ? 0 : t.onlySize(4);
+            return op.operandClass == ParsedMmxRegister ? t.onlySize(8) : int(MisKind);
+        case OpRmTarget:  // only the 32-bit form is written
+            return (isReg || isMem) ? t.onlySize(4) : int(MisKind);
         case OpMemFarLoad: {
             if (!isMem) return MisKind;
-            int flags = onlySize(6);
+            int flags = t.onlySize(6);
             if (s.dataSize == 0) s.dataSize = 4;
             if (s.dataSize != 4) flags |= MisSizeConflict;
             return flags;
         }
-        case OpMemFarTarget: {
-            const int flags = modifiers(ModShort | ModLong | ModNear);
-            if (!isMem) return flags | MisKind;
-            return flags | onlySize(6);
-        }
-        case OpMemDescriptor:
-            if (!isMem) return MisKind;
-            return onlySize(6);
         case OpMemBounds: {
             if (!isMem) return MisKind;
             // Without ideal syntax the size names the pair, not one bound.
-            const int size = (!gOptions.idealSyntax && op.size > 1) ? op.size / 2 : op.size;
+            const int size = (!s.idealSyntax && op.size > 1) ? op.size / 2 : op.size;
             return (size == 0 || size == s.dataSize) ? 0 : MisSizeConflict;
         }
-        case OpMemInt16:
-        case OpMemWord16: return isMem ? onlySize(2) : MisKind;
-        case OpMemInt32:
-        case OpMemFloat32: return isMem ? onlySize(4) : MisKind;
-        case OpMemQword:
-        case OpMemFloat64: return isMem ? onlySize(8) : MisKind;
-        case OpMemBcd:
-        case OpMemFloat80: return isMem ? onlySize(10) : MisKind;
-        case OpMemFpuEnv:
-        case OpMemFpuState:
-        case OpMemFpuExtState:
-            if (!isMem) return MisKind;
-            return op.size != 0 ? MisSize : 0;
-        case OpStrSource:
-        case OpStrDest: {
-            const int wanted = kind == OpStrSource ? 6 : 7;  // ESI, EDI
-            // OUTS was once written with ES:[EDI]; that spelling still gives the same bytes.
-            const bool oldOutsSpelling = kind == OpStrSource && row.operandKind1 == OpDx && op.base == 7;
-            if (!isMem || !(op.base == wanted || op.base == kWildcard || oldOutsSpelling) || op.index >= 0 ||
-                op.value != 0 || op.anyConstant != 0)
-                return MisKind;
-            int flags = 0;
-            if ((kind == OpStrDest || oldOutsSpelling) && op.segment >= 0 && op.segment != SegEs) flags |= MisSegment;
-            if (op.size != 0) flags |= takeSize(op.size);
-            return flags;
-        }
-        case OpXlat: return cls == ParsedXlat ? 0 : MisKind;
-        case OpImm:
-        case OpImmUnsigned: return isImm ? 0 : MisKind;
         case OpVxdService:
-            if (!isImm) return MisKind;
+            if (op.operandClass != ParsedImmediate) return MisKind;
             if (s.dataSize == 0) s.dataSize = 4;
             return s.dataSize != 4 ? MisSize : 0;
-        case OpImmByteExt:
-            if (!isImm) return MisKind;
-            return (op.value < -128 || op.value > 127) ? MisRange : 0;
-        case OpOne: return (isImm && (op.value == 1 || op.anyConstant != 0)) ? 0 : MisKind;
-        case OpShiftCount:
-        case OpImm8:
-            if (!isImm) return MisKind;
-            return (op.value < -128 || op.value > 255) ? MisRange : 0;
-        case OpImm16:
-            if (!isImm) return MisKind;
-            return (op.value < 0 || op.value > 65535) ? MisRange : 0;
-        case OpMemOffset: return (isMem && op.base < 0 && op.index < 0) ? 0 : MisKind;
-        case OpJumpShort: {
-            const int flags = modifiers(ModLong | ModFar);
-            return (isImm && !s.longFormPass) ? flags : flags | MisKind;
-        }
-        case OpJumpNear: {
-            const int flags = modifiers(ModShort | ModFar);
-            return isImm ? flags : flags | MisKind;
-        }
-        case OpJumpFar: {
-            const int flags = modifiers(ModShort | ModNear);
-            return cls == ParsedFarAddress ? flags : flags | MisKind;
-        }
-        case OpSegReg:
-            // The other operand gives the size: a register of either size for a store, a word for a load.
-            return cls == ParsedSegmentRegister ? 0 : int(MisKind);
-        case OpSegLow: return cls == ParsedSegmentRegister ? 0 : MisKind;
-        case OpCtrlReg:
-        case OpDbgReg:
-            if (cls != (kind == OpCtrlReg ? ParsedCtrlRegister : ParsedDbgRegister)) return MisKind;
-            return takeSize(4);
-        default: return MisUnknownKind;
+        default: return t.byField();
     }
+}
+
+int testOperand(uint8_t kind, const ParsedOperand& op, const CommandEntry& row, SearchState& s, bool first) {
+    if (!IsKnownKind(kind)) return MisUnknownKind;
+    const OperandTest t{KindInfo(kind), op, row, s};
+    int flags = 0;
+    // Kinds that take jump modifiers clear the pending mark; the others they refuse.
+    if (first && t.k.modifiers != 0) {
+        s.pendingModifiers &= ~kModifiersPending;
+        if ((s.pendingModifiers & ~t.k.modifiers & (ModShort | ModLong | ModNear | ModFar)) != 0) flags |= MisModifier;
+    }
+    return flags | testSpecial(t, kind);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -357,25 +311,18 @@ enum class PassResult { Done, Failed };
 
 constexpr struct {
     int flag;
-    const char* message;
-} kMismatchMessages[] = {
+    AsmError error;
+} kMismatchErrors[] = {
     // clang-format off
-    {MisModifier, "Invalid jump size modifier"},
-    {MisCount, "Wrong number of operands"},
-    {MisKind, "Command does not support given operands"},
-    {MisSize, "Bad operand size"},
-    {MisSizeConflict, "Different size of operands"},
-    {MisSegment, "Invalid segment register"},
-    {MisRange, "Constant out of expected range"},
+    {MisModifier,     AsmError::InvalidJumpModifier},
+    {MisCount,        AsmError::WrongOperandCount},
+    {MisKind,         AsmError::OperandsNotSupported},
+    {MisSize,         AsmError::BadOperandSize},
+    {MisSizeConflict, AsmError::DifferentSizes},
+    {MisSegment,      AsmError::InvalidSegment},
+    {MisRange,        AsmError::ConstantOutOfRange},
     // clang-format on
 };
-
-void setMessage(char (&message)[kMaxAsmMessage + 1], const char* text) {
-    size_t n = std::strlen(text);
-    if (n > size_t(kMaxAsmMessage)) n = kMaxAsmMessage;
-    std::memcpy(message, text, n);
-    message[n] = '\0';
-}
 
 // Everything one AssembleLine call works on; it lives on the caller's stack, so calls may overlap.
 struct LineCall {
@@ -385,27 +332,21 @@ struct LineCall {
 };
 
 // The message of a pass that found no fitting row, from the tally of the rows that decide.
-void failureMessage(LineCall& call, const NameTally& tally, char (&message)[kMaxAsmMessage + 1]) {
+AsmError failureError(LineCall& call, const NameTally& tally) {
     const ParsedOperand* operands = call.search.operands;
     if (tally.nameMatches == 0) {
-        setMessage(message, "Unrecognized command");
         call.scan.cursor = call.search.mnemonicEnd;
-    } else if (tally.fewestOperands >= 1 && operands[tally.fewestOperands - 1].operandClass == ParsedNone) {
-        setMessage(message, "Too few operands");
-    } else if (tally.mostOperands < 3 && operands[tally.mostOperands].operandClass != ParsedNone) {
-        setMessage(message, "Too many operands");
-    } else if (tally.nameMatches >= 2) {
-        setMessage(message, "Command does not support given operands");
-    } else {
-        const char* text = "Command does not support given operands";
-        for (const auto& m : kMismatchMessages) {
-            if ((tally.mismatch & m.flag) != 0) {
-                text = m.message;
-                break;
-            }
-        }
-        setMessage(message, text);
+        return AsmError::UnrecognizedCommand;
     }
+    if (tally.fewestOperands >= 1 && operands[tally.fewestOperands - 1].operandClass == ParsedNone)
+        return AsmError::TooFewOperands;
+    if (tally.mostOperands < 3 && operands[tally.mostOperands].operandClass != ParsedNone)
+        return AsmError::TooManyOperands;
+    if (tally.nameMatches == 1) {
+        for (const auto& m : kMismatchErrors)
+            if ((tally.mismatch & m.flag) != 0) return m.error;
+    }
+    return AsmError::OperandsNotSupported;
 }
 
 }  // namespace
@@ -458,8 +399,8 @@ const char* AliasOf(const char* searchName) {
 }
 
 int TestOperands(const CommandEntry& row, SearchState& s) {
-    const uint8_t kinds[3] = {row.operandKind1, row.operandKind2, row.operandKind3};
-    const int written = writtenOperands(row);
+    const uint8_t* kinds = row.operandKinds;
+    const int written = WrittenOperandCount(row);
     for (int i = 0; i < written; ++i) {
         const ParsedOperand& op = s.operands[i];
         int flags = op.operandClass == ParsedNone ? int(MisCount) : testOperand(kinds[i], op, row, s, i == 0);
@@ -472,9 +413,51 @@ int TestOperands(const CommandEntry& row, SearchState& s) {
 
 namespace {
 
+EncodeRequest requestFor(const SearchState& s, const CommandEntry& row, unsigned address, int constSize) {
+    EncodeRequest request;
+    request.row = &row;
+    request.dataSize = s.dataSize;
+    request.addressSize = s.addressSize;
+    request.lockPrefix = s.lockPrefix;
+    request.repPrefix = s.repPrefix != RepNone;
+    request.operands = s.operands;
+    request.pendingModifiers = s.pendingModifiers;
+    request.searchName = s.searchName;
+    request.address = address;
+    request.anyAddress = (s.options & AsmAnyAddress) != 0;
+    request.constSize = (s.options & AsmShortest) != 0 ? kShortConstants : constSize;
+    request.longFormPass = s.longFormPass;
+    return request;
+}
+
+// The shortest search: one fitting row, with short constants, kept when shorter than the
+// best so far (the first of equal length stays). False ends the search: a row that cannot
+// be encoded ends it as it would end a caller's walk over the attempts.
+bool keepShorter(LineCall& call, const EncodeRequest& request, int row, AsmModel* model, int* length, AsmStatus& status,
+                 bool* wantLongForm) {
+    AsmModel candidate;
+    int n = 0;
+    AsmStatus rowStatus;
+    const EncodeStatus encoded = EncodeRow(request, &candidate, &n, rowStatus);
+    const bool haveBest = call.encodedRow >= 0;
+    if (encoded == EncodeStatus::Done) {
+        if (!haveBest || n < *length) {
+            *model = candidate;
+            *length = n;
+            call.encodedRow = row;
+        }
+        return true;
+    }
+    // A short jump out of reach: the long form is another row of the same name.
+    if (haveBest) return encoded == EncodeStatus::NeedLongForm;
+    status = rowStatus;
+    if (encoded == EncodeStatus::NeedLongForm) *wantLongForm = true;
+    return false;
+}
+
 // One pass over the rows of this name; ends in the encoder or with a message.
-PassResult searchPass(LineCall& call, unsigned address, int constSize, AsmModel* model, int* length,
-                      char (&message)[kMaxAsmMessage + 1], bool* wantLongForm) {
+PassResult searchPass(LineCall& call, unsigned address, int constSize, AsmModel* model, int* length, AsmStatus& status,
+                      bool* wantLongForm) {
     SearchState& s = call.search;
     *wantLongForm = false;
     s.olderRows = NameTally{};
@@ -482,24 +465,29 @@ PassResult searchPass(LineCall& call, unsigned address, int constSize, AsmModel*
     const NameEntry* entries = nullptr;
     const int count = LookUpName(s.searchName, &entries);
     // Entries come in table order, so the older rows bearing the name come first.
-    s.olderRowsBearName = count > 0 && entries[0].row < kFirstXmmRow;
+    s.olderRowsBearName = count > 0 && !IsXmmSetRow(InstructionTable[entries[0].row]);
     for (int e = 0; e < count; ++e) {
         const CommandEntry& row = InstructionTable[entries[e].row];
-        NameTally& tally = entries[e].row < kFirstXmmRow ? s.olderRows : s.xmmRows;
+        NameTally& tally = IsXmmSetRow(row) ? s.xmmRows : s.olderRows;
         s.dataSize = entries[e].dataSize;
         s.addressSize = entries[e].addressSize;
         if (entries[e].bareSized && (s.options & AsmBareNames32) != 0) {
             if (s.dataSize == 2) s.dataSize = 4;
             if (s.addressSize == 2) s.addressSize = 4;
         }
+        // The shortest search passes over rows that cannot beat its best, unless a jump
+        // modifier still waits for the row that takes it.
+        if ((s.options & AsmShortest) != 0 && call.encodedRow >= 0 && s.pendingModifiers == 0 &&
+            entries[e].minLength >= *length)
+            continue;
         ++tally.nameMatches;
-        const int n = writtenOperands(row);
+        const int n = WrittenOperandCount(row);
         if (tally.fewestOperands > n) tally.fewestOperands = n;
         if (tally.mostOperands < n) tally.mostOperands = n;
         if (row.sizeBits == BitsWord) s.dataSize = 2;
         tally.mismatch = TestOperands(row, s);
         if ((tally.mismatch & MisUnknownKind) != 0) {
-            setMessage(message, "Internal Assembler error");
+            status.error = AsmError::Internal;
             return PassResult::Failed;
         }
         if (tally.mismatch != 0) continue;
@@ -508,65 +496,58 @@ PassResult searchPass(LineCall& call, unsigned address, int constSize, AsmModel*
             tally.nameMatches = 0;
             continue;
         }
-        EncodeRequest request;
-        request.row = &row;
-        request.dataSize = s.dataSize;
-        request.addressSize = s.addressSize;
-        request.lockPrefix = s.lockPrefix;
-        request.repPrefix = s.repPrefix != RepNone;
-        request.operands = s.operands;
-        request.pendingModifiers = s.pendingModifiers;
-        request.searchName = s.searchName;
-        request.address = address;
-        request.anyAddress = (s.options & AsmAnyAddress) != 0;
-        request.constSize = constSize;
-        request.longFormPass = s.longFormPass;
-        const EncodeStatus status = EncodeRow(request, model, length, message);
-        if (status == EncodeStatus::Done) {
+        const EncodeRequest request = requestFor(s, row, address, constSize);
+        if ((s.options & AsmShortest) != 0) {
+            if (keepShorter(call, request, entries[e].row, model, length, status, wantLongForm)) continue;
+            return call.encodedRow >= 0 ? PassResult::Done : PassResult::Failed;
+        }
+        const EncodeStatus encoded = EncodeRow(request, model, length, status);
+        if (encoded == EncodeStatus::Done) {
             call.encodedRow = entries[e].row;
             return PassResult::Done;
         }
-        if (status == EncodeStatus::NeedLongForm) *wantLongForm = true;
+        if (encoded == EncodeStatus::NeedLongForm) *wantLongForm = true;
         return PassResult::Failed;
     }
 
-    failureMessage(call, s.olderRowsBearName ? s.olderRows : s.xmmRows, message);
+    if ((s.options & AsmShortest) != 0 && call.encodedRow >= 0) return PassResult::Done;
+    status.error = failureError(call, s.olderRowsBearName ? s.olderRows : s.xmmRows);
     return PassResult::Failed;
 }
 
 // Both passes (the short forms, then the long ones when a short jump did not reach) for the
 // name in the search state.
 PassResult searchByName(LineCall& call, unsigned address, int attempt, int constSize, AsmModel* model, int* length,
-                        char (&message)[kMaxAsmMessage + 1]) {
+                        AsmStatus& status) {
     SearchState& s = call.search;
     s.pendingModifiers = s.operands[0].jumpModifiers;
     if (s.pendingModifiers != 0) s.pendingModifiers |= kModifiersPending;
     s.attemptsLeft = attempt;
     s.longFormPass = false;
     bool wantLongForm = false;
-    PassResult result = searchPass(call, address, constSize, model, length, message, &wantLongForm);
+    PassResult result = searchPass(call, address, constSize, model, length, status, &wantLongForm);
     if (result == PassResult::Failed && wantLongForm) {
         s.longFormPass = true;
-        result = searchPass(call, address, constSize, model, length, message, &wantLongForm);
+        result = searchPass(call, address, constSize, model, length, status, &wantLongForm);
         // A name without a long form (LOOP, JECXZ): at real addresses the reason is the range.
         if (result == PassResult::Failed && (s.options & AsmAnyAddress) != 0 && (s.olderRows.mismatch & MisKind) != 0)
-            setMessage(message, "Relative jump out of range");
+            status.error = AsmError::JumpOutOfReach;
     }
     return result;
 }
 
 }  // namespace
 
-int AssembleLine(const char* text, unsigned address, AsmModel* model, int attempt, int constSize,
-                 char (&message)[kMaxAsmMessage + 1], int* encodedRow, int options) {
-    message[0] = '\0';
+int AssembleLine(const char* text, unsigned address, AsmModel* model, int attempt, int constSize, AsmStatus& status,
+                 int* encodedRow, int options) {
+    status.error = AsmError::None;
     LineCall call;
     ScanState& scan = call.scan;
     SearchState& s = call.search;
     if (encodedRow != nullptr) *encodedRow = -1;
 
-    auto failure = [&](const char* text) {
-        if (text != nullptr) setMessage(message, text);
+    auto failure = [&](AsmError error) {
+        if (error != AsmError::None) status.error = error;
         model->codeLength = 0;
         return -ScanPosition(scan);
     };
@@ -579,10 +560,10 @@ int AssembleLine(const char* text, unsigned address, AsmModel* model, int attemp
     for (;;) {
         const TokenKind kind = scan.tokenKind;
         if (kind == TokRep || kind == TokRepe || kind == TokRepne) {
-            if (s.repPrefix != RepNone) return failure("Duplicated REP prefix");
+            if (s.repPrefix != RepNone) return failure(AsmError::DuplicatedRep);
             s.repPrefix = kind == TokRep ? RepPlain : kind == TokRepe ? RepEqual : RepNotEqual;
         } else if (kind == TokLock) {
-            if (s.lockPrefix) return failure("Duplicated LOCK prefix");
+            if (s.lockPrefix) return failure(AsmError::DuplicatedLock);
             s.lockPrefix = true;
         } else {
             break;
@@ -590,7 +571,7 @@ int AssembleLine(const char* text, unsigned address, AsmModel* model, int attemp
         NextToken(scan, true);
     }
 
-    if (scan.tokenKind != TokName || scan.tokenValue > kMaxMnemonic) return failure("Command mnemonic expected");
+    if (scan.tokenKind != TokName || scan.tokenValue > kMaxMnemonic) return failure(AsmError::MnemonicExpected);
     static constexpr const char* kRepWords[] = {"", "REP ", "REPE ", "REPNE "};
     char* out = s.searchName;
     for (const char* p = kRepWords[s.repPrefix]; *p; ++p) *out++ = *p;
@@ -610,27 +591,27 @@ int AssembleLine(const char* text, unsigned address, AsmModel* model, int attemp
         }
     }
     if (scan.tokenKind == TokError) return failure(scan.tokenError);
-    if (scan.tokenKind != TokEnd) return failure("Extra input after operand");
+    if (scan.tokenKind != TokEnd) return failure(AsmError::ExtraInput);
 
     s.options = options;
+    s.idealSyntax = gOptions.idealSyntax != 0;
     int length = 0;
-    PassResult result = searchByName(call, address, attempt, constSize, model, &length, message);
+    PassResult result = searchByName(call, address, attempt, constSize, model, &length, status);
     if (result == PassResult::Failed) {
         // An alias is tried only where the spelling as written fails; its own failure is
         // not shown, the written spelling's is.
         if (const char* alias = AliasOf(s.searchName)) {
-            char written[kMaxAsmMessage + 1];
-            std::memcpy(written, message, sizeof written);
+            const AsmStatus written = status;
             const char* cursor = scan.cursor;
             std::strcpy(s.searchName, alias);
-            result = searchByName(call, address, attempt, constSize, model, &length, message);
+            result = searchByName(call, address, attempt, constSize, model, &length, status);
             if (result == PassResult::Failed) {
-                std::memcpy(message, written, sizeof written);
+                status = written;
                 scan.cursor = cursor;
             }
         }
     }
-    if (result == PassResult::Failed) return failure(nullptr);
+    if (result == PassResult::Failed) return failure(AsmError::None);
     if (encodedRow != nullptr) *encodedRow = call.encodedRow;
     return length;
 }

@@ -29,7 +29,7 @@ enum RepPrefix : int { RepNone = 0, RepPlain, RepEqual, RepNotEqual };
 constexpr int kModifiersPending = 0x100;
 
 constexpr int kMaxMnemonic = 16;
-constexpr int kSearchNameSize = 24;  // "REPNE " + 16 letters + zero
+constexpr int kSearchNameSize = kMaxCommandName;
 
 // What the rows whose name fitted left behind, for the message when none fits.
 struct NameTally {
@@ -55,7 +55,8 @@ struct SearchState {
     NameTally olderRows;
     NameTally xmmRows;
     bool olderRowsBearName = false;
-    int options = 0;  // AssembleWith options
+    int options = 0;           // AssembleWith options
+    bool idealSyntax = false;  // the engine option, read once per line
 };
 
 // Name test of one table name against an upper-case search name. On a fit sets the
@@ -66,11 +67,11 @@ bool NameFits(const char* tableName, const char* searchName, int* dataSize, int*
 int TestOperands(const CommandEntry& row, SearchState& state);
 
 // Whole command line into model: the length, 0 for an empty line, or the negated error
-// position with the message in message. encodedRow, when given, receives the table row
+// position with the error in status. encodedRow, when given, receives the table row
 // that was encoded, -1 when none was. Holds no state between calls.
 // options: the AssembleWith options.
-int AssembleLine(const char* text, unsigned address, AsmModel* model, int attempt, int constSize,
-                 char (&message)[kMaxAsmMessage + 1], int* encodedRow = nullptr, int options = 0);
+int AssembleLine(const char* text, unsigned address, AsmModel* model, int attempt, int constSize, AsmStatus& status,
+                 int* encodedRow = nullptr, int options = 0);
 
 // Rows whose name is spelled as given, in table order, with the sizes of that spelling.
 struct NameEntry {
@@ -78,6 +79,7 @@ struct NameEntry {
     int8_t dataSize;
     int8_t addressSize;
     bool bareSized = false;  // a sized name written without its size letter (PUSHA, LOOPE)
+    uint8_t minLength = 0;   // no encoding of the row is shorter (prefixes left out)
 };
 // Returns the number of entries and points *entries at them; 0 for an unknown name.
 int LookUpName(const char* searchName, const NameEntry** entries);

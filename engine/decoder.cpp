@@ -1,13 +1,11 @@
-// Disasm's decoder: prefixes, row lookup, operands, the record's analysis fields and,
-// in the listing modes, the hex dump, the command text and the comment.
+// Disasm's decoder: prefixes, row lookup, operands and the record's analysis fields; the
+// formatter writes the texts from what it leaves in a DecodedCommand.
 #include "decoder.h"
 
 #include <cstddef>
 #include <cstring>
 
-#include "engine_options.h"
 #include "instruction_table.h"
-#include "listing_text.h"
 #include "mnemonic_syntax.h"
 
 namespace zandrel {
@@ -53,105 +51,11 @@ struct PrefixTable {
 };
 constexpr PrefixTable kPrefixes;
 
-// What a ModRM operand kind (OpRm .. OpMemFpuExtState, then OpRmSelector and OpMmxRm32;
-// the XMM kinds have a table of their own)
-// means. Sizes of 0 stand for "by operand size" and are worked out per command.
-enum RmFlags : uint16_t {
-    RmMemoryOnly = 1,     // register form is ErrRegisterMisuse
-    RmRegisterOnly = 2,   // memory form is ErrMemoryNotAllowed
-    RmMmx = 4,            // register form names MMn
-    RmFarPointer = 8,     // operand size + 2 bytes; size code 6 only for 32-bit offsets
-    RmSegmentLoad = 16,   // LDS and friends write a segment register
-    RmFarKeyword = 32,    // "FAR " before the operand
-    RmSwitchTarget = 64,  // jump or call through memory: a displacement may be a case table
-    RmBounds = 128,       // BOUND pair: twice the operand size unless written in ideal style
-    RmXmm = 256,          // register form names XMMn
-};
-
-struct RmKind {
-    uint16_t textSize;     // 0: operand size
-    uint8_t sizeCode;      // memorySizeCode of the memory form; 0xFF: by operand size
-    uint8_t registerSize;  // integer register size of the register form; 0: operand size
-    uint16_t flags;
-};
-constexpr uint8_t kSizeByOperand = 0xFF;
-constexpr uint8_t kSizeTargetRule = 0xFE;  // 4, none for 16-bit operands
-
-//  textSize sizeCode         registerSize flags                                    kind
-constexpr RmKind kRmKinds[] = {
-    // clang-format off
-    {0,   kSizeByOperand,  0, 0},                                              // OpRm
-    {1,   MemByte,         1, 0},                                              // OpRm8
-    {2,   MemWord,         2, 0},                                              // OpRm16
-    {4,   MemDword,        4, 0},                                              // OpRm32
-    {4,   MemDword,        4, RmRegisterOnly},                                 // OpReg32Rm
-    {8,   MemQword,        0, RmMmx},                                          // OpMmxRm
-    {8,   MemQword,        0, RmMmx | RmRegisterOnly},                         // OpMmxRegRm
-    {8,   MemNowPair,      0, RmMmx},                                          // OpNowRm
-    {8,   MemNowPair,      0, RmMmx | RmRegisterOnly},                         // OpNowRegRm
-    {0,   kSizeTargetRule, 0, RmSwitchTarget},                                 // OpRmTarget
-    {0,   MemNone,         0, RmMemoryOnly},                                   // OpMemAddr
-    {0,   MemFword,        0, RmMemoryOnly | RmFarPointer | RmSegmentLoad},    // OpMemFarLoad
-    {0,   MemFword,        0, RmMemoryOnly | RmFarPointer | RmFarKeyword},     // OpMemFarTarget
-    {6,   MemFword,        0, RmMemoryOnly},                                   // OpMemDescriptor
-    {0,   MemNone,         0, RmMemoryOnly | RmBounds},                        // OpMemBounds
-    {2,   MemWord,         0, RmMemoryOnly},                                   // OpMemInt16
-    {2,   MemWord,         0, RmMemoryOnly},                                   // OpMemWord16
-    {4,   MemDword,        0, RmMemoryOnly},                                   // OpMemInt32
-    {8,   MemQword,        0, RmMemoryOnly},                                   // OpMemQword
-    {10,  MemTbyte,        0, RmMemoryOnly},                                   // OpMemBcd
-    {4,   MemFloat32,      0, RmMemoryOnly},                                   // OpMemFloat32
-    {8,   MemFloat64,      0, RmMemoryOnly},                                   // OpMemFloat64
-    {10,  MemFloat80,      0, RmMemoryOnly},                                   // OpMemFloat80
-    {28,  MemNone,         0, RmMemoryOnly},                                   // OpMemFpuEnv
-    {108, MemNone,         0, RmMemoryOnly},                                   // OpMemFpuState
-    {512, MemNone,         0, RmMemoryOnly},                                   // OpMemFpuExtState
-    {2,   MemWord,         0, 0},                                              // OpRmSelector
-    {4,   MemDword,        0, RmMmx},                                          // OpMmxRm32
-    // clang-format on
-};
-constexpr int kFirstRmRun = OpMemFpuExtState - OpRm + 1;  // the kinds coded after the others follow it
-static_assert(sizeof(kRmKinds) / sizeof(kRmKinds[0]) == kFirstRmRun + OpMmxRm32 - OpRmSelector + 1);
-
-// Index into kRmKinds, or -1 for a kind that is no ModRM kind.
-constexpr int rmKindIndex(uint8_t kind) {
-    if (kind >= OpRm && kind <= OpMemFpuExtState) return kind - OpRm;
-    if (kind >= OpRmSelector && kind <= OpMmxRm32) return kFirstRmRun + kind - OpRmSelector;
-    return -1;
-}
-
-// The ModRM kinds of the XMM sets, from OpXmmRm on.
-//  textSize sizeCode         registerSize flags                                    kind
-constexpr RmKind kXmmRmKinds[] = {
-    // clang-format off
-    {16,  MemXmmword,      0, RmXmm},                                          // OpXmmRm
-    {2,   MemWord,         0, RmXmm},                                          // OpXmmRm16
-    {4,   MemDword,        0, RmXmm},                                          // OpXmmRm32
-    {8,   MemQword,        0, RmXmm},                                          // OpXmmRm64
-    {4,   MemFloat32,      0, RmXmm},                                          // OpXmmRmF32
-    {8,   MemFloat64,      0, RmXmm},                                          // OpXmmRmF64
-    {16,  MemXmmword,      0, RmXmm | RmRegisterOnly},                         // OpXmmRegRm
-    {16,  MemXmmword,      0, RmMemoryOnly},                                   // OpMemXmm
-    {1,   MemByte,         0, RmMemoryOnly},                                   // OpMem8
-    {0,   kSizeByOperand,  0, RmMemoryOnly},                                   // OpMemSized
-    {1,   MemByte,         4, 0},                                              // OpR32M8
-    {2,   MemWord,         4, 0},                                              // OpR32M16
-    // clang-format on
-};
-static_assert(sizeof(kXmmRmKinds) / sizeof(kXmmRmKinds[0]) == OpR32M16 - OpXmmRm + 1);
-
-inline bool isRmKind(uint8_t kind) { return rmKindIndex(kind) >= 0 || (kind >= OpXmmRm && kind <= OpR32M16); }
-inline const RmKind& rmKindOf(uint8_t kind) {
-    return kind >= OpXmmRm ? kXmmRmKinds[kind - OpXmmRm] : kRmKinds[rmKindIndex(kind)];
-}
-
 // An XMM-era row without mandatory prefix whose operands do not follow the operand size:
 // behind 66 the CPU runs another command or none (66 0F AE F0 is TPAUSE, 66 0F C3 undefined).
-inline bool xmmEraRowRefusesOperandSize(int rowNumber) {
-    const CommandEntry& row = InstructionTable[rowNumber];
-    if (rowNumber < kFirstXmmRow || MandatoryPrefix(rowNumber, row) != 0) return false;
-    const uint8_t kinds[3] = {row.operandKind1, row.operandKind2, row.operandKind3};
-    for (uint8_t kind : kinds)
+inline bool xmmEraRowRefusesOperandSize(const CommandEntry& row) {
+    if (!IsXmmSetRow(row) || row.mandatoryPrefix != 0) return false;
+    for (uint8_t kind : row.operandKinds)
         if (kind == OpReg || kind == OpRm || kind == OpRegLow3 || kind == OpMemSized) return false;
     return true;
 }
@@ -159,8 +63,8 @@ inline bool xmmEraRowRefusesOperandSize(int rowNumber) {
 // Rows the CPU runs only without 66: MMX commands (with 66 they are SSE2 commands on XMM
 // registers, or undefined) and FXSAVE/FXRSTOR. The prefetch hints ignore 66 and stay.
 inline bool refusesOperandSizePrefix(const CommandEntry& row) {
-    const bool prefetch = row.operandKind1 == OpMemQword && row.operandKind2 == OpNone;
-    return ((row.commandType & kClassMask) == ClassMmx && !prefetch) || row.operandKind1 == OpMemFpuExtState;
+    const bool prefetch = (row.rowFlags & RowPrefetch) != 0;
+    return (row.commandClass == ClassMmx && !prefetch) || row.operandKinds[0] == OpMemFpuExtState;
 }
 
 inline uint32_t read16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
@@ -168,30 +72,16 @@ inline uint32_t read32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-inline const char* registerName(int size, int number) {
-    return RegisterNames[size == 1 ? 0 : size == 2 ? 1 : 2][number & 7];
-}
+// The 16-bit ModRM address forms by r/m: base and index as 16-bit register numbers.
+constexpr int8_t kForm16Base[8] = {3, 3, 5, 5, 6, 7, 5, 3};       // BX BX BP BP SI DI BP BX
+constexpr int8_t kForm16Index[8] = {6, 7, 6, 7, -1, -1, -1, -1};  // SI DI SI DI
 
-// A memory operand once its address bytes are read.
-struct MemoryForm {
-    int defaultSegment = SegDs;
-    const char* base = "";   // register text before the index
-    const char* index = "";  // index register text, "" when none
-    int scaleField = 0;
-    uint32_t displacement = 0;
-};
-
-template <bool Listing>
+template <bool Record>
 class Decoder {
 public:
-    Decoder(const uint8_t* bytes, uint32_t byteCount, uint32_t address, DisasmRecord* record)
-        : bytes_(bytes),
-          pos_(bytes),
-          remaining_(byteCount),
-          address_(address),
-          r_(record),
-          text_{record->commandText, 0},
-          dump_{record->hexDump, 0} {}
+    Decoder(const uint8_t* bytes, uint32_t byteCount, uint32_t address, DisasmRecord* record, DecodedCommand& d,
+            bool listing)
+        : bytes_(bytes), pos_(bytes), remaining_(byteCount), address_(address), r_(record), d_(d), listing_(listing) {}
 
     int run();
 
@@ -210,7 +100,7 @@ private:
         if (firstConstant_ < 0) firstConstant_ = int(pos_ - bytes_) + int(offset);
     }
     // The 32-bit displacement without base or index at pos_ + offset, which is a fixup.
-    void takeDisplacement32(MemoryForm& m, uint32_t offset) {
+    void takeDisplacement32(DecodedOperand& m, uint32_t offset) {
         m.displacement = read32(pos_ + offset);
         dispSize_ = 4;
         noteConstant(offset);
@@ -230,37 +120,19 @@ private:
     uint8_t modrm() const { return pos_[1]; }
 
     int repeatedPrefix(uint8_t first);
+    bool takePrefixes();
     int findRow(uint32_t code);
-    void writeMnemonic(const char* name);
+    void checkRow(const CommandEntry& row);
     // Inlined into run(): as a call it costs the hot path a tenth of its speed.
-    [[gnu::always_inline]] inline void operand(uint8_t kind);
-    void rmOperand(uint8_t kind);
-    bool readMemory(bool switchTarget, MemoryForm& m);
-    void writeMemory(int segment, const MemoryForm& m, int textSize);
-    void immediate(uint8_t kind, uint32_t size, bool signExtend);
-    void jump(uint8_t kind);
-    void writeRegister(const char* name) {
-        const int from = text_.length;
-        text_.put(name);
-        if (gOptions.lowerCaseText) text_.lowerFrom(from);
-    }
-    void writeIndexed(const char* name, int number) {  // "ST(1)", "MM3"
-        const int from = text_.length;
-        text_.put(name);
-        if (gOptions.lowerCaseText) text_.lowerFrom(from);
-        if (name[0] == 'S') {
-            text_.put('(');
-            text_.put(char('0' + number));
-            text_.put(')');
-        } else {
-            text_.put(char('0' + number));
-        }
-    }
-    void writeKeyword(const char* word) {  // "SHORT ", "FAR " and the like
-        const int from = text_.length;
-        text_.put(word);
-        if (gOptions.lowerCaseText) text_.lowerFrom(from);
-    }
+    [[gnu::always_inline]] inline void operand(uint8_t kind, DecodedOperand& o);
+    void rmOperand(const OperandKindInfo& k, DecodedOperand& o);
+    void stringOperand(const OperandKindInfo& k, DecodedOperand& o);
+    void memOffset(DecodedOperand& o);
+    bool readMemory(bool switchTarget, DecodedOperand& m);
+    bool readMemory16(DecodedOperand& m);
+    void immediate(const OperandKindInfo& k, uint32_t size, bool signExtend, DecodedOperand& o);
+    void jump(OperandField field, DecodedOperand& o);
+    void afterOperands(const CommandEntry& row);
     void finish();
 
     const uint8_t* const bytes_;
@@ -268,9 +140,15 @@ private:
     uint32_t remaining_;
     uint32_t address_;
     DisasmRecord* const r_;
-    TextCursor text_;
-    TextCursor dump_;
+    DecodedCommand& d_;
+    const bool listing_;  // the listing modes' rules for the analysis fields
+    // Only calls that record the command list it.
+    bool listing() const {
+        if constexpr (Record) return listing_;
+        return false;
+    }
 
+    const uint8_t* opcodeStart_ = nullptr;
     int operandSize_ = 4;
     int addressSize_ = 4;
     int segment_ = SegNone;
@@ -286,22 +164,21 @@ private:
     uint32_t code_ = 0;
     const CommandEntry* row_ = nullptr;
     uint8_t opcode_ = 0;
-    int writtenOperands_ = 0;
 };
 
-template <bool Listing>
-int Decoder<Listing>::run() {
-    DisasmRecord* r = r_;
-    const uint32_t byteCount = remaining_;
-
-    // Prefixes.
+// False when a repeated prefix ends the command.
+template <bool Record>
+bool Decoder<Record>::takePrefixes() {
     uint8_t taken = 0;
     uint8_t firstPrefix = 0;
     while (remaining_) {
         const uint8_t b = *pos_;
         const PrefixInfo info = kPrefixes.info[b];
         if (info.slot == SlotNone) break;
-        if (taken & info.slot) return repeatedPrefix(firstPrefix);
+        if (taken & info.slot) {
+            repeatedPrefix(firstPrefix);
+            return false;
+        }
         if (!taken) firstPrefix = b;
         taken |= info.slot;
         switch (info.slot) {
@@ -311,18 +188,22 @@ int Decoder<Listing>::run() {
             case SlotLock: lock_ = true; break;
             default: rep_ = b; break;
         }
-        if constexpr (Listing) {
-            dump_.hexByte(b);
-            dump_.put(':');
-        }
-        ++r->prefixCount;
+        ++r_->prefixCount;
         advance();
     }
+    d_.prefixCount = uint8_t(r_->prefixCount);
+    d_.segment = int8_t(segment_);
+    d_.lock = lock_;
+    d_.rep = rep_;
+    if (lock_) r_->warningFlags |= WarnLock;
+    return true;
+}
 
-    if (lock_) {
-        if constexpr (Listing) text_.put("LOCK ");
-        r->warningFlags |= WarnLock;
-    }
+template <bool Record>
+int Decoder<Record>::run() {
+    const uint32_t byteCount = remaining_;
+    if (!takePrefixes()) return 1;
+    opcodeStart_ = pos_;
 
     // Command code and lookup. An operand-size prefix may be the mandatory prefix of an XMM
     // row; then it selects the command and leaves the operand size alone.
@@ -330,7 +211,7 @@ int Decoder<Listing>::run() {
     if (rep_) code_ = code_ << 8 | rep_;
     int rowNumber = -1;
     if (operandSize_ == 2 && !rep_ && (code_ & 0xFF) == 0x0F) {  // every such row goes on with 0F
-        rowNumber = FindFirstRowFrom(code_ << 8 | 0x66, kFirstXmmRow);
+        rowNumber = FindFirstXmmSetRow(code_ << 8 | 0x66);
         if (rowNumber >= 0) operandSize_ = 4;
     }
     if (rowNumber < 0) rowNumber = findRow(code_);
@@ -341,35 +222,13 @@ int Decoder<Listing>::run() {
     }
     const CommandEntry& row = InstructionTable[rowNumber];
     row_ = &row;
-
-    // Row found.
-    uint32_t type = row.commandType;
-    if (segment_ == SegFs || segment_ == SegGs || lock_) type |= FlagRare;
-    if (row.sizeBits == BitsPrivileged) r->warningFlags |= WarnPrivileged;
-    if (row.sizeBits == BitsIoW0) r->warningFlags |= WarnIo;
-    const uint8_t first = byteAt(0);
-    if (first == 0x44 || first == 0x4C ||
-        (remaining_ >= 3 && (first == 0x81 || first == 0x83) && (pos_[1] == 0xC4 || pos_[1] == 0xEC) &&
-         (pos_[2] & 3))) {
-        r->warningFlags |= WarnStack;
-        type |= FlagRare;
-    }
-    if (first == 0x8E) r->warningFlags |= WarnSegWrite;
-    r->commandType = int(type);
-    // Behind 66 the CPU runs the SSE2 form of an MMX command (or none at all): no row here says that.
-    if (operandSize_ == 2 && refusesOperandSizePrefix(row)) error_ = ErrUnknownCommand;
-    if (operandSize_ == 2 && xmmEraRowRefusesOperandSize(rowNumber)) error_ = ErrUnknownCommand;
-    // MOV CS,r/m: the CPU loads CS only through far transfers and raises #UD here.
-    if (first == 0x8E && remaining_ >= 2 && ((pos_[1] >> 3) & 7) == SegCs) error_ = ErrUnknownCommand;
+    d_.row = &row;
+    checkRow(row);
 
     // Two- and three-byte opcodes (SFENCE's fixed third byte, the 0F 38 and 0F 3A maps).
     for (int extra = 1; extra < row.opcodeLength; ++extra) {
-        if (!remaining_) {
-            error_ = ErrCrossesEnd;
-        } else {
-            if constexpr (Listing) dump_.hexByte(*pos_);
-            advance();
-        }
+        if (!remaining_) error_ = ErrCrossesEnd;
+        else advance();
         if (!remaining_) error_ = ErrCrossesEnd;
     }
     opcode_ = byteAt(0);
@@ -383,25 +242,47 @@ int Decoder<Listing>::run() {
         operandSize_ = 2;
     }
 
-    if constexpr (Listing) writeMnemonic(row.mnemonic);
-
-    const uint8_t kinds[3] = {row.operandKind1, row.operandKind2, row.operandKind3};
-    for (uint8_t kind : kinds) {
+    int n = 0;
+    for (uint8_t kind : row.operandKinds) {
         if (error_ != ErrNone || kind == OpNone) break;
-        if constexpr (Listing) {
-            if (kind < kHiddenOperandFirst) {
-                if (writtenOperands_++ == 0) {
-                    text_.put(' ');
-                    if (gOptions.tabAfterMnemonic) text_.padTo(8);
-                } else {
-                    text_.put(',');
-                }
-            }
-        }
-        operand(kind);
+        DecodedOperand& o = d_.operands[n++];
+        if constexpr (Record) o = kNoOperand;
+        o.kind = kind;
+        operand(kind, o);
     }
+    d_.operandCount = uint8_t(n);
+    afterOperands(row);
+    finish();
+    return int(byteCount - remaining_);
+}
 
-    // After the operands.
+// What the row and the bytes after the prefixes tell before the operands.
+template <bool Record>
+void Decoder<Record>::checkRow(const CommandEntry& row) {
+    DisasmRecord* r = r_;
+    uint32_t type = DescribedType(row);
+    if (segment_ == SegFs || segment_ == SegGs || lock_) type |= FlagRare;
+    if (row.rowFlags & RowPrivileged) r->warningFlags |= WarnPrivileged;
+    if (row.rowFlags & RowIo) r->warningFlags |= WarnIo;
+    const uint8_t first = byteAt(0);
+    if (first == 0x44 || first == 0x4C ||
+        (remaining_ >= 3 && (first == 0x81 || first == 0x83) && (pos_[1] == 0xC4 || pos_[1] == 0xEC) &&
+         (pos_[2] & 3))) {
+        r->warningFlags |= WarnStack;
+        type |= FlagRare;
+    }
+    if (first == 0x8E) r->warningFlags |= WarnSegWrite;
+    r->commandType = int(type);
+    // Behind 66 the CPU runs the SSE2 form of an MMX command (or none at all): no row here says that.
+    if (operandSize_ == 2 && refusesOperandSizePrefix(row)) error_ = ErrUnknownCommand;
+    if (operandSize_ == 2 && xmmEraRowRefusesOperandSize(row)) error_ = ErrUnknownCommand;
+    // MOV CS,r/m: the CPU loads CS only through far transfers and raises #UD here.
+    if (first == 0x8E && remaining_ >= 2 && ((pos_[1] >> 3) & 7) == SegCs) error_ = ErrUnknownCommand;
+}
+
+template <bool Record>
+void Decoder<Record>::afterOperands(const CommandEntry& row) {
+    DisasmRecord* r = r_;
     if (r->fixupBytes > 0) r->fixupPosition = firstConstant_;
     if (r->memorySizeCode == 0 &&
         (segment_ != SegNone || (addressSize_ == 2 && SizingOf(row.mnemonic) != NameSizing::ByAddressSize))) {
@@ -409,20 +290,17 @@ int Decoder<Listing>::run() {
         r->commandType |= FlagRare;
     }
     if (addressSize_ == 2) r->commandType |= FlagRare;
-    if ((row.commandType & kClassMask) == ClassNow) {
+    if (row.commandClass == ClassNow) {
         // The suffix byte that told the 3DNow! command apart is its immediate.
         if (immSize_ == 0) immSize_ = 1;
         else error_ = ErrUnknownCommand;
     }
-
-    finish();
-    return int(byteCount - remaining_);
 }
 
-template <bool Listing>
-int Decoder<Listing>::findRow(uint32_t code) {
+template <bool Record>
+int Decoder<Record>::findRow(uint32_t code) {
     const int rowNumber = FindFirstRow(code);
-    if (rowNumber < 0 || (InstructionTable[rowNumber].commandType & kClassMask) != ClassNow) return rowNumber;
+    if (rowNumber < 0 || InstructionTable[rowNumber].commandClass != ClassNow) return rowNumber;
     // 3DNow!: the command is named by a suffix byte behind the operands.
     if (remaining_ < 3) {
         error_ = ErrCrossesEnd;
@@ -452,270 +330,201 @@ int Decoder<Listing>::findRow(uint32_t code) {
         return rowNumber;
     }
     const uint32_t suffix = pos_[suffixAt];
-    for (int i = rowNumber; i < kFirstXmmRow; ++i) {
+    // The 3DNow! rows stand together.
+    for (int i = rowNumber; InstructionTable[i].commandClass == ClassNow; ++i) {
         const CommandEntry& e = InstructionTable[i];
         if (((code ^ e.matchCode) & e.matchMask) == 0 && ((e.matchCode >> 16) & 0xFF) == suffix) return i;
     }
     return -1;
 }
 
-template <bool Listing>
-int Decoder<Listing>::repeatedPrefix(uint8_t first) {
+template <bool Record>
+int Decoder<Record>::repeatedPrefix(uint8_t first) {
     DisasmRecord* r = r_;
-    if constexpr (Listing) {
-        dump_.length = 3;
-        dump_.finish();
-        r->prefixCount = 1;
-        text_.length = 0;
-        text_.put("PREFIX ");
-        text_.put(PrefixName(first));
-        text_.put(':');
-        if (gOptions.lowerCaseText) text_.lowerFrom(0);
-        text_.finish();
-        std::strcpy(r->commentText, "Superfluous prefix");
-    }
+    d_.repeatedPrefix = true;
+    d_.firstPrefix = first;
+    d_.length = 1;
+    d_.prefixCount = 1;
+    if (listing()) r->prefixCount = 1;
     r->warningFlags |= WarnExtraPrefix;
     if (lock_) r->warningFlags |= WarnLock;
     r->commandType = FlagRare;
     return 1;
 }
 
-template <bool Listing>
-void Decoder<Listing>::writeMnemonic(const char* name) {
-    TextCursor& t = text_;
-    const bool spread = rep_ && gOptions.tabAfterMnemonic;
-    bool spaced = false;
-    ListingName(name, operandSize_, addressSize_, [&](char c) {
-        t.put(c);
-        if (spread && c == ' ' && !spaced) {
-            spaced = true;
-            t.padTo(8);
-        }
-    });
-    if (gOptions.lowerCaseText) t.lowerFrom(0);
-}
-
-template <bool Listing>
-void Decoder<Listing>::operand(uint8_t kind) {
+template <bool Record>
+void Decoder<Record>::operand(uint8_t kind, DecodedOperand& o) {
     DisasmRecord* r = r_;
-    switch (kind) {
-        case OpReg:
-            if (!needModrm()) return;
-            if constexpr (Listing) writeRegister(registerName(operandSize_, modrm() >> 3));
+    const OperandKindInfo& k = KindInfo(kind);
+    int number = k.fixedRegister;
+    switch (k.field) {
+        case OperandField::ModrmRm: rmOperand(k, o); return;
+        case OperandField::StringSource:
+        case OperandField::StringDest:
+        case OperandField::Xlat: stringOperand(k, o); return;
+        case OperandField::MemOffset: memOffset(o); return;
+        case OperandField::Immediate:
+            if ((row_->sizeBits & BitsS1) && (opcode_ & 2)) immediate(k, 1, true, o);
+            else immediate(k, uint32_t(operandSize_), false, o);
             return;
-        case OpRegLow3:
-            if constexpr (Listing) writeRegister(registerName(operandSize_, opcode_));
-            return;
-        case OpReg32:
-        case OpReg32Only:
-            if (!needModrm()) return;
-            if constexpr (Listing) writeRegister(registerName(4, modrm() >> 3));
-            return;
-        case OpAccum:
-            if constexpr (Listing) writeRegister(registerName(operandSize_, 0));
-            return;
-        case OpAx:
-            if constexpr (Listing) writeRegister(RegisterNames[1][0]);
-            return;
-        case OpDx:
-            if constexpr (Listing) writeRegister(RegisterNames[1][2]);
-            return;
-        case OpCl:
-            if constexpr (Listing) writeRegister(RegisterNames[0][1]);
-            return;
-        case OpSt0:
-            if constexpr (Listing) writeIndexed("ST", 0);
-            return;
-        case OpStLow3:
-            if constexpr (Listing) writeIndexed("ST", opcode_ & 7);
-            return;
-        case OpMmxReg:
-        case OpNowReg:
-            if (!needModrm()) return;
-            if constexpr (Listing) writeIndexed("MM", (modrm() >> 3) & 7);
-            return;
-        case OpXmmReg:
-            if (!needModrm()) return;
-            if constexpr (Listing) writeIndexed("XMM", (modrm() >> 3) & 7);
-            return;
-        case OpStrSource:
-        case OpStrDest:
-        case OpXlat: {
-            MemoryForm m;
-            int size = operandSize_;
-            if (kind == OpXlat) {
-                m.base = addressSize_ == 4 ? "EBX+AL" : "BX+AL";
-                size = 1;
-            } else if (kind == OpStrSource) {
-                m.base = addressSize_ == 4 ? "ESI" : "SI";
-            } else {
-                m.base = addressSize_ == 4 ? "EDI" : "DI";
-                m.defaultSegment = SegEs;
-            }
-            if constexpr (Listing) {
-                r->memorySizeCode = size;
-                r->addressRegisterScale = 1;
-                const int segment = kind == OpStrDest ? SegEs : segment_ != SegNone ? segment_ : SegDs;
-                writeMemory(segment, m, size);
-            }
-            return;
-        }
-        case OpImm:
-        case OpImmUnsigned:
-            if ((row_->sizeBits & BitsS1) && (opcode_ & 2)) immediate(kind, 1, true);
-            else immediate(kind, uint32_t(operandSize_), false);
-            return;
-        case OpImmByteExt: immediate(kind, 1, true); return;
-        case OpShiftCount: immediate(kind, 1, false); return;
-        case OpImm8: immediate(kind, 1, false); return;
-        case OpImm16:
-            immediate(kind, 2, false);
+        case OperandField::ImmSigned8: immediate(k, 1, true, o); return;
+        case OperandField::Imm8: immediate(k, 1, false, o); return;
+        case OperandField::Imm16:  // ENTER's frame size
+            immediate(k, 2, false, o);
             if (r->immediateValue & 3) r->warningFlags |= WarnStack;
             return;
-        case OpOne:
-            r->immediateValue = 1;
-            if constexpr (Listing) text_.put('1');
-            return;
-        case OpMemOffset: {
-            if (!needs(uint32_t(addressSize_) + 1)) return;
-            const uint32_t at = addressSize_ == 4 ? read32(pos_ + 1) : read16(pos_ + 1);
-            dispSize_ = uint32_t(addressSize_);
-            r->memorySizeCode = operandSize_;
-            r->memoryDisplacement = int(at);
-            if (at == 0) r->hasZeroConstant = 1;
-            if (addressSize_ == 4) noteConstant(1);
-            if constexpr (Listing) {
-                MemoryForm m;
-                m.displacement = at;
-                writeMemory(segment_ != SegNone ? segment_ : SegDs, m, operandSize_);
-            }
-            return;
-        }
-        case OpJumpShort:
-        case OpJumpNear:
-        case OpJumpFar: jump(kind); return;
-        case OpSegReg:
-        case OpSegLow: {
-            int seg;
-            if (kind == OpSegReg) {
-                if (!needModrm()) return;
-                seg = (modrm() >> 3) & 7;
-            } else {
-                seg = (opcode_ >> 3) & 7;
-                if ((row_->commandType & kClassMask) == ClassPop) r->warningFlags |= WarnSegWrite;
-            }
-            if (seg >= 6) softError_ = ErrBadSegment;
-            if constexpr (Listing) writeRegister(SegmentNames[seg]);
-            return;
-        }
-        case OpCtrlReg:
-        case OpDbgReg:
+        case OperandField::Relative8:
+        case OperandField::RelativeFull:
+        case OperandField::FarPointer: jump(k.field, o); return;
+        case OperandField::ModrmReg:
             if (!needModrm()) return;
+            number = (modrm() >> 3) & 7;
             // CR1 and CR5-CR7 are reserved: moving to or from them raises #UD.
-            if (kind == OpCtrlReg && (1u << ((modrm() >> 3) & 7)) & 0xE2) {
+            if (k.regClass == RegisterClass::Control && (1u << number) & 0xE2) {
                 error_ = ErrUnknownCommand;
                 return;
             }
-            if constexpr (Listing) {
-                const char* const* names = kind == OpCtrlReg ? &ControlRegNames[0] : &DebugRegNames[0];
-                writeRegister(names[(modrm() >> 3) & 7]);
+            break;
+        case OperandField::OpcodeLow3: number = opcode_ & 7; break;
+        case OperandField::OpcodeSegment:
+            number = (opcode_ >> 3) & 7;
+            if (row_->commandClass == ClassPop) r->warningFlags |= WarnSegWrite;
+            break;
+        case OperandField::ImpliedOne:
+            r->immediateValue = 1;
+            if constexpr (Record) {
+                o.form = OperandForm::One;
+                o.value = 1;
             }
             return;
-        case OpHidFarRet: r->warningFlags |= WarnFar; return;
-        case OpHidNearRet:
-        case OpHidAccum:
-        case OpHidAh:
-        case OpHidFlags:
-        case OpHidSt0:
-        case OpHidSt1:
-        case OpHidCount:
-        case OpHidEdi:
-        case OpHidXmm0: return;
-        default:
-            if (isRmKind(kind)) {
-                rmOperand(kind);
-                return;
-            }
-            error_ = ErrInternal;
-            return;
+        case OperandField::Implied:
+            if (k.flags & KindFarTransfer) r->warningFlags |= WarnFar;  // RETF
+            if (k.regClass == RegisterClass::None) return;
+            break;
+    }
+    if (k.regClass == RegisterClass::Segment && number >= 6) softError_ = ErrBadSegment;
+    if constexpr (Record) {
+        o.form = OperandForm::Register;
+        o.regClass = k.regClass;
+        o.reg = int8_t(number);
+        o.size = uint16_t(k.regSize == kSizeByOperand ? operandSize_ : k.regSize);
     }
 }
 
-template <bool Listing>
-void Decoder<Listing>::rmOperand(uint8_t kind) {
+template <bool Record>
+void Decoder<Record>::stringOperand(const OperandKindInfo& k, DecodedOperand& o) {
+    o.form = OperandForm::Memory;
+    o.size = uint16_t(k.memSize == kSizeByOperand ? operandSize_ : k.memSize);
+    if (k.field == OperandField::Xlat) {
+        o.base = 3;  // (E)BX+AL
+        o.xlatIndex = true;
+    } else {
+        o.base = k.field == OperandField::StringSource ? 6 : 7;  // (E)SI, (E)DI
+    }
+    o.defaultSegment = k.field == OperandField::StringDest ? SegEs : SegDs;
+    o.segment = int8_t(k.field == OperandField::StringDest ? SegEs : segment_ != SegNone ? segment_ : SegDs);
+    // Only the listing modes count the string operand as memory, so that a segment prefix on it
+    // is no superfluous one there.
+    if (listing()) {
+        r_->memorySizeCode = o.size;
+        r_->addressRegisterScale = 1;
+    }
+}
+
+template <bool Record>
+void Decoder<Record>::memOffset(DecodedOperand& o) {
+    if (!needs(uint32_t(addressSize_) + 1)) return;
+    DisasmRecord* r = r_;
+    const uint32_t at = addressSize_ == 4 ? read32(pos_ + 1) : read16(pos_ + 1);
+    dispSize_ = uint32_t(addressSize_);
+    r->memorySizeCode = operandSize_;
+    r->memoryDisplacement = int(at);
+    if (at == 0) r->hasZeroConstant = 1;
+    if (addressSize_ == 4) noteConstant(1);
+    if constexpr (Record) {
+        o.form = OperandForm::Memory;
+        o.size = uint16_t(operandSize_);
+        o.displacement = at;
+        o.segment = int8_t(segment_ != SegNone ? segment_ : SegDs);
+    }
+}
+
+template <bool Record>
+void Decoder<Record>::rmOperand(const OperandKindInfo& k, DecodedOperand& o) {
     if (!needModrm()) return;
     DisasmRecord* r = r_;
-    const RmKind& k = rmKindOf(kind);
-    if (kind == OpMemFarTarget) r->warningFlags |= WarnFar;
-    if (k.flags & RmSegmentLoad) r->warningFlags |= WarnSegWrite;
-    if constexpr (Listing) {
-        if (k.flags & RmFarKeyword) writeKeyword("FAR ");
-    }
+    if (k.flags & KindFarTransfer) r->warningFlags |= WarnFar;
+    if (k.flags & KindSegmentLoad) r->warningFlags |= WarnSegWrite;
     const uint8_t m = modrm();
     if ((m >> 6) == 3) {
-        if (k.flags & RmMemoryOnly) softError_ = ErrRegisterMisuse;
-        if constexpr (Listing) {
-            if (k.flags & RmMmx) writeIndexed("MM", m & 7);
-            else if (k.flags & RmXmm) writeIndexed("XMM", m & 7);
-            else writeRegister(registerName(k.registerSize ? k.registerSize : operandSize_, m));
+        if (k.flags & KindMemoryOnly) softError_ = ErrRegisterMisuse;
+        if constexpr (Record) {
+            o.form = OperandForm::Register;
+            // Where memory alone was allowed the register is named as a general one.
+            o.regClass = k.regClass == RegisterClass::None ? RegisterClass::General : k.regClass;
+            o.reg = int8_t(m & 7);
+            o.size = uint16_t(k.regSize == 0 || k.regSize == kSizeByOperand ? operandSize_ : k.regSize);
         }
         return;
     }
-    if (k.flags & RmRegisterOnly) softError_ = ErrMemoryNotAllowed;
-    MemoryForm form;
-    if (!readMemory(k.flags & RmSwitchTarget, form)) return;
+    if (k.flags & KindRegisterOnly) softError_ = ErrMemoryNotAllowed;
+    if (!readMemory(k.flags & KindSwitchTarget, o)) return;
 
-    int sizeCode = k.sizeCode;
+    int sizeCode = k.memoryCode;
     if (sizeCode == kSizeByOperand) {
         sizeCode = operandSize_;
-    } else if (sizeCode == kSizeTargetRule) {
+    } else if (sizeCode == kCodeTargetRule) {
         sizeCode = operandSize_ == 2 ? MemNone : MemDword;
-    } else if ((k.flags & RmFarPointer) && operandSize_ != 4) {
+    } else if ((k.flags & KindFarPointer) && operandSize_ != 4) {
         sizeCode = MemNone;
     }
     r->memorySizeCode = sizeCode;
-
-    if constexpr (Listing) {
-        int textSize = k.textSize ? k.textSize : operandSize_;
-        if (k.flags & RmFarPointer) textSize = operandSize_ + 2;
-        if (k.flags & RmBounds) textSize = gOptions.idealSyntax ? operandSize_ : 2 * operandSize_;
-        writeMemory(segment_ != SegNone ? segment_ : form.defaultSegment, form, textSize);
+    if constexpr (Record) {
+        int size = (k.memSize == kSizeByOperand || k.memSize == kSizeAny) ? operandSize_ : k.memSize;
+        if (k.flags & KindFarPointer) size = operandSize_ + 2;
+        if (k.flags & KindBounds) size = 2 * operandSize_;
+        o.form = OperandForm::Memory;
+        o.size = uint16_t(size);
+        o.segment = int8_t(segment_ != SegNone ? segment_ : o.defaultSegment);
     }
 }
 
-template <bool Listing>
-bool Decoder<Listing>::readMemory(bool switchTarget, MemoryForm& m) {
+template <bool Record>
+bool Decoder<Record>::readMemory16(DecodedOperand& m) {
     DisasmRecord* r = r_;
-    const uint8_t modrmByte = modrm();
-    const int mod = modrmByte >> 6, rm = modrmByte & 7;
-
-    if (addressSize_ == 2) {
-        uint32_t disp = 0;
-        if (mod == 0 && rm == 6) {
+    const int mod = modrm() >> 6, rm = modrm() & 7;
+    uint32_t disp = 0;
+    if (mod == 0 && rm == 6) {
+        if (!needs(4)) return false;
+        disp = read16(pos_ + 2);
+        dispSize_ = 2;
+    } else {
+        r->addressRegisterScale = 1;
+        if (mod == 1) {
+            if (!needs(3)) return false;
+            disp = uint32_t(int32_t(int8_t(pos_[2]))) & 0xFFFF;  // 16-bit addresses wrap
+            dispSize_ = 1;
+        } else if (mod == 2) {
             if (!needs(4)) return false;
             disp = read16(pos_ + 2);
             dispSize_ = 2;
-            m.base = "";
-        } else {
-            r->addressRegisterScale = 1;
-            if (mod == 1) {
-                if (!needs(3)) return false;
-                disp = uint32_t(int32_t(int8_t(pos_[2]))) & 0xFFFF;  // 16-bit addresses wrap
-                dispSize_ = 1;
-            } else if (mod == 2) {
-                if (!needs(4)) return false;
-                disp = read16(pos_ + 2);
-                dispSize_ = 2;
-            }
-            m.base = AddressForms[rm].registerText;
-            m.defaultSegment = AddressForms[rm].defaultSegment;
         }
-        m.displacement = disp;
-        r->memoryDisplacement = int(disp);
-        if (disp == 0) r->hasZeroConstant = 1;
-        return true;
+        m.base = kForm16Base[rm];
+        m.index = kForm16Index[rm];
+        m.defaultSegment = int8_t(AddressForms[rm].defaultSegment);
     }
+    m.displacement = disp;
+    r->memoryDisplacement = int(disp);
+    if (disp == 0) r->hasZeroConstant = 1;
+    return true;
+}
 
+template <bool Record>
+bool Decoder<Record>::readMemory(bool switchTarget, DecodedOperand& m) {
+    if (addressSize_ == 2) return readMemory16(m);
+    DisasmRecord* r = r_;
+    const uint8_t modrmByte = modrm();
+    const int mod = modrmByte >> 6, rm = modrmByte & 7;
     if (mod == 0 && rm == 5) {
         if (!needs(6)) return false;
         takeDisplacement32(m, 2);
@@ -734,36 +543,26 @@ bool Decoder<Listing>::readMemory(bool switchTarget, MemoryForm& m) {
             takeDisplacement32(m, 3);
             if (index != 4) {
                 r->addressRegisterScale = 1;
-                if (switchTarget) r->switchTableAddress = m.displacement;
+                if (switchTarget) r->switchTableAddress = uint32_t(m.displacement);
             }
         } else {
-            if (mod == 1) {
-                if (!needs(4)) return false;
-            } else if (mod == 2) {
-                if (!needs(7)) return false;
-            }
+            if (!needs(mod == 1 ? 4 : mod == 2 ? 7 : 3)) return false;
             r->addressRegisterScale = 1;
-            m.base = RegisterNames[2][base];
-            m.defaultSegment = AddressForms[8 + base].defaultSegment;
+            m.base = int8_t(base);
+            m.defaultSegment = int8_t(AddressForms[8 + base].defaultSegment);
         }
         if (index != 4) {
             r->addressRegisterScale = 1 << scale;
-            m.index = AddressForms[8 + index].registerText;
-            m.scaleField = scale;
-            if constexpr (Listing) {
-                if (scale == 1 || scale == 3) r->switchTableAddress = 0;
-            }
+            m.index = int8_t(index);
+            m.scale = uint8_t(1 << scale);
+            if (listing() && (scale == 1 || scale == 3)) r->switchTableAddress = 0;
         }
         if (mod == 0) return true;
     } else {
-        if (mod == 1) {
-            if (!needs(3)) return false;
-        } else if (mod == 2) {
-            if (!needs(6)) return false;
-        }
+        if (!needs(mod == 1 ? 3 : mod == 2 ? 6 : 2)) return false;
         r->addressRegisterScale = 1;
-        m.base = AddressForms[8 + rm].registerText;
-        m.defaultSegment = AddressForms[8 + rm].defaultSegment;
+        m.base = int8_t(rm);
+        m.defaultSegment = int8_t(AddressForms[8 + rm].defaultSegment);
         if (mod == 0) return true;
     }
 
@@ -774,71 +573,17 @@ bool Decoder<Listing>::readMemory(bool switchTarget, MemoryForm& m) {
         m.displacement = read32(pos_ + dispAt);
         dispSize_ = 4;
         noteConstant(dispAt);
-        if (switchTarget) r->switchTableAddress = m.displacement;
+        if (switchTarget) r->switchTableAddress = uint32_t(m.displacement);
         // A scale of 2 or 8 cannot index a table of 4-byte case addresses.
-        if constexpr (Listing) {
-            if (*m.index && (m.scaleField == 1 || m.scaleField == 3)) r->switchTableAddress = 0;
-        }
+        if (listing() && m.index >= 0 && (m.scale == 2 || m.scale == 8)) r->switchTableAddress = 0;
     }
     r->memoryDisplacement = int(m.displacement);
     if (m.displacement == 0) r->hasZeroConstant = 1;
     return true;
 }
 
-template <bool Listing>
-void Decoder<Listing>::writeMemory(int segment, const MemoryForm& m, int textSize) {
-    TextCursor& t = text_;
-    const EngineOptions& o = gOptions;
-    const int from = t.length;
-    if (o.idealSyntax) t.put('[');
-    const uint8_t type = row_->commandType;
-    const uint8_t cls = type & kClassMask;
-    if (cls == ClassMmx || cls == ClassNow || (type & FlagExplicitSize) || kAlwaysShowMemorySize) {
-        if (textSize < 11) {
-            t.put(SizeNames[textSize]);
-            t.put(' ');
-        } else if (textSize == kXmmSize) {
-            t.put(XmmSizeNames[0]);
-            t.put(' ');
-        } else {
-            t.put('(');
-            t.decimal(uint32_t(textSize));
-            t.put("-BYTE) ");
-        }
-        if (!o.idealSyntax) t.put("PTR ");
-    }
-    if (o.showDefaultSegment || segment != m.defaultSegment) {
-        t.put(SegmentNames[segment]);
-        t.put(':');
-    }
-    if (!o.idealSyntax) t.put('[');
-    const bool hasRegisters = *m.base || *m.index;
-    t.put(m.base);
-    if (*m.index) {
-        if (*m.base) t.put('+');
-        t.put(m.index);
-        if (m.scaleField) {
-            t.put('*');
-            t.put(char('0' + (1 << m.scaleField)));
-        }
-    }
-    if (o.lowerCaseText) t.lowerFrom(from);
-    const uint32_t disp = m.displacement;
-    const int32_t signedDisp = int32_t(disp);
-    if (disp == 0) {
-        if (!hasRegisters) t.put('0');
-    } else if (signedDisp < 0 && signedDisp > -16384 && hasRegisters) {
-        t.put('-');
-        t.hex(uint32_t(-signedDisp));
-    } else {
-        if (hasRegisters) t.put('+');
-        t.hex(disp);
-    }
-    t.put(']');
-}
-
-template <bool Listing>
-void Decoder<Listing>::immediate(uint8_t kind, uint32_t size, bool signExtend) {
+template <bool Record>
+void Decoder<Record>::immediate(const OperandKindInfo& k, uint32_t size, bool signExtend, DecodedOperand& o) {
     DisasmRecord* r = r_;
     const uint32_t at = partLength();
     if (at + size > remaining_) {
@@ -858,27 +603,23 @@ void Decoder<Listing>::immediate(uint8_t kind, uint32_t size, bool signExtend) {
     if (signExtend && operandSize_ == 2) value &= 0xFFFF;
     if (signExtend && operandSize_ == 1) value &= 0xFF;
     immSize_ += size;
-    if (kind == OpShiftCount && (value == 0 || value > 31)) {
+    if (k.kind == OpShiftCount && (value == 0 || value > 31)) {
         r->warningFlags |= WarnShift;
         r->commandType |= FlagRare;
     }
     if (value == 0) r->hasZeroConstant = 1;
     if (r->immediateValue == 0) r->immediateValue = int(value);
-    if constexpr (Listing) {
-        const int32_t v = int32_t(value);
-        if (kind == OpImmUnsigned || kind == OpShiftCount || kind == OpImm16 || v >= 0 || v < -16384) {
-            text_.hex(value);
-        } else {
-            text_.put('-');
-            text_.hex(uint32_t(-v));
-        }
+    if constexpr (Record) {
+        o.form = OperandForm::Immediate;
+        o.size = uint16_t(size);
+        o.value = value;
     }
 }
 
-template <bool Listing>
-void Decoder<Listing>::jump(uint8_t kind) {
+template <bool Record>
+void Decoder<Record>::jump(OperandField field, DecodedOperand& o) {
     DisasmRecord* r = r_;
-    if (kind == OpJumpFar) {
+    if (field == OperandField::FarPointer) {
         // The offset takes the operand size, as the CPU reads it; 67 does not touch it.
         const uint32_t offsetSize = uint32_t(operandSize_);
         if (!needs(offsetSize + 3)) return;
@@ -890,15 +631,15 @@ void Decoder<Listing>::jump(uint8_t kind) {
         r->immediateValue = int(selector);
         if (offset == 0 || selector == 0) r->hasZeroConstant = 1;
         r->warningFlags |= WarnFar;
-        if constexpr (Listing) {
-            writeKeyword("FAR ");
-            text_.hexFixed(selector, 4);
-            text_.put(':');
-            text_.hexFixed(offset, 8);
+        if constexpr (Record) {
+            o.form = OperandForm::FarJump;
+            o.size = uint16_t(offsetSize + 2);
+            o.value = offset;
+            o.selector = uint16_t(selector);
         }
         return;
     }
-    const uint32_t size = kind == OpJumpShort ? 1 : uint32_t(operandSize_);
+    const uint32_t size = field == OperandField::Relative8 ? 1 : uint32_t(operandSize_);
     if (!needs(size + 1)) return;
     int32_t offset;
     if (size == 1) offset = int8_t(pos_[1]);
@@ -909,85 +650,78 @@ void Decoder<Listing>::jump(uint8_t kind) {
     if (operandSize_ == 2) target &= 0xFFFF;
     r->jumpTarget = target;
     if (target == 0) r->hasZeroConstant = 1;
-    if constexpr (Listing) {
-        if (kind == OpJumpShort) writeKeyword("SHORT ");
-        text_.hexFixed(target, 8);
+    if constexpr (Record) {
+        o.form = OperandForm::Jump;
+        o.size = uint16_t(size);
+        o.value = target;
     }
 }
 
-template <bool Listing>
-void Decoder<Listing>::finish() {
+template <bool Record>
+void Decoder<Record>::finish() {
     DisasmRecord* r = r_;
-    const uint32_t byteCount = remaining_ + uint32_t(pos_ - bytes_);
     if (error_ == ErrNone) {
         const uint32_t part = partLength();
         if (part > remaining_) {
             error_ = ErrCrossesEnd;  // a row whose operands read nothing, past the end
         } else {
-            if constexpr (Listing) {
-                const uint32_t head = 1 + hasModrm_ + hasSib_;
-                for (uint32_t i = 0; i < head; ++i) dump_.hexByte(pos_[i]);
-                if (dispSize_) {
-                    dump_.put(' ');
-                    for (uint32_t i = 0; i < dispSize_; ++i) dump_.hexByte(pos_[head + i]);
-                }
-                if (immSize_) {
-                    dump_.put(' ');
-                    for (uint32_t i = 0; i < immSize_; ++i) dump_.hexByte(pos_[head + dispSize_ + i]);
-                }
-            }
+            d_.headLength = uint8_t((pos_ - opcodeStart_) + 1 + hasModrm_ + hasSib_);
+            d_.dispSize = uint8_t(dispSize_);
+            d_.immSize = uint8_t(immSize_);
             pos_ += part;
             remaining_ -= part;
         }
     }
     if (error_ != ErrNone) {
-        if constexpr (Listing) {
-            text_.length = 0;
-            text_.put("???");
-        }
+        // Bytes past the prefixes that were taken, one more, and a leading 0F or FF before it.
         if (error_ == ErrUnknownCommand && remaining_ && (*pos_ == 0x0F || *pos_ == 0xFF)) {
-            if constexpr (Listing) dump_.hexByte(*pos_);
             ++pos_;
             --remaining_;
         }
         if (remaining_) {
-            if constexpr (Listing) dump_.hexByte(*pos_);
             ++pos_;
             --remaining_;
         }
+        d_.headLength = uint8_t(pos_ - opcodeStart_);
+        d_.dispSize = d_.immSize = 0;
     }
 
     // Hazards, searched with the same command code.
-    for (const CommandEntry& h : HazardTable) {
+    for (const HazardEntry& h : HazardTable) {
         if (((code_ ^ h.matchCode) & h.matchMask) != 0) continue;
-        if (h.commandType == HazardLockOnly && !lock_) break;
+        if (h.hazard == Hazard::LockOnly && !lock_) break;
         r->warningFlags |= WarnHazardOldOs;
-        if (h.commandType != HazardOldOs) r->warningFlags |= WarnHazard;
+        if (h.hazard != Hazard::OldOs) r->warningFlags |= WarnHazard;
         break;
     }
 
+    d_.failed = error_ != ErrNone;
     if (error_ == ErrNone && softError_ != ErrNone) error_ = softError_;
     r->errorCode = error_;
-
-    if constexpr (Listing) {
-        text_.finish();
-        if (byteCount > 0) dump_.finish();
-        const char* comment =
-            error_ != ErrNone ? ErrorComment(error_) : WarningComment(r->warningFlags, uint8_t(r->commandType));
-        std::strcpy(r->commentText, comment);
-    }
+    d_.error = error_;
+    d_.length = uint32_t(pos_ - bytes_);
+    d_.operandSize = uint8_t(operandSize_);
+    d_.addressSize = uint8_t(addressSize_);
 }
 
 }  // namespace
 
-int DecodeCommand(const uint8_t* bytes, uint32_t byteCount, uint32_t address, DisasmRecord* record, int mode) {
+int DecodeCommand(const uint8_t* bytes, uint32_t byteCount, uint32_t address, DisasmRecord* record, int mode,
+                  DecodedCommand* decoded) {
     record->address = address;
     record->commandType = ClassUnknown;
     record->commentText[0] = '\0';
     // Fields 6 to 17 lie back to back after commandType.
     std::memset(&record->memorySizeCode, 0, sizeof(DisasmRecord) - offsetof(DisasmRecord, memorySizeCode));
-    if (mode >= 3) return Decoder<true>(bytes, byteCount, address, record).run();
-    return Decoder<false>(bytes, byteCount, address, record).run();
+    const bool listing = mode >= DisasmModeListing;
+    if (decoded == nullptr && !listing) {
+        DecodedCommand unused;  // left unset, written in part, never read
+        return Decoder<false>(bytes, byteCount, address, record, unused, false).run();
+    }
+    DecodedCommand local;
+    DecodedCommand& d = decoded != nullptr ? *decoded : local;
+    static_cast<DecodedHeader&>(d) = kNoCommand;
+    return Decoder<true>(bytes, byteCount, address, record, d, listing).run();
 }
 
 }  // namespace zandrel

@@ -1,30 +1,35 @@
-// The decoder behind Disasm: one command's bytes to a DisasmRecord.
+// The decoder behind Disasm: one command's bytes to a DecodedCommand and a DisasmRecord's
+// analysis fields.
 #pragma once
 
 #include <cstdint>
 
+#include "decoded_command.h"
 #include "engine_api.h"
 
 namespace zandrel {
 
-// Decodes the command at `bytes` (at most `byteCount` bytes are read) and returns its
-// length. Modes: 0 or less and 1-2 fill the analysis fields, 3 and more the texts too.
-int DecodeCommand(const uint8_t* bytes, uint32_t byteCount, uint32_t address, DisasmRecord* record, int mode);
+// Decodes the command at `bytes` (at most `byteCount` bytes are read) into the analysis
+// fields of record and, when given, decoded; returns its length. The listing modes
+// (DisasmModeListing and above) follow their own rules for a few fields; the texts are the
+// formatter's.
+int DecodeCommand(const uint8_t* bytes, uint32_t byteCount, uint32_t address, DisasmRecord* record, int mode,
+                  DecodedCommand* decoded = nullptr);
 
 // Index of the first InstructionTable row matching a command code, or -1. Gives the same
 // row as a scan in table order, through candidate lists built once from the table.
 int FindFirstRow(uint32_t code);
 
-// As FindFirstRow among the rows from minRow on (the mandatory-66 rows of the XMM sets).
-int FindFirstRowFrom(uint32_t code, int minRow);
+// As FindFirstRow among the XMM-set rows (for their mandatory 66).
+int FindFirstXmmSetRow(uint32_t code);
 
 // Whether FindFirstRow uses its candidate lists (false only if the table outgrew them).
 bool RowIndexInUse();
 
-// Reference forms of FindFirstRow and FindFirstRowFrom: the plain scan in table order, with
-// the fully fixed XMM-era rows first (tests compare the two).
+// Reference forms of FindFirstRow and FindFirstXmmSetRow: the plain scan in table order,
+// with the fully fixed XMM-set rows first (tests compare the two).
 int ScanFirstRow(uint32_t code);
-int ScanFirstRowFrom(uint32_t code, int minRow);
+int ScanFirstXmmSetRow(uint32_t code);
 
 // Whether a row fixes every bit of its pattern and has no operands; such a row of the XMM
 // sets wins over older rows that leave some of those bits open.

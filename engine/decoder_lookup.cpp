@@ -32,6 +32,12 @@ struct RowIndex {
     };
 
     bool usable = false;
+    // Each row's pattern, packed: the walk reads these, not the wide table rows.
+    struct Pattern {
+        uint32_t mask;
+        uint32_t code;
+    };
+    Pattern patterns[kCommandRowCount];
     uint16_t rows[kPoolSize];
     Node nodes[kMaxNodes];
     int nodeCount = 0;
@@ -39,9 +45,11 @@ struct RowIndex {
     uint16_t scratch[kMaxDepth + 1][kCommandRowCount];
 
     RowIndex() {
+        for (int r = 0; r < kCommandRowCount; ++r)
+            patterns[r] = {InstructionTable[r].matchMask, InstructionTable[r].matchCode};
         // Search order: the fixed XMM-era rows, then every row in table order.
         int n = 0;
-        for (int r = kFirstXmmRow; r < kCommandRowCount; ++r)
+        for (int r = 0; r < kCommandRowCount; ++r)
             if (IsFixedXmmEraRow(r)) scratch[0][n++] = uint16_t(r);
         for (int r = 0; r < kCommandRowCount; ++r)
             if (!IsFixedXmmEraRow(r)) scratch[0][n++] = uint16_t(r);
@@ -87,10 +95,10 @@ const RowIndex& rowIndex() {
     return index;
 }
 
-template <bool Bounded>
-int lookUp(uint32_t code, int minRow) {
+template <bool XmmSetOnly>
+int lookUp(uint32_t code) {
     const RowIndex& index = rowIndex();
-    if (!index.usable) return Bounded ? ScanFirstRowFrom(code, minRow) : ScanFirstRow(code);
+    if (!index.usable) return XmmSetOnly ? ScanFirstXmmSetRow(code) : ScanFirstRow(code);
     const RowIndex::Node* node = &index.nodes[0];
     uint32_t rest = code;
     for (;;) {
@@ -99,9 +107,9 @@ int lookUp(uint32_t code, int minRow) {
         if (child < 0) {
             const uint16_t* rows = index.rows;
             for (uint32_t i = node->start[b], to = node->start[b + 1]; i < to; ++i) {
-                if (Bounded && rows[i] < minRow) continue;
-                const CommandEntry& e = InstructionTable[rows[i]];
-                if (((code ^ e.matchCode) & e.matchMask) == 0) return rows[i];
+                if (XmmSetOnly && !IsXmmSetRow(InstructionTable[rows[i]])) continue;
+                const RowIndex::Pattern& p = index.patterns[rows[i]];
+                if (((code ^ p.code) & p.mask) == 0) return rows[i];
             }
             return -1;
         }
@@ -110,14 +118,14 @@ int lookUp(uint32_t code, int minRow) {
     }
 }
 
-int scan(uint32_t code, int minRow) {
-    for (int r = kFirstXmmRow; r < kCommandRowCount; ++r) {
+int scan(uint32_t code, bool xmmSetOnly) {
+    for (int r = 0; r < kCommandRowCount; ++r) {
         const CommandEntry& e = InstructionTable[r];
-        if (r >= minRow && IsFixedXmmEraRow(r) && ((code ^ e.matchCode) & e.matchMask) == 0) return r;
+        if (IsFixedXmmEraRow(r) && ((code ^ e.matchCode) & e.matchMask) == 0) return r;
     }
-    for (int r = minRow; r < kCommandRowCount; ++r) {
+    for (int r = 0; r < kCommandRowCount; ++r) {
         const CommandEntry& e = InstructionTable[r];
-        if (((code ^ e.matchCode) & e.matchMask) == 0) return r;
+        if ((!xmmSetOnly || IsXmmSetRow(e)) && ((code ^ e.matchCode) & e.matchMask) == 0) return r;
     }
     return -1;
 }
@@ -126,17 +134,18 @@ int scan(uint32_t code, int minRow) {
 
 bool IsFixedXmmEraRow(int row) {
     const CommandEntry& e = InstructionTable[row];
-    return row >= kFirstXmmRow && row < kCommandRowCount && fullyFixed(e.matchMask) && e.operandKind1 == OpNone;
+    return row >= 0 && row < kCommandRowCount && IsXmmSetRow(e) && fullyFixed(e.matchMask) &&
+           e.operandKinds[0] == OpNone;
 }
 
-int FindFirstRow(uint32_t code) { return lookUp<false>(code, 0); }
+int FindFirstRow(uint32_t code) { return lookUp<false>(code); }
 
-int FindFirstRowFrom(uint32_t code, int minRow) { return lookUp<true>(code, minRow); }
+int FindFirstXmmSetRow(uint32_t code) { return lookUp<true>(code); }
 
 bool RowIndexInUse() { return rowIndex().usable; }
 
-int ScanFirstRow(uint32_t code) { return scan(code, 0); }
+int ScanFirstRow(uint32_t code) { return scan(code, false); }
 
-int ScanFirstRowFrom(uint32_t code, int minRow) { return scan(code, minRow); }
+int ScanFirstXmmSetRow(uint32_t code) { return scan(code, true); }
 
 }  // namespace zandrel

@@ -72,7 +72,7 @@ void putLowBits(Work& w, int number) {
 }
 
 // Memory operand: ModRM (and SIB) with the displacement.
-const char* encodeMemory(Work& w, const ParsedOperand& op, int constSize) {
+AsmError encodeMemory(Work& w, const ParsedOperand& op, int constSize) {
     w.hasModRM = true;
     int base = op.base;
     int index = op.index;
@@ -81,14 +81,14 @@ const char* encodeMemory(Work& w, const ParsedOperand& op, int constSize) {
     const bool open = op.anyConstant != 0;
     w.displacement = uint32_t(value);
     w.displacementOpen = open;
-    const bool shortAllowed = (constSize & 1) != 0 && (fitsSignedByte(value) || open);
+    const bool shortAllowed = (constSize & ConstSizeShortDisplacement) != 0 && (fitsSignedByte(value) || open);
 
     if (base < 0 && index < 0) {
         w.modrm() |= 0x05;
         w.modrmMask() |= 0xC7;
         w.displacementSize = 4;
         if (op.segment != SegDs) w.segmentPrefix = op.segment;
-        return nullptr;
+        return AsmError::None;
     }
     if (index < 0 && base != kEsp) {
         w.modrmMask() |= 0xC0;
@@ -108,7 +108,7 @@ const char* encodeMemory(Work& w, const ParsedOperand& op, int constSize) {
             w.modrmMask() |= 0x07;
             if (op.segment != defaultSegmentOf(base)) w.segmentPrefix = op.segment;
         }
-        return nullptr;
+        return AsmError::None;
     }
 
     w.hasSib = true;
@@ -128,7 +128,7 @@ const char* encodeMemory(Work& w, const ParsedOperand& op, int constSize) {
         base = index;
         scale = 1;
     }
-    if (index == kEsp) return "Invalid indexing mode";
+    if (index == kEsp) return AsmError::InvalidIndexing;
 
     w.modrm() |= 0x04;
     w.modrmMask() |= 0xC7;
@@ -164,17 +164,10 @@ const char* encodeMemory(Work& w, const ParsedOperand& op, int constSize) {
     } else if (op.segment != defaultSegmentOf(base)) {
         w.segmentPrefix = op.segment;
     }
-    return nullptr;
+    return AsmError::None;
 }
 
 bool isImmediateRow(uint8_t sizeBits) { return sizeBits == BitsS1 || sizeBits == BitsW0S1; }
-
-int writtenOperandCount(const CommandEntry& row) {
-    const uint8_t kinds[3] = {row.operandKind1, row.operandKind2, row.operandKind3};
-    int n = 0;
-    while (n < 3 && kinds[n] != OpNone && kinds[n] < kHiddenOperandFirst) ++n;
-    return n;
-}
 
 void putLittleEndian(uint8_t* code, uint8_t* mask, uint32_t value, int size, bool open) {
     for (int i = 0; i < size; ++i) {
@@ -183,90 +176,98 @@ void putLittleEndian(uint8_t* code, uint8_t* mask, uint32_t value, int size, boo
     }
 }
 
-void copyMessage(char (&message)[kMaxAsmMessage + 1], const char* text) {
-    size_t n = std::strlen(text);
-    if (n > size_t(kMaxAsmMessage)) n = kMaxAsmMessage;
-    std::memcpy(message, text, n);
-    message[n] = '\0';
-}
-
-void formatJumpMessage(char (&message)[kMaxAsmMessage + 1], const char* searchName) {
-    static constexpr char kHead[] = "Relative jump out of range, use ";
-    static constexpr char kTail[] = " LONG form";
-    char* out = message;
-    char* const end = message + kMaxAsmMessage;
-    for (const char* p = kHead; *p && out < end; ++p) *out++ = *p;
-    for (const char* p = searchName; *p && out < end; ++p) *out++ = *p;
-    for (const char* p = kTail; *p && out < end; ++p) *out++ = *p;
-    *out = '\0';
+// The jump-range message names the command as written.
+void jumpOutOfRange(AsmStatus& status, const char* searchName) {
+    status.error = AsmError::JumpOutOfRange;
+    size_t n = std::strlen(searchName);
+    if (n >= sizeof status.command) n = sizeof status.command - 1;
+    std::memcpy(status.command, searchName, n);
+    status.command[n] = '\0';
 }
 
 // Steps 1 to 3: the row's opcode bytes with their fixed bits, the width bit, the 3DNow! suffix.
-const char* startCommand(const EncodeRequest& request, Work& w) {
+AsmError startCommand(const EncodeRequest& request, Work& w) {
     const CommandEntry& row = *request.row;
     const uint32_t code = row.matchCode & row.matchMask;
     for (int i = 0; i < 4; ++i) {
         w.code[i] = uint8_t(code >> (8 * i));
         w.mask[i] = uint8_t(row.matchMask >> (8 * i));
     }
-    const bool leadingPrefix = request.repPrefix || MandatoryPrefix(int(request.row - InstructionTable), row) != 0;
+    const bool leadingPrefix = request.repPrefix || row.mandatoryPrefix != 0;
     w.opIndex = row.opcodeLength - 1 + (leadingPrefix ? 1 : 0);
     if (w.opIndex < 0) w.opIndex = 0;
 
     // Integer operands above a double word have no encoding.
-    if (w.dataSize > 4) return "Bad operand size";
+    if (w.dataSize > 4) return AsmError::BadOperandSize;
 
-    if (row.sizeBits == BitsW0 || row.sizeBits == BitsW0S1 || row.sizeBits == BitsIoW0 || row.sizeBits == BitsW3) {
+    if (row.sizeBits == BitsW0 || row.sizeBits == BitsW0S1 || row.sizeBits == BitsW3) {
         const uint8_t bit = row.sizeBits == BitsW3 ? 0x08 : 0x01;
-        if (w.dataSize == 0) return "Please specify operand size";
+        if (w.dataSize == 0) return AsmError::SpecifyOperandSize;
         if (w.dataSize > 1) w.code[w.opIndex] |= bit;
         w.mask[w.opIndex] |= bit;
     }
 
     // The 3DNow! suffix byte travels as a one-byte immediate.
-    if ((row.commandType & kClassMask) == ClassNow) {
+    if (row.commandClass == ClassNow) {
         w.immediateSize = 1;
         w.immediate = (row.matchCode >> 16) & 0xFF;
     }
-    return nullptr;
+    return AsmError::None;
 }
 
-// Step 4: one operand's bits and fields; returns the message when it cannot be encoded.
-const char* encodeOperand(const EncodeRequest& request, uint8_t kind, const ParsedOperand& op, Work& w) {
+// An immediate of the operand size; rows with the S bit may take a sign-extended byte.
+AsmError encodeImmediate(const EncodeRequest& request, const ParsedOperand& op, Work& w) {
     const CommandEntry& row = *request.row;
     const bool open = op.anyConstant != 0;
-    switch (kind) {
-        case OpReg:
-        case OpReg32:
-        case OpMmxReg:
-        case OpNowReg:
-        case OpCtrlReg:
-        case OpDbgReg:
-        case OpXmmReg:
-        case OpReg32Only: putRegisterField(w, op.index); break;
-        case OpRegLow3:
-        case OpStLow3: putLowBits(w, op.index); break;
-        case OpRm:
-        case OpRm8:
-        case OpRm16:
-        case OpRm32:
-        case OpRmSelector:
-        case OpReg32Rm:
-        case OpMmxRm:
-        case OpMmxRm32:
-        case OpMmxRegRm:
-        case OpNowRm:
-        case OpNowRegRm:
-        case OpRmTarget:
-        case OpXmmRm:
-        case OpXmmRm16:
-        case OpXmmRm32:
-        case OpXmmRm64:
-        case OpXmmRmF32:
-        case OpXmmRmF64:
-        case OpXmmRegRm:
-        case OpR32M8:
-        case OpR32M16:
+    if (w.dataSize == 0 && WrittenOperandCount(row) < 2 && isImmediateRow(row.sizeBits)) w.dataSize = 4;
+    if (w.dataSize == 0) return AsmError::SpecifyOperandSize;
+    w.immediate = uint32_t(op.value);
+    w.immediateOpen = open;
+    if (isImmediateRow(row.sizeBits)) {
+        if (w.dataSize >= 2 && (request.constSize & ConstSizeShortImmediate) != 0 &&
+            (fitsSignedByte(op.value) || open)) {
+            w.immediateSize = 1;
+            w.code[w.opIndex] |= 0x02;
+        } else {
+            w.immediateSize = w.dataSize;
+        }
+        w.mask[w.opIndex] |= 0x02;
+    } else {
+        w.immediateSize = w.dataSize;
+    }
+    return AsmError::None;
+}
+
+// PUSH and POP of a segment register: ES to DS in the opcode byte, FS and GS as 0F A0/A8.
+AsmError encodeSegmentLow(const EncodeRequest& request, const ParsedOperand& op, Work& w) {
+    const int segment = segmentRegisterCode(op);
+    const bool push = request.row->commandClass == ClassPush;
+    if (segment == SegFs || segment == SegGs) {
+        w.code[0] = 0x0F;
+        w.code[1] = uint8_t((segment == SegFs ? 0xA0 : 0xA8) | (push ? 0 : 1));
+        w.mask[0] = w.mask[1] = 0xFF;
+        w.opIndex = 1;
+        return AsmError::None;
+    }
+    if (segment == SegCs && !push) return AsmError::UnablePopCs;
+    w.code[w.opIndex] = uint8_t((w.code[w.opIndex] & ~0x38) | ((segment & 7) << 3));
+    w.mask[w.opIndex] |= 0x38;
+    return AsmError::None;
+}
+
+// Step 4: one operand's bits and fields; returns the error when it cannot be encoded.
+AsmError encodeOperand(const EncodeRequest& request, uint8_t kind, const ParsedOperand& op, Work& w) {
+    const OperandKindInfo& k = KindInfo(kind);
+    const bool open = op.anyConstant != 0;
+    switch (kind) {  // what the table does not tell
+        case OpSegReg: putRegisterField(w, segmentRegisterCode(op)); return AsmError::None;
+        case OpSegLow: return encodeSegmentLow(request, op, w);
+        default: break;
+    }
+    switch (k.field) {
+        case OperandField::ModrmReg: putRegisterField(w, op.index); break;
+        case OperandField::OpcodeLow3: putLowBits(w, op.index); break;
+        case OperandField::ModrmRm:
             if (op.operandClass == ParsedMemory) return encodeMemory(w, op, request.constSize);
             w.hasModRM = true;
             w.modrm() |= 0xC0;
@@ -276,37 +277,19 @@ const char* encodeOperand(const EncodeRequest& request, uint8_t kind, const Pars
                 w.modrmMask() |= 0x07;
             }
             break;
-        case OpStrSource:
-        case OpXlat:
+        case OperandField::StringSource:
+        case OperandField::Xlat:
             // [EDI] here is the old OUTS spelling, whose ES names no override.
             if (op.segment >= 0 && op.segment != SegDs && op.base != 7) w.segmentPrefix = op.segment;
             break;
-        case OpMemOffset:
+        case OperandField::MemOffset:
             if (op.segment >= 0 && op.segment != SegDs) w.segmentPrefix = op.segment;
             w.setDisplacement(op.value, 4, open);
             break;
-        case OpImm:
-        case OpImmUnsigned:
-        case OpVxdService:
-            if (w.dataSize == 0 && writtenOperandCount(row) < 2 && isImmediateRow(row.sizeBits)) w.dataSize = 4;
-            if (w.dataSize == 0) return "Please specify operand size";
-            w.immediate = uint32_t(op.value);
-            w.immediateOpen = open;
-            if (isImmediateRow(row.sizeBits)) {
-                if (w.dataSize >= 2 && (request.constSize & 2) != 0 && (fitsSignedByte(op.value) || open)) {
-                    w.immediateSize = 1;
-                    w.code[w.opIndex] |= 0x02;
-                } else {
-                    w.immediateSize = w.dataSize;
-                }
-                w.mask[w.opIndex] |= 0x02;
-            } else {
-                w.immediateSize = w.dataSize;
-            }
-            break;
-        case OpImmByteExt:
-        case OpShiftCount:
-        case OpImm8:
+        case OperandField::Immediate: return encodeImmediate(request, op, w);
+        case OperandField::ImmSigned8:
+        case OperandField::Imm8:
+            // A second immediate (ENTER's level) follows the first.
             if (w.immediateSize == 2) {
                 w.immediate = (w.immediate & 0xFFFF) | (uint32_t(op.value & 0xFF) << 16);
             } else {
@@ -315,54 +298,27 @@ const char* encodeOperand(const EncodeRequest& request, uint8_t kind, const Pars
             ++w.immediateSize;
             w.immediateOpen = w.immediateOpen || open;
             break;
-        case OpImm16: w.setImmediate(op.value, 2, open); break;
-        case OpJumpShort:
-        case OpJumpNear:
+        case OperandField::Imm16: w.setImmediate(op.value, 2, open); break;
+        case OperandField::Relative8:
+        case OperandField::RelativeFull:
             w.jumpDestination = uint32_t(op.value);
-            w.jumpFieldSize = kind == OpJumpShort ? 1 : 4;
+            w.jumpFieldSize = k.field == OperandField::Relative8 ? 1 : 4;
             w.jumpOpen = open;
             break;
-        case OpJumpFar:
+        case OperandField::FarPointer:
             w.setDisplacement(op.value, 4, open);
             w.setImmediate(op.segment, 2, open);
             break;
-        case OpSegReg:
-            w.hasModRM = true;
-            w.modrm() = uint8_t((w.modrm() & ~0x38) | ((segmentRegisterCode(op) & 7) << 3));
-            w.modrmMask() |= 0x38;
-            break;
-        case OpSegLow: {
-            const int segment = segmentRegisterCode(op);
-            const bool push = std::strcmp(request.searchName, "PUSH") == 0;
-            if (segment == SegFs || segment == SegGs) {
-                w.code[0] = 0x0F;
-                w.code[1] = uint8_t((segment == SegFs ? 0xA0 : 0xA8) | (push ? 0 : 1));
-                w.mask[0] = w.mask[1] = 0xFF;
-                w.opIndex = 1;
-            } else {
-                if (segment == SegCs && std::strcmp(request.searchName, "POP") == 0) return "Unable to POP CS";
-                w.code[w.opIndex] = uint8_t((w.code[w.opIndex] & ~0x38) | ((segment & 7) << 3));
-                w.mask[w.opIndex] |= 0x38;
-            }
-            break;
-        }
-        case OpMemXmm:
-        case OpMem8:
-        case OpMemSized: return encodeMemory(w, op, request.constSize);
-        default:
-            if (kind >= OpMemAddr && kind <= OpMemFpuExtState) return encodeMemory(w, op, request.constSize);
-            // Accum, Ax, Dx, Cl, St0, StrDest, One and the hidden kinds add no bits.
-            break;
+        default: break;  // implied operands and ES:[EDI] add no bits
     }
-    return nullptr;
+    return AsmError::None;
 }
 
 // Steps 7 to 11: prefixes, displacement, immediate and jump field, written into the model.
-EncodeStatus finishCommand(const EncodeRequest& request, Work& w, AsmModel* model, int* length,
-                           char (&message)[kMaxAsmMessage + 1]) {
+EncodeStatus finishCommand(const EncodeRequest& request, Work& w, AsmModel* model, int* length, AsmStatus& status) {
     const CommandEntry& row = *request.row;
-    auto fail = [&](const char* text) {
-        copyMessage(message, text);
+    auto fail = [&](AsmError error) {
+        status.error = error;
         return EncodeStatus::Failed;
     };
 
@@ -376,13 +332,13 @@ EncodeStatus finishCommand(const EncodeRequest& request, Work& w, AsmModel* mode
     // Displacement, then immediate.
     int at = w.opIndex + 1 + (w.hasModRM ? 1 : 0) + (w.hasSib ? 1 : 0);
     const int needed = prefixBytes + at + w.displacementSize + w.immediateSize + w.jumpFieldSize;
-    if (needed > 16) return fail("Internal Assembler error");
+    if (needed > 16) return fail(AsmError::Internal);
     putLittleEndian(w.code + at, w.mask + at, w.displacement, w.displacementSize, w.displacementOpen);
     at += w.displacementSize;
     if (w.immediateSize == 1 || w.immediateSize == 2) {
         const uint32_t upper = w.immediate >> (8 * w.immediateSize);
         const uint32_t allOnes = 0xFFFFFFFFu >> (8 * w.immediateSize);
-        if (upper != 0 && upper != allOnes) return fail("Constant does not fit into operand");
+        if (upper != 0 && upper != allOnes) return fail(AsmError::ConstantTooBig);
     }
     putLittleEndian(w.code + at, w.mask + at, w.immediate, w.immediateSize, w.immediateOpen);
     at += w.immediateSize;
@@ -399,7 +355,7 @@ EncodeStatus finishCommand(const EncodeRequest& request, Work& w, AsmModel* mode
             offset = uint32_t(model->jumpOffset) - request.address;
             if (w.jumpFieldSize == 1 && !w.jumpOpen && !fitsSignedByte(int32_t(offset))) {
                 if (request.longFormPass || (request.pendingModifiers & (ModShort | ModLong)) != 0) {
-                    formatJumpMessage(message, request.searchName);
+                    jumpOutOfRange(status, request.searchName);
                     return EncodeStatus::Failed;
                 }
                 return EncodeStatus::NeedLongForm;
@@ -423,21 +379,20 @@ EncodeStatus finishCommand(const EncodeRequest& request, Work& w, AsmModel* mode
 
 }  // namespace
 
-EncodeStatus EncodeRow(const EncodeRequest& request, AsmModel* model, int* length,
-                       char (&message)[kMaxAsmMessage + 1]) {
+EncodeStatus EncodeRow(const EncodeRequest& request, AsmModel* model, int* length, AsmStatus& status) {
     const CommandEntry& row = *request.row;
     Work w;
     w.dataSize = request.dataSize;
-    const char* error = startCommand(request, w);
-    const uint8_t kinds[3] = {row.operandKind1, row.operandKind2, row.operandKind3};
-    for (int i = 0; error == nullptr && i < 3 && kinds[i] != OpNone; ++i) {
+    AsmError error = startCommand(request, w);
+    const uint8_t* kinds = row.operandKinds;
+    for (int i = 0; error == AsmError::None && i < 3 && kinds[i] != OpNone; ++i) {
         error = encodeOperand(request, kinds[i], request.operands[i], w);
     }
-    if (error != nullptr) {
-        copyMessage(message, error);
+    if (error != AsmError::None) {
+        status.error = error;
         return EncodeStatus::Failed;
     }
-    return finishCommand(request, w, model, length, message);
+    return finishCommand(request, w, model, length, status);
 }
 
 }  // namespace zandrel

@@ -1,14 +1,12 @@
 // Turns one fitting table row plus the parsed operands into machine code and masks.
 #pragma once
 
+#include "asm_error.h"
 #include "engine_api.h"
 #include "instruction_table.h"
 #include "operand_parser.h"
 
 namespace zandrel {
-
-// Longest message Assemble ever writes, without the terminating zero.
-constexpr int kMaxAsmMessage = 64;
 
 struct EncodeRequest {
     const CommandEntry* row = nullptr;
@@ -27,8 +25,7 @@ struct EncodeRequest {
 
 enum class EncodeStatus { Done, Failed, NeedLongForm };
 
-// On Done returns the length in *length and fills model; on Failed writes the message
-// (at most kMaxAsmMessage characters plus zero) into message.
-EncodeStatus EncodeRow(const EncodeRequest& request, AsmModel* model, int* length, char (&message)[kMaxAsmMessage + 1]);
+// On Done returns the length in *length and fills model; on Failed sets status.
+EncodeStatus EncodeRow(const EncodeRequest& request, AsmModel* model, int* length, AsmStatus& status);
 
 }  // namespace zandrel

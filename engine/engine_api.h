@@ -1,5 +1,6 @@
-/* Public C interface of the zandrel_od engine library: five exports, one opt-in assembler
-   entry with options, and the two fixed-layout records that cross the library boundary. */
+/* Public C interface of the zandrel_od engine library: five exports, two opt-in entries
+   (the assembler with options, the decoded command as a structure), and the fixed-layout
+   records that cross the library boundary. */
 #ifndef ZANDREL_ENGINE_API_H
 #define ZANDREL_ENGINE_API_H
 
@@ -55,6 +56,23 @@ enum {
     ErrInternal = 6
 };
 
+/* Disasm's mode, compared as a signed int: each band starts at its constant. */
+enum {
+    DisasmModeLength = 0,   /* 0 or less: the length and address */
+    DisasmModeAnalysis = 1, /* 1 or 2: every field but the three texts */
+    DisasmModeListing = 3   /* 3 or more: hexDump, commandText and commentText too */
+};
+
+/* Assemble's constSize bits; 0 gives full-size displacements and immediates. */
+enum {
+    ConstSizeLong = 0,
+    ConstSizeShortDisplacement = 1, /* one-byte displacement where the value fits */
+    ConstSizeShortImmediate = 2     /* one-byte sign-extended immediate where the row allows it */
+};
+
+/* VB_SetOptions arguments: any non-zero value counts as on. */
+enum { OptionOff = 0, OptionOn = 1 };
+
 /* DisasmWarning: DisasmRecord.warningFlags */
 enum {
     WarnFar = 0x01,
@@ -76,8 +94,75 @@ enum {
     AsmAnyAddress = 0x01,
     /* A name without its size letter (PUSHA, PUSHF, IRET, LOOP, LOOPE) is the 32-bit form,
        as in NASM; the W names stay the 16-bit forms. */
-    AsmBareNames32 = 0x02
+    AsmBareNames32 = 0x02,
+    /* The shortest encoding the line allows, over every row that fits and with one-byte
+       displacements and immediates wherever they fit (attempt and constSize play no part);
+       of equal lengths the first row's. */
+    AsmShortest = 0x04
 };
+
+/* ZandrelOperand.type */
+enum {
+    ZOperandNone = 0,
+    ZOperandRegister = 1,  /* registerClass, registerNumber, size */
+    ZOperandMemory = 2,    /* segment, base, index, scale, displacement, size */
+    ZOperandImmediate = 3, /* value, size */
+    ZOperandJump = 4,      /* value: the target address */
+    ZOperandFarJump = 5,   /* selector:value */
+    ZOperandOne = 6        /* the constant 1 of the shift commands (value 1) */
+};
+
+/* ZandrelOperand.registerClass */
+enum {
+    ZRegNone = 0,
+    ZRegGeneral = 1, /* by size: AL.., AX.., EAX.. */
+    ZRegSegment = 2, /* ES CS SS DS FS GS */
+    ZRegFpu = 3,
+    ZRegMmx = 4,
+    ZRegXmm = 5,
+    ZRegControl = 6,
+    ZRegDebug = 7
+};
+
+/* DisasmCommand's mode: the code's bitness. */
+enum { ZandrelMode32 = 32, ZandrelMode64 = 64 };
+
+/* One written operand of a decoded command; 64 bytes. */
+typedef struct ZandrelOperand {
+    int type;
+    int registerClass;
+    int registerNumber; /* -1 none */
+    int size;           /* bytes of the register, memory or immediate; 0 unknown */
+    int segment;        /* memory: segment code it is read through; -1 none */
+    int base;           /* memory: general register number at addressSize, -1 none */
+    int index;          /* memory: as base; 16 names AL (XLAT's [EBX+AL]) */
+    int scale;          /* memory: 1, 2, 4 or 8 with an index, else 0 */
+    int kind;           /* the instruction table's operand kind */
+    int reserved;
+    long long displacement;   /* memory: sign-extended at the address size */
+    unsigned long long value; /* immediate (as the operand size extends it), jump target, far offset */
+    unsigned int selector;    /* far jump */
+    int reserved2;
+} ZandrelOperand;
+
+/* Result of one DisasmCommand call; 344 bytes. Room for 64-bit addresses and four operands. */
+typedef struct ZandrelCommand {
+    unsigned long long address;
+    int length;
+    int errorCode;             /* DisasmError */
+    unsigned int warningFlags; /* DisasmWarning */
+    int commandType;
+    int prefixCount;
+    int operandSize;   /* bytes */
+    int addressSize;   /* bytes */
+    int segmentPrefix; /* segment code, -1 none */
+    int lockPrefix;    /* 0 or 1 */
+    int repPrefix;     /* 0, 0xF2 or 0xF3 */
+    int operandCount;  /* written operands in operands */
+    char mnemonic[32]; /* as the listing names it, upper case; "" when unknown */
+    int reserved;
+    ZandrelOperand operands[4];
+} ZandrelCommand;
 
 ZANDREL_EXPORT void VB_SetOptions(int idealSyntax, int lowerCaseText, int tabAfterMnemonic, int showDefaultSegment);
 ZANDREL_EXPORT int Disasm(const unsigned char* bytes, unsigned int byteCount, unsigned int address,
@@ -86,6 +171,11 @@ ZANDREL_EXPORT int Assemble(const char* text, unsigned int address, AsmModel* mo
                             char* errorText);
 ZANDREL_EXPORT int AssembleWith(const char* text, unsigned int address, AsmModel* model, int attempt, int constSize,
                                 char* errorText, int options);
+/* Decodes one command into command and returns its length, as Disasm in mode 1 does; the
+   options play no part. mode is ZandrelMode32 (ZandrelMode64 gives 0 and errorCode
+   ErrInternal until that mode exists). Nothing is read past bytes + byteCount. */
+ZANDREL_EXPORT int DisasmCommand(const unsigned char* bytes, unsigned int byteCount, unsigned long long address,
+                                 int mode, ZandrelCommand* command);
 ZANDREL_EXPORT unsigned int Disassembleback(const unsigned char* block, unsigned int blockBase, unsigned int blockSize,
                                             unsigned int address, int count);
 ZANDREL_EXPORT unsigned int Disassembleforward(const unsigned char* block, unsigned int blockBase,
@@ -96,6 +186,7 @@ typedef void (*VB_SetOptionsFn)(int, int, int, int);
 typedef int (*DisasmFn)(const unsigned char*, unsigned int, unsigned int, DisasmRecord*, int);
 typedef int (*AssembleFn)(const char*, unsigned int, AsmModel*, int, int, char*);
 typedef int (*AssembleWithFn)(const char*, unsigned int, AsmModel*, int, int, char*, int);
+typedef int (*DisasmCommandFn)(const unsigned char*, unsigned int, unsigned long long, int, ZandrelCommand*);
 typedef unsigned int (*WalkFn)(const unsigned char*, unsigned int, unsigned int, unsigned int, int);
 
 #ifdef __cplusplus
@@ -107,6 +198,11 @@ static_assert(offsetof(DisasmRecord, commandType) == 772, "DisasmRecord layout")
 static_assert(offsetof(DisasmRecord, warningFlags) == 820, "DisasmRecord layout");
 static_assert(sizeof(AsmModel) == 48, "AsmModel must be 48 bytes");
 static_assert(offsetof(AsmModel, codeLength) == 32, "AsmModel layout");
+static_assert(sizeof(ZandrelOperand) == 64, "ZandrelOperand must be 64 bytes");
+static_assert(offsetof(ZandrelOperand, displacement) == 40, "ZandrelOperand layout");
+static_assert(sizeof(ZandrelCommand) == 344, "ZandrelCommand must be 344 bytes");
+static_assert(offsetof(ZandrelCommand, mnemonic) == 52, "ZandrelCommand layout");
+static_assert(offsetof(ZandrelCommand, operands) == 88, "ZandrelCommand layout");
 #endif
 
 #endif

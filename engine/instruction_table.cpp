@@ -1,37 +1,94 @@
 #include "instruction_table.h"
 
+#include <cstring>
+
 namespace zandrel {
-namespace {
-
-// A commandType is written as its class joined with flags or an element size.
-constexpr uint8_t operator|(CommandClass cls, CommandFlag flag) { return uint8_t(uint8_t(cls) | uint8_t(flag)); }
-constexpr uint8_t operator|(uint8_t type, CommandFlag flag) { return uint8_t(type | uint8_t(flag)); }
-constexpr uint8_t operator|(CommandClass cls, ElementSize elem) { return uint8_t(uint8_t(cls) | uint8_t(elem)); }
-
-}  // namespace
 
 constexpr CommandEntry InstructionTable[kCommandRowCount + 1] = {
 #include "instruction_table_rows.inc"
-    {0x00000000, 0x00000000, 0, BitsNone, OpNone, OpNone, OpNone, ClassPlain, ""},  // end row
+    {0x00000000, 0x00000000, 0, BitsNone, OpNone, OpNone, OpNone, ClassPlain, FlagNone, ElemNone, 0, 0, RowNone, "",
+     ""},
 };
+
+namespace {
 
 // A missing row would leave a zero row in front of the end row.
 static_assert(InstructionTable[kCommandRowCount - 1].matchMask != 0);
 static_assert(InstructionTable[kCommandRowCount].matchMask == 0);
 
-constexpr bool isNowRow(int row) { return (InstructionTable[row].commandType & kClassMask) == ClassNow; }
-static_assert(!isNowRow(kFirstNowRow - 1) && isNowRow(kFirstNowRow) && isNowRow(kLastNowRow) &&
-              !isNowRow(kLastNowRow + 1));
-static_assert(kLastNowRow < kFirstAssemblerOnlyRow && kFirstAssemblerOnlyRow < kCommandRowCount);
+constexpr bool everyKindKnown() {
+    for (int row = 0; row < kCommandRowCount; ++row)
+        for (uint8_t kind : InstructionTable[row].operandKinds)
+            if (!IsKnownKind(kind)) return false;
+    return true;
+}
+static_assert(everyKindKnown(), "a row names an operand kind the operand-kind table lacks");
 
-// Only matchMask, matchCode and commandType (the hazard class) are read here.
-//   matchMask   matchCode   len sizeBits  operandKind1 operandKind2 operandKind3 hazard class    mnemonic
-constexpr CommandEntry HazardTable[kHazardRowCount] = {
+// The rows for which has() holds stand together (or there are none).
+template <typename Has>
+constexpr bool standTogether(Has has) {
+    int runs = 0;
+    for (int row = 0; row < kCommandRowCount; ++row)
+        if (has(InstructionTable[row]) && (row == 0 || !has(InstructionTable[row - 1]))) ++runs;
+    return runs <= 1;
+}
+template <typename Has>
+constexpr int firstRow(Has has) {
+    for (int row = 0; row < kCommandRowCount; ++row)
+        if (has(InstructionTable[row])) return row;
+    return kCommandRowCount;
+}
+
+constexpr auto isNow = [](const CommandEntry& e) { return e.commandClass == ClassNow; };
+constexpr auto isXmmSet = [](const CommandEntry& e) { return IsXmmSetRow(e); };
+constexpr auto isAssemblerOnly = [](const CommandEntry& e) { return (e.rowFlags & RowAssemblerOnly) != 0; };
+
+// The decoder finds a 3DNow! row by its suffix among the rows after the first that matches.
+static_assert(standTogether(isNow), "the 3DNow! rows stand together");
+// The XMM-set rows close the table: their matching rules only hold there.
+static_assert(standTogether(isXmmSet) && firstRow(isXmmSet) < kCommandRowCount &&
+                  isXmmSet(InstructionTable[kCommandRowCount - 1]),
+              "the XMM-set rows close the table");
+static_assert(firstRow(isNow) < firstRow(isAssemblerOnly) && firstRow(isAssemblerOnly) < firstRow(isXmmSet),
+              "the assembler-only rows stand after the 3DNow! rows, before the XMM sets");
+
+constexpr bool prefixesAgree() {
+    for (const CommandEntry& e : InstructionTable) {
+        const uint8_t first = uint8_t(e.matchCode);
+        const bool prefixFirst = (e.matchMask & 0xFF) == 0xFF && (first == 0x66 || first == 0xF2 || first == 0xF3);
+        if (e.mandatoryPrefix != 0 && (e.mandatoryPrefix != first || !prefixFirst)) return false;
+        if (IsXmmSetRow(e) && prefixFirst && e.mandatoryPrefix == 0) return false;
+    }
+    return true;
+}
+static_assert(prefixesAgree(), "a mandatory prefix is the first byte of its row's code");
+
+constexpr bool typesFit() {
+    for (const CommandEntry& e : InstructionTable) {
+        if ((e.commandClass & ~kClassMask) != 0 || (e.typeFlags & kClassMask) != 0) return false;
+        // The described commandType has one low nibble: flags or an element size.
+        const bool packed = e.commandClass == ClassMmx || e.commandClass == ClassNow;
+        if (packed ? e.typeFlags != 0 : e.elementSize != ElemNone) return false;
+    }
+    return true;
+}
+static_assert(typesFit(), "flags and element sizes share the low bits of commandType");
+
+}  // namespace
+
+int FindRowById(const char* id) {
+    for (int row = 0; row < kCommandRowCount; ++row)
+        if (std::strcmp(InstructionTable[row].id, id) == 0) return row;
+    return -1;
+}
+
+//   matchMask   matchCode   hazard            what
+constexpr HazardEntry HazardTable[kHazardRowCount] = {
     // clang-format off
-    {0x0000FFFF, 0x0000DCF7, 0, BitsNone, OpNone, OpNone, OpNone, HazardOldOs,    "NEG ESP"},    // old Windows versions
-    {0x0000FFFF, 0x0000D4F7, 0, BitsNone, OpNone, OpNone, OpNone, HazardOldOs,    "NOT ESP"},    // old Windows versions
-    {0x0000FFFF, 0x000020CD, 0, BitsNone, OpNone, OpNone, OpNone, HazardOldOs,    "INT 20"},     // VxD call, old Windows versions
-    {0x00F8FFFF, 0x00C8C70F, 0, BitsNone, OpNone, OpNone, OpNone, HazardLockOnly, "CMPXCHG8B"},  // register operand: only with LOCK
+    {0x0000FFFF, 0x0000DCF7, Hazard::OldOs,    "NEG ESP"},
+    {0x0000FFFF, 0x0000D4F7, Hazard::OldOs,    "NOT ESP"},
+    {0x0000FFFF, 0x000020CD, Hazard::OldOs,    "INT 20: VxD call"},
+    {0x00F8FFFF, 0x00C8C70F, Hazard::LockOnly, "CMPXCHG8B with a register operand"},
     // clang-format on
 };
 

@@ -4,27 +4,6 @@ namespace zandrel {
 
 namespace {
 
-// Operand parser messages.
-constexpr const char* kMsgBadModifiers = "Invalid combination of jump address modifiers";
-constexpr const char* kMsgIntegerExpected = "Integer number expected";
-constexpr const char* kMsgAddressExpected = "Integer address expected";
-constexpr const char* kMsgFloat = "Floating-point numbers are not allowed in command";
-constexpr const char* kMsgUnrecognized = "Unrecognized operand";
-constexpr const char* kMsgTwoBrackets = "Only one opening bracket allowed";
-constexpr const char* kMsgDuplicatedSize = "Duplicated size modifier";
-constexpr const char* kMsgDuplicatedSegment = "Duplicated segment register";
-constexpr const char* kMsgColonExpected = "Semicolon expected";
-constexpr const char* kMsgNeedBrackets = "Address expression requires brackets";
-constexpr const char* kMsgSyntax = "Syntax error";
-constexpr const char* kMsgSubtractRegister = "Unable to subtract register";
-constexpr const char* kMsgTooManyRegisters = "Too many registers";
-constexpr const char* kMsg16BitAddress = "Sorry, 16-bit addressing is not supported";
-constexpr const char* kMsgUndefinedScale = "Undefined scale is not allowed";
-constexpr const char* kMsgInvalidScale = "Invalid scale";
-constexpr const char* kMsgOneScaled = "Only one register may be scaled";
-constexpr const char* kMsgInvalidAddress = "Invalid address";
-constexpr const char* kMsgModifierNotAllowed = "Jump address modifier is not allowed";
-
 constexpr int kRegEbx = 3;
 constexpr int kRegEbp = 5;
 constexpr int kRegisterSlots = 9;  // 0-7 and the wildcard 8
@@ -44,8 +23,8 @@ int wrapMul(int a, int b) { return static_cast<int>(static_cast<unsigned>(a) * s
 int wrapNeg(int a) { return static_cast<int>(0u - static_cast<unsigned>(a)); }
 
 // Returns false after setting an error.
-bool fail(ScanState& s, const char* message) {
-    SetScanError(s, message);
+bool fail(ScanState& s, AsmError error) {
+    SetScanError(s, error);
     return false;
 }
 
@@ -59,25 +38,51 @@ bool placeRegisters(ScanState& s, const int (&counts)[kRegisterSlots], ParsedOpe
             if (op.base < 0) {
                 op.base = r;
             } else if (op.index >= 0) {
-                return fail(s, kMsgTooManyRegisters);
+                return fail(s, AsmError::TooManyRegisters);
             } else {
                 op.index = r;
                 op.scale = 1;
             }
         } else if (c == 2 || c == 4 || c == 8) {
-            if (op.index >= 0) return fail(s, placed < 2 ? kMsgOneScaled : kMsgTooManyRegisters);
+            if (op.index >= 0) return fail(s, placed < 2 ? AsmError::OneScaled : AsmError::TooManyRegisters);
             op.index = r;
             op.scale = c;
         } else if (c == 3 || c == 5 || c == 9) {
             // r*3 is r plus r*2: the register is base and index at once.
-            if (op.base >= 0 || op.index >= 0) return fail(s, kMsgTooManyRegisters);
+            if (op.base >= 0 || op.index >= 0) return fail(s, AsmError::TooManyRegisters);
             op.base = r;
             op.index = r;
             op.scale = c - 1;
         } else {
-            return fail(s, kMsgInvalidScale);
+            return fail(s, AsmError::InvalidScale);
         }
         ++placed;
+    }
+    return true;
+}
+
+// Brackets, size and segment in any order, up to the first token of the address.
+bool takeMemoryWords(ScanState& s, ParsedOperand& op) {
+    bool bracket = false;
+    for (;;) {
+        if (isPunct(s, '[')) {
+            if (bracket) return fail(s, AsmError::TwoBrackets);
+            bracket = true;
+        } else if (s.tokenKind == TokSize) {
+            if (op.size != 0) return fail(s, AsmError::DuplicatedSize);
+            op.size = s.tokenValue;
+        } else if (s.tokenKind == TokSegReg) {
+            if (op.segment >= 0) return fail(s, AsmError::DuplicatedSegment);
+            op.segment = s.tokenValue;
+            next(s);
+            if (!isPunct(s, ':')) return fail(s, AsmError::ColonExpected);
+        } else if (s.tokenKind == TokError) {
+            return false;
+        } else {
+            if (!bracket) return fail(s, AsmError::NeedBrackets);
+            break;
+        }
+        next(s);
     }
     return true;
 }
@@ -85,28 +90,7 @@ bool placeRegisters(ScanState& s, const int (&counts)[kRegisterSlots], ParsedOpe
 // Brackets, size and segment in any order, then the address expression up to "]".
 // The current token is the first one of that part. Returns false on error.
 bool parseMemory(ScanState& s, ParsedOperand& op) {
-    bool bracket = false;
-    for (;;) {
-        if (isPunct(s, '[')) {
-            if (bracket) return fail(s, kMsgTwoBrackets);
-            bracket = true;
-        } else if (s.tokenKind == TokSize) {
-            if (op.size != 0) return fail(s, kMsgDuplicatedSize);
-            op.size = s.tokenValue;
-        } else if (s.tokenKind == TokSegReg) {
-            if (op.segment >= 0) return fail(s, kMsgDuplicatedSegment);
-            op.segment = s.tokenValue;
-            next(s);
-            if (!isPunct(s, ':')) return fail(s, kMsgColonExpected);
-        } else if (s.tokenKind == TokError) {
-            return false;
-        } else {
-            if (!bracket) return fail(s, kMsgNeedBrackets);
-            break;
-        }
-        next(s);
-    }
-
+    if (!takeMemoryWords(s, op)) return false;
     int counts[kRegisterSlots] = {};
     TermSign sign = kSignPlus;
     bool xlatAl = false;
@@ -116,25 +100,25 @@ bool parseMemory(ScanState& s, ParsedOperand& op) {
             next(s);
         }
         if (s.tokenKind == TokError) return false;
-        if (sign == kSignNone) return fail(s, kMsgSyntax);
+        if (sign == kSignNone) return fail(s, AsmError::Syntax);
 
         if (s.tokenKind == TokReg8 && s.tokenValue == 0) {
-            if (sign == kSignMinus) return fail(s, kMsgSubtractRegister);
-            if (xlatAl) return fail(s, kMsgTooManyRegisters);
+            if (sign == kSignMinus) return fail(s, AsmError::SubtractRegister);
+            if (xlatAl) return fail(s, AsmError::TooManyRegisters);
             xlatAl = true;
             next(s);
         } else if (s.tokenKind == TokReg16) {
-            return fail(s, kMsg16BitAddress);
+            return fail(s, AsmError::Address16Bit);
         } else if (s.tokenKind == TokReg32) {
-            if (sign == kSignMinus) return fail(s, kMsgSubtractRegister);
+            if (sign == kSignMinus) return fail(s, AsmError::SubtractRegister);
             const int reg = s.tokenValue;
             next(s);
             if (isPunct(s, '*')) {
                 next(s);
                 if (s.tokenKind == TokError) return false;
-                if (s.tokenKind == TokAnyConst) return fail(s, kMsgUndefinedScale);
-                if (s.tokenKind != TokInteger) return fail(s, kMsgSyntax);
-                if (badScale(s.tokenValue)) return fail(s, kMsgInvalidScale);
+                if (s.tokenKind == TokAnyConst) return fail(s, AsmError::UndefinedScale);
+                if (s.tokenKind != TokInteger) return fail(s, AsmError::Syntax);
+                if (badScale(s.tokenValue)) return fail(s, AsmError::InvalidScale);
                 counts[reg] = wrapAdd(counts[reg], s.tokenValue);
                 next(s);
             } else {
@@ -152,10 +136,10 @@ bool parseMemory(ScanState& s, ParsedOperand& op) {
             if (isPunct(s, '*')) {
                 next(s);
                 if (s.tokenKind == TokError) return false;
-                if (sign == kSignMinus) return fail(s, kMsgSubtractRegister);
-                if (s.tokenKind == TokReg16) return fail(s, kMsg16BitAddress);
-                if (s.tokenKind != TokReg32) return fail(s, kMsgSyntax);
-                if (badScale(n)) return fail(s, kMsgInvalidScale);
+                if (sign == kSignMinus) return fail(s, AsmError::SubtractRegister);
+                if (s.tokenKind == TokReg16) return fail(s, AsmError::Address16Bit);
+                if (s.tokenKind != TokReg32) return fail(s, AsmError::Syntax);
+                if (badScale(n)) return fail(s, AsmError::InvalidScale);
                 counts[s.tokenValue] = wrapAdd(counts[s.tokenValue], n);
                 next(s);
             } else {
@@ -163,7 +147,7 @@ bool parseMemory(ScanState& s, ParsedOperand& op) {
             }
         } else if (s.tokenKind == TokAnyConst) {
             next(s);
-            if (isPunct(s, '*')) return fail(s, kMsgUndefinedScale);
+            if (isPunct(s, '*')) return fail(s, AsmError::UndefinedScale);
             op.anyConstant = 1;
         } else {
             break;
@@ -173,13 +157,13 @@ bool parseMemory(ScanState& s, ParsedOperand& op) {
     }
 
     if (s.tokenKind == TokError) return false;
-    if (!isPunct(s, ']')) return fail(s, kMsgSyntax);
+    if (!isPunct(s, ']')) return fail(s, AsmError::Syntax);
 
     if (xlatAl) {
         for (int r = 0; r < kRegisterSlots; ++r) {
-            if (counts[r] != (r == kRegEbx ? 1 : 0)) return fail(s, kMsgInvalidAddress);
+            if (counts[r] != (r == kRegEbx ? 1 : 0)) return fail(s, AsmError::InvalidAddress);
         }
-        if (op.value != 0 || op.anyConstant != 0) return fail(s, kMsgInvalidAddress);
+        if (op.value != 0 || op.anyConstant != 0) return fail(s, AsmError::InvalidAddress);
         op.operandClass = ParsedXlat;
         return true;
     }
@@ -215,7 +199,7 @@ bool parseBody(ScanState& s, ParsedOperand& op) {
         const bool shortLong = (modifiers & ModShort) && (modifiers & ModLong);
         const bool nearFar = (modifiers & ModNear) && (modifiers & ModFar);
         const bool shortFar = (modifiers & ModShort) && (modifiers & ModFar);
-        if (shortLong || nearFar || shortFar) return fail(s, kMsgBadModifiers);
+        if (shortLong || nearFar || shortFar) return fail(s, AsmError::BadModifiers);
         if (!(modifiers & ModFar)) modifiers |= ModNear;
     }
     op.jumpModifiers = modifiers;
@@ -246,14 +230,14 @@ bool parseBody(ScanState& s, ParsedOperand& op) {
                 return false;  // the current token already follows the operand
             }
             next(s);
-            if (s.tokenKind != TokInteger && s.tokenKind != TokAnyConst) return fail(s, kMsgAddressExpected);
+            if (s.tokenKind != TokInteger && s.tokenKind != TokAnyConst) return fail(s, AsmError::AddressExpected);
             if (s.tokenKind == TokAnyConst) op.anyConstant = 1;
             op.operandClass = ParsedFarAddress;
             op.segment = number;
             op.value = s.tokenValue;
             return true;
         }
-        case TokFloat: return fail(s, kMsgFloat);
+        case TokFloat: return fail(s, AsmError::FloatNotAllowed);
         case TokSegReg: {
             const int code = s.tokenValue;
             next(s);
@@ -272,15 +256,15 @@ bool parseBody(ScanState& s, ParsedOperand& op) {
             if (s.tokenValue == '-' || s.tokenValue == '+') {
                 const bool negate = s.tokenValue == '-';
                 next(s);
-                if (s.tokenKind != TokInteger && s.tokenKind != TokAnyConst) return fail(s, kMsgIntegerExpected);
+                if (s.tokenKind != TokInteger && s.tokenKind != TokAnyConst) return fail(s, AsmError::IntegerExpected);
                 if (s.tokenKind == TokAnyConst) op.anyConstant = 1;
                 op.operandClass = ParsedImmediate;
                 op.value = negate ? wrapNeg(s.tokenValue) : s.tokenValue;
                 return true;
             }
             if (s.tokenValue == '[') return parseMemory(s, op);
-            return fail(s, kMsgUnrecognized);
-        default: return fail(s, kMsgUnrecognized);
+            return fail(s, AsmError::UnrecognizedOperand);
+        default: return fail(s, AsmError::UnrecognizedOperand);
     }
 }
 
@@ -291,7 +275,7 @@ void ParseOperand(ScanState& state, ParsedOperand& operand) {
     if (!parseBody(state, operand)) return;
     const int cls = operand.operandClass;
     if (operand.jumpModifiers != 0 && cls != ParsedImmediate && cls != ParsedFarAddress && cls != ParsedMemory) {
-        SetScanError(state, kMsgModifierNotAllowed);
+        SetScanError(state, AsmError::ModifierNotAllowed);
         return;
     }
     NextToken(state, false);

@@ -1,25 +1,11 @@
 #include "scanner.h"
 
 #include "instruction_table.h"
+#include "text_hash.h"
 
 namespace zandrel {
 
 namespace {
-
-// Lexical error messages.
-constexpr const char* kMsgTooLong = "Too long identifier";
-constexpr const char* kMsgUnknownIdentifier = "Unknown identifier";
-constexpr const char* kMsgFpuIndex = "FPU registers have indexes 0 to 7";
-constexpr const char* kMsgCloseParen = "Closing parenthesis expected";
-constexpr const char* kMsgIntegerExpected = "Integer number expected";
-constexpr const char* kMsgHexDigits = "Hexadecimal digits after 0x... expected";
-constexpr const char* kMsgMixedHex = "Please don't mix 0xXXXX and XXXXh forms";
-constexpr const char* kMsgNotDecimal = "Not a decimal number";
-constexpr const char* kMsgBadExponent = "Invalid exponent";
-constexpr const char* kMsgUnterminatedChar = "Unterminated character constant";
-constexpr const char* kMsgEmptyChar = "Empty character constant";
-constexpr const char* kMsgSyntax = "Syntax error";
-constexpr const char* kMsgTooBig = "Constant does not fit into operand";
 
 // Fixed words after the name tables, in comparison order.
 struct KeywordRow {
@@ -88,14 +74,6 @@ const char* skipBlanks(const char* p) {
     return p;
 }
 
-// Finds an upper-cased word in a name table; the position is the token value.
-int findName(const char* const* names, int count, const char* word) {
-    for (int i = 0; i < count; ++i) {
-        if (sameText(names[i], word)) return i;
-    }
-    return -1;
-}
-
 // True when p starts the identifier `word` (upper case) written in any case.
 bool startsWord(const char* p, const char* word) {
     for (; *word != '\0'; ++word, ++p) {
@@ -109,10 +87,10 @@ void setToken(ScanState& s, TokenKind kind, int value) {
     s.tokenValue = value;
 }
 
-void setError(ScanState& s, const char* message) {
+void setError(ScanState& s, AsmError error) {
     s.tokenKind = TokError;
     s.tokenValue = 0;
-    s.tokenError = message;
+    s.tokenError = error;
 }
 
 void setPunctText(ScanState& s, char first, char second) {
@@ -149,16 +127,66 @@ const NameGroup kLaterGroups[] = {
     // clang-format on
 };
 
-template <int N>
-bool matchGroups(ScanState& s, const NameGroup (&groups)[N], const char* word) {
-    for (const NameGroup& g : groups) {
-        const int i = findName(g.names, g.count, word);
-        if (i >= 0) {
-            setToken(s, g.kind, i);
-            return true;
+// Every fixed word, upper case, with what it makes, found by hash instead of walking the
+// groups: built once, in the order the groups were compared, so the first meaning of a
+// word stays its meaning.
+class WordIndex {
+public:
+    enum Special : uint8_t { Plain, FpuStack };
+    struct Word {
+        char text[12];
+        TokenKind kind;
+        int value;
+        Special special;
+    };
+
+    WordIndex() {
+        for (const NameGroup& g : kRegisterGroups) addGroup(g);
+        add("ST", TokFpuReg, 0, FpuStack);
+        for (const NameGroup& g : kLaterGroups) addGroup(g);
+        for (const char* name : XmmSizeNames) add(name, TokSize, kXmmSize, Plain);
+        for (const KeywordRow& k : kKeywords) add(k.word, k.kind, k.value, Plain);
+    }
+
+    const Word* find(const char* upper, int length) const {
+        if (length >= int(sizeof(Word::text))) return nullptr;
+        for (unsigned i = TextHash(upper) & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
+            const Word& w = slots_[i];
+            if (w.text[0] == '\0') return nullptr;
+            if (sameText(w.text, upper)) return &w;
         }
     }
-    return false;
+
+private:
+    static constexpr unsigned kSlots = 512;  // power of two, well above the number of words
+
+    void addGroup(const NameGroup& g) {
+        for (int i = 0; i < g.count; ++i) add(g.names[i], g.kind, i, Plain);
+    }
+    void add(const char* text, TokenKind kind, int value, Special special) {
+        int length = 0;
+        while (text[length] != '\0') ++length;
+        if (length >= int(sizeof(Word::text)) || !isIdentStart(text[0])) return;  // "(3-BYTE)" is no word
+        for (unsigned i = TextHash(text) & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
+            Word& w = slots_[i];
+            if (w.text[0] != '\0') {
+                if (sameText(w.text, text)) return;  // an earlier meaning stays
+                continue;
+            }
+            for (int c = 0; c <= length; ++c) w.text[c] = text[c];
+            w.kind = kind;
+            w.value = value;
+            w.special = special;
+            return;
+        }
+    }
+
+    Word slots_[kSlots] = {};
+};
+
+const WordIndex& wordIndex() {
+    static const WordIndex index;
+    return index;
 }
 
 // "ST" with an optional "(index)". The cursor stands behind "ST" and its blanks.
@@ -166,7 +194,7 @@ bool matchGroups(ScanState& s, const NameGroup (&groups)[N], const char* word) {
 // gives is not what was wanted, so every enclosing level fails behind it with its own
 // message. Doing that in a loop keeps nesting from growing the stack.
 void scanFpuRegister(ScanState& s) {
-    const char* outerError = nullptr;
+    AsmError outerError = AsmError::None;
     for (;;) {
         const char* p = skipBlanks(s.cursor);
         if (*p != '(') {
@@ -175,31 +203,53 @@ void scanFpuRegister(ScanState& s) {
         }
         s.cursor = skipBlanks(p + 1);
         if (startsWord(s.cursor, "ST")) {
-            if (outerError == nullptr) outerError = kMsgFpuIndex;
+            if (outerError == AsmError::None) outerError = AsmError::FpuIndex;
             s.cursor = skipBlanks(s.cursor + 2);
             continue;
         }
         NextToken(s, true);
         if (s.tokenKind != TokInteger || s.tokenValue < 0 || s.tokenValue > 7) {
-            setError(s, kMsgFpuIndex);
+            setError(s, AsmError::FpuIndex);
             break;
         }
         const int number = s.tokenValue;
         const char* q = skipBlanks(s.cursor);
         if (startsWord(q, "ST")) {
-            if (outerError == nullptr) outerError = kMsgCloseParen;
+            if (outerError == AsmError::None) outerError = AsmError::CloseParen;
             s.cursor = skipBlanks(q + 2);
             continue;
         }
         NextToken(s, true);
         if (s.tokenKind != TokPunct || s.tokenValue != ')') {
-            setError(s, kMsgCloseParen);
+            setError(s, AsmError::CloseParen);
             break;
         }
         setToken(s, TokFpuReg, number);
         break;
     }
-    if (outerError != nullptr) setError(s, outerError);
+    if (outerError != AsmError::None) setError(s, outerError);
+}
+
+// "LOCAL." or "ARG." and the slot number behind it.
+void scanFrameSlot(ScanState& s, TokenKind kind) {
+    const char* q = skipBlanks(s.cursor + 1);
+    if (!isDigit(*q)) {
+        s.cursor = q;
+        setError(s, AsmError::IntegerExpected);
+        return;
+    }
+    const char* digits = q;
+    unsigned long long number = 0;
+    while (isDigit(*q)) {
+        number = number * 10u + static_cast<unsigned>(*q++ - '0');
+        if (number > 0xFFFFFFFFull) {
+            s.cursor = digits;
+            setError(s, AsmError::ConstantTooBig);
+            return;
+        }
+    }
+    s.cursor = q;
+    setToken(s, kind, static_cast<int>(number));
 }
 
 void scanIdentifier(ScanState& s, bool namesAllowed) {
@@ -212,7 +262,7 @@ void scanIdentifier(ScanState& s, bool namesAllowed) {
             // The 256th character makes it too long; the cursor stops behind it.
             s.tokenText[length] = '\0';
             s.cursor = p + 1;
-            setError(s, kMsgTooLong);
+            setError(s, AsmError::TooLongIdentifier);
             return;
         }
         s.tokenText[length] = *p;
@@ -224,11 +274,21 @@ void scanIdentifier(ScanState& s, bool namesAllowed) {
     upper[length] = '\0';
     s.cursor = skipBlanks(p);
 
-    char written[kTokenTextSize];
-    for (int i = 0; i <= length; ++i) written[i] = s.tokenText[i];
-
-    if (matchGroups(s, kRegisterGroups, upper)) return;
-    if (sameText(upper, "ST")) {
+    const WordIndex::Word* word = wordIndex().find(upper, length);
+    // Only "LOCAL." and "ARG." are keywords; without the point the word is a name.
+    const bool frameSlot = word != nullptr && (word->kind == TokLocal || word->kind == TokArg);
+    if (frameSlot && *s.cursor != '.') word = nullptr;
+    if (word == nullptr) {
+        if (namesAllowed) {
+            setToken(s, TokName, length);
+        } else {
+            setError(s, AsmError::UnknownIdentifier);
+        }
+        return;
+    }
+    if (word->special == WordIndex::FpuStack) {
+        char written[kTokenTextSize];
+        for (int i = 0; i <= length; ++i) written[i] = s.tokenText[i];
         scanFpuRegister(s);
         // The index look-ahead overwrote the text; the token is still "ST".
         if (s.tokenKind == TokFpuReg) {
@@ -236,48 +296,12 @@ void scanIdentifier(ScanState& s, bool namesAllowed) {
         }
         return;
     }
-    if (matchGroups(s, kLaterGroups, upper)) {
-        if (s.tokenKind == TokSize && startsWord(s.cursor, "PTR")) s.cursor = skipBlanks(s.cursor + 3);
+    if (frameSlot) {
+        scanFrameSlot(s, word->kind);
         return;
     }
-    if (findName(XmmSizeNames, 3, upper) >= 0) {
-        setToken(s, TokSize, kXmmSize);
-        if (startsWord(s.cursor, "PTR")) s.cursor = skipBlanks(s.cursor + 3);
-        return;
-    }
-    for (const KeywordRow& k : kKeywords) {
-        if (!sameText(k.word, upper)) continue;
-        if (k.kind == TokLocal || k.kind == TokArg) {
-            // Only "LOCAL." and "ARG." are keywords; without the point the word is a name.
-            if (*s.cursor != '.') continue;
-            const char* q = skipBlanks(s.cursor + 1);
-            if (!isDigit(*q)) {
-                s.cursor = q;
-                setError(s, kMsgIntegerExpected);
-                return;
-            }
-            const char* digits = q;
-            unsigned long long number = 0;
-            while (isDigit(*q)) {
-                number = number * 10u + static_cast<unsigned>(*q++ - '0');
-                if (number > 0xFFFFFFFFull) {
-                    s.cursor = digits;
-                    setError(s, kMsgTooBig);
-                    return;
-                }
-            }
-            s.cursor = q;
-            setToken(s, k.kind, static_cast<int>(number));
-            return;
-        }
-        setToken(s, k.kind, k.value);
-        return;
-    }
-    if (namesAllowed) {
-        setToken(s, TokName, length);
-    } else {
-        setError(s, kMsgUnknownIdentifier);
-    }
+    setToken(s, word->kind, word->value);
+    if (word->kind == TokSize && startsWord(s.cursor, "PTR")) s.cursor = skipBlanks(s.cursor + 3);
 }
 
 void scanNumber(ScanState& s) {
@@ -308,17 +332,17 @@ void scanNumber(ScanState& s) {
     }
     const auto refuse = [&] {
         s.cursor = start;
-        setError(s, kMsgTooBig);
+        setError(s, AsmError::ConstantTooBig);
     };
     if (digits == 0) {
         s.cursor = p;
-        setError(s, kMsgHexDigits);
+        setError(s, AsmError::HexDigits);
         return;
     }
     if (*p == 'H' || *p == 'h') {
         s.cursor = p;
         if (hexPrefix) {
-            setError(s, kMsgMixedHex);
+            setError(s, AsmError::MixedHex);
             return;
         }
         if (hexTooBig) return refuse();
@@ -329,7 +353,7 @@ void scanNumber(ScanState& s) {
     if (*p == '.') {
         if (hexPrefix || hexLetter) {
             s.cursor = p;
-            setError(s, kMsgNotDecimal);
+            setError(s, AsmError::NotDecimal);
             return;
         }
         ++p;
@@ -345,7 +369,7 @@ void scanNumber(ScanState& s) {
             if (*p == '-') ++p;
             if (!isDigit(*p)) {
                 s.cursor = p;
-                setError(s, kMsgBadExponent);
+                setError(s, AsmError::BadExponent);
                 return;
             }
             while (isDigit(*p)) ++p;
@@ -364,12 +388,12 @@ void scanCharConstant(ScanState& s) {
     const char* p = s.cursor + 1;  // behind the opening quote
     if (*p == '\0' || (p[0] == '\\' && p[1] == '\0')) {
         s.cursor = p;
-        setError(s, kMsgUnterminatedChar);
+        setError(s, AsmError::UnterminatedChar);
         return;
     }
     if (*p == '\'') {
         s.cursor = p;
-        setError(s, kMsgEmptyChar);
+        setError(s, AsmError::EmptyChar);
         return;
     }
     if (*p == '\\') ++p;  // no escape letters: the next character stands for itself
@@ -377,7 +401,7 @@ void scanCharConstant(ScanState& s) {
     ++p;
     if (*p != '\'') {
         s.cursor = p;
-        setError(s, kMsgUnterminatedChar);
+        setError(s, AsmError::UnterminatedChar);
         return;
     }
     s.cursor = skipBlanks(p + 1);
@@ -390,7 +414,7 @@ void scanPunct(ScanState& s) {
     const int code = static_cast<unsigned char>(c);
     if (c == '<' && p[1] == '&') {
         s.cursor = p + 1;
-        setError(s, kMsgSyntax);
+        setError(s, AsmError::Syntax);
         return;
     }
     for (const char* op : kDoubleOperators) {
@@ -424,10 +448,10 @@ void StartScan(ScanState& state, const char* line) {
     state.tokenKind = TokEnd;
     state.tokenValue = 0;
     state.tokenText[0] = '\0';
-    state.tokenError = "";
+    state.tokenError = AsmError::None;
 }
 
-void SetScanError(ScanState& state, const char* message) { setError(state, message); }
+void SetScanError(ScanState& state, AsmError error) { setError(state, error); }
 
 void NextToken(ScanState& state, bool namesAllowed) {
     state.tokenText[0] = '\0';

@@ -1,6 +1,9 @@
 // The assembler's source scanner: hands out one token of a command line at a time.
 #pragma once
 
+#include "asm_error.h"
+#include "operand_kinds.h"
+
 namespace zandrel {
 
 enum TokenKind : int {
@@ -29,14 +32,7 @@ enum TokenKind : int {
     TokInteger,   // value modulo 2^32
     TokFloat,     // value unused
     TokPunct,     // character code; two-character operators: first * 256 + second
-    TokError,     // message in tokenError
-};
-
-enum JumpModifier : int {
-    ModShort = 1,
-    ModLong = 2,
-    ModNear = 4,
-    ModFar = 8,
+    TokError,     // the error in tokenError
 };
 
 constexpr int kTokenTextSize = 256;
@@ -46,9 +42,11 @@ struct ScanState {
     const char* cursor = nullptr;  // next character to read
     TokenKind tokenKind = TokEnd;
     int tokenValue = 0;
-    char tokenText[kTokenTextSize] = {};  // identifier as written, or the punctuation characters
-    const char* tokenError = "";          // message of the last TokError token (static text)
-    const char* lineStart = nullptr;      // start of the line, for error positions
+    // Identifier as written, or the punctuation characters; set from StartScan on (left unset
+    // before: a line's call makes a fresh state, and clearing 256 bytes each time shows).
+    char tokenText[kTokenTextSize];
+    AsmError tokenError = AsmError::None;  // error of the last TokError token
+    const char* lineStart = nullptr;       // start of the line, for error positions
 };
 
 // Points the scanner at a NUL-terminated line and clears the token.
@@ -58,8 +56,8 @@ void StartScan(ScanState& state, const char* line);
 // comes out as TokError "Unknown identifier".
 void NextToken(ScanState& state, bool namesAllowed);
 
-// Turns the current token into TokError with a fixed message; the cursor stays put.
-void SetScanError(ScanState& state, const char* message);
+// Turns the current token into TokError; the cursor stays put.
+void SetScanError(ScanState& state, AsmError error);
 
 // Number of characters of the line before the cursor.
 inline int ScanPosition(const ScanState& state) { return static_cast<int>(state.cursor - state.lineStart); }

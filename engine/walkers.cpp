@@ -21,7 +21,7 @@ extern "C" unsigned int Disassembleforward(const unsigned char* block, unsigned 
     DisasmRecord record;
     for (int i = 0; i < count && at < blockSize; ++i) {
         const uint32_t here = uint32_t(blockBase + at);
-        at += uint32_t(zandrel::DecodeCommand(block + at, uint32_t(blockSize - at), here, &record, 0));
+        at += uint32_t(zandrel::DecodeCommand(block + at, uint32_t(blockSize - at), here, &record, DisasmModeLength));
     }
     return uint32_t(blockBase + at);
 }
@@ -46,7 +46,8 @@ extern "C" unsigned int Disassembleback(const unsigned char* block, unsigned int
     uint32_t startRing[kRingSize];
     while (at < stop) {
         startRing[walked % kRingSize] = uint32_t(blockBase + at);
-        at += uint32_t(zandrel::DecodeCommand(block + at, uint32_t(stop - at), uint32_t(blockBase + at), &record, 0));
+        at += uint32_t(zandrel::DecodeCommand(block + at, uint32_t(stop - at), uint32_t(blockBase + at), &record,
+                                              DisasmModeLength));
         ++walked;
     }
     if (walked < count) return uint32_t(blockBase + windowStart);

@@ -1,6 +1,8 @@
 // Assemble on random and mutated lines: never crashes, never writes past the model or the
-// message buffer, and keeps its result consistent with the model.
+// message buffer, keeps its result consistent with the model, and gives one command of the
+// length it reports.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -56,9 +58,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(messageLength == 0);
         check(box.model.jumpSize == 0 || box.model.jumpSize == 1 || box.model.jumpSize == 4);
         check(box.model.jumpPosition >= 0 && box.model.jumpPosition + box.model.jumpSize <= result);
+        // The bytes are one command of exactly that length.
+        DisasmRecord record;
+        const int decoded = Disasm(box.model.codeBytes, unsigned(result), address, &record, 0);
+        if (decoded != result) {
+            std::fprintf(stderr, "%s assembled to %d bytes, decoded as %d\n", line, result, decoded);
+            std::abort();
+        }
     } else {
         check(box.model.codeLength == 0);
         check(-result <= int(size));
     }
+
+    // The shortest encoding fits where the first does and is never longer than it.
+    const int tool = AsmAnyAddress | AsmBareNames32;
+    AsmModel first;
+    AsmModel shortest;
+    const int firstLength = AssembleWith(line, address, &first, 0, 0, errorText, tool);
+    const int shortestLength = AssembleWith(line, address, &shortest, 0, 0, errorText, tool | AsmShortest);
+    if (firstLength > 0) check(shortestLength > 0 && shortestLength <= firstLength);
+    if (shortestLength > 0) check(shortest.codeLength == shortestLength);
     return 0;
 }

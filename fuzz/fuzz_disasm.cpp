@@ -1,12 +1,19 @@
 // Disasm and the walkers on arbitrary bytes. The first six input bytes choose the mode,
 // the options and the address; the rest is the code, copied into a buffer of exactly its
 // size so that any read past the end is caught by the sanitizer.
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "app/readable_listing.h"
 #include "engine/engine_api.h"
+#include "tests/support/listing_for_assembly.h"
 
 namespace {
 
@@ -15,6 +22,104 @@ void check(bool condition) {
 }
 
 bool terminated(const char* text) { return std::memchr(text, 0, 256) != nullptr; }
+
+bool isPrefixByte(unsigned char b) {
+    return b == 0x26 || b == 0x2E || b == 0x36 || b == 0x3E || b == 0x64 || b == 0x65 || b == 0x66 || b == 0x67 ||
+           b == 0xF0 || b == 0xF2 || b == 0xF3;
+}
+
+// Commands whose text cannot say what the bytes do: 16-bit addressing (67, which the assembler
+// refuses), and a relative jump behind a prefix (behind 66 its 16-bit target is written like a
+// 32-bit one; a segment prefix is not listed, so the shorter command may not reach the target).
+bool textCannotSay(const unsigned char* p, size_t length) {
+    size_t i = 0;
+    bool operandSize = false;
+    for (; i < length && isPrefixByte(p[i]); ++i) {
+        if (p[i] == 0x67) return true;
+        operandSize = operandSize || p[i] == 0x66;
+    }
+    if (i == 0 || i >= length) return false;
+    const unsigned char op = p[i];
+    if ((op >= 0x70 && op <= 0x7F) || (op >= 0xE0 && op <= 0xE3) || op == 0xE8 || op == 0xE9 || op == 0xEB) return true;
+    if (op == 0x0F && i + 1 < length && p[i + 1] >= 0x80 && p[i + 1] <= 0x8F) return true;
+    if (!operandSize || i + 1 >= length) return false;
+    // Known faults, not yet mended: the assembler refuses the 16-bit indirect CALL and JMP
+    // (66 FF /2-/5: CALL AX, JMP WORD PTR [..], CALL FAR DWORD PTR [..]) and the 16-bit far
+    // pointer loads (66 C4, 66 C5, 66 0F B2/B4/B5: LGS DX,[..]).
+    const int reg = (p[i + 1] >> 3) & 7;
+    if (op == 0xFF && reg >= 2 && reg <= 5) return true;
+    if (op == 0xC4 || op == 0xC5) return true;
+    return op == 0x0F && (p[i + 1] == 0xB2 || p[i + 1] == 0xB4 || p[i + 1] == 0xB5);
+}
+
+// The listing with memory terms sorted and a register added twice written as scaled by 2
+// (the assembler writes [EAX+EAX] as [EAX*2]): the same command either way.
+std::string addressMeaning(const char* text) {
+    // 90 is XCHG EAX,EAX, which the assembler writes for 87 C0.
+    if (std::strcmp(text, "XCHG EAX,EAX") == 0) return "NOP";
+    const std::string sorted = kovrel::testing::withSortedMemoryTerms(text);
+    std::string out;
+    for (size_t p = 0; p < sorted.size();) {
+        const size_t open = sorted.find('[', p);
+        const size_t close = open == std::string::npos ? open : sorted.find(']', open);
+        if (close == std::string::npos) {
+            out += sorted.substr(p);
+            break;
+        }
+        out += sorted.substr(p, open - p);
+        std::vector<std::string> terms;
+        for (size_t t = open + 1; t <= close;) {
+            const size_t end = std::min(sorted.find(',', t), close);
+            terms.push_back(sorted.substr(t, end - t));
+            t = end + 1;
+        }
+        for (size_t i = 0; i + 1 < terms.size(); ++i)
+            if (terms[i] == terms[i + 1] && terms[i].find('*') == std::string::npos && !terms[i].empty() &&
+                !std::isdigit(static_cast<unsigned char>(terms[i][0]))) {
+                terms[i] += "*2";
+                terms.erase(terms.begin() + long(i) + 1);
+            }
+        std::sort(terms.begin(), terms.end());
+        out += '[';
+        for (size_t i = 0; i < terms.size(); ++i) out += (i ? "," : "") + terms[i];
+        out += ']';
+        p = close + 1;
+    }
+    return out;
+}
+
+// Each command listed without error, as the command line writes it (leading zeros, LONG, the
+// W of 16-bit names), assembles back at its address to a command with the same listing, memory
+// terms in any order. PREFIX lines and what the text cannot say aside.
+void checkReassembles(const unsigned char* code, size_t size, unsigned address) {
+    VB_SetOptions(0, 0, 0, 1);
+    std::unique_ptr<DisasmRecord> record(new DisasmRecord);
+    std::unique_ptr<DisasmRecord> again(new DisasmRecord);
+    for (size_t at = 0; at < size;) {
+        const int n = Disasm(code + at, unsigned(size - at), address + unsigned(at), record.get(), 3);
+        if (n <= 0) return;
+        const unsigned here = address + unsigned(at);
+        if (record->errorCode == ErrNone && std::strncmp(record->commandText, "PREFIX", 6) != 0 &&
+            !textCannotSay(code + at, size_t(n))) {
+            const std::string text = kovrel::app::readableListing(*record, code + at, size_t(n), here);
+            AsmModel model;
+            char error[256] = {};
+            const int length = AssembleWith(text.c_str(), here, &model, 0, 0, error, AsmBareNames32 | AsmAnyAddress);
+            bool same = length > 0;
+            if (same) {
+                Disasm(model.codeBytes, unsigned(length), here, again.get(), 3);
+                same = again->errorCode == ErrNone &&
+                       addressMeaning(again->commandText) == addressMeaning(record->commandText);
+            }
+            if (!same) {
+                std::fprintf(stderr, "listed %s, read back as %s: %s\n", record->commandText, text.c_str(),
+                             length > 0 ? again->commandText : error);
+                std::abort();
+            }
+        }
+        at += size_t(n);
+    }
+}
 
 }  // namespace
 
@@ -42,6 +147,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int listed = Disasm(code.get() + at, unsigned(size - at), address + unsigned(at), lengthOnly.get(), 3);
         const int measured = Disasm(code.get() + at, unsigned(size - at), address + unsigned(at), lengthOnly.get(), 0);
         check(n == listed && measured == listed);
+        // The structure export decodes the same command.
+        ZandrelCommand command;
+        const int structured =
+            DisasmCommand(code.get() + at, unsigned(size - at), address + unsigned(at), ZandrelMode32, &command);
+        check(structured == listed && command.length == listed && command.errorCode == lengthOnly->errorCode);
+        check(command.operandCount >= 0 && command.operandCount <= 4);
+        check(std::memchr(command.mnemonic, 0, sizeof command.mnemonic) != nullptr);
         if (n > 0) ++commands;
         check(n >= 0 && size_t(n) <= size - at);
         check(size == at ? n == 0 : n >= 1);
@@ -65,5 +177,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const unsigned back =
         Disassembleback(code.get(), address, unsigned(size), address + unsigned(size), int(o >> 4) * 8);
     check(back - address <= size);
+    checkReassembles(code.get(), size, address);
     return 0;
 }

@@ -22,7 +22,7 @@ void checkToken(const ScanState& s, const char* line, size_t length, const char*
     check(s.cursor >= last && s.cursor <= line + length);
     last = s.cursor;
     check(std::memchr(s.tokenText, '\0', kTokenTextSize) != nullptr);
-    if (s.tokenKind == TokError) check(s.tokenError != nullptr && std::strlen(s.tokenError) <= 64);
+    if (s.tokenKind == TokError) check(std::strlen(AsmErrorText(s.tokenError)) <= kMaxAsmMessage);
 }
 
 // Every token of the line, alternating between names allowed and not.

@@ -91,6 +91,12 @@ public:
 
     // Connects a handler; a control may carry one handler per event.
     virtual void bind(std::string_view control, UiEvent event, std::function<void()> handler) = 0;
+    // Text pasted into this edit box in lines longer than the box is wide is kept in lines of
+    // its width, cut at spaces (a space becomes a line break). For a box whose text means the
+    // same either way: a wrapped line of megabytes is laid out in time that grows with its
+    // square, lines of the box's width in time that grows with their number.
+    virtual void breakPastedLinesAtSpaces(std::string_view box) = 0;
+
     // Asked when the user closes the window; returning false keeps it open.
     virtual void onCloseRequest(std::function<bool()> handler) = 0;
 };

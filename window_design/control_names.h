@@ -47,5 +47,6 @@ inline constexpr std::string_view kItemShortest = "最短编码";
 inline constexpr std::string_view kItemCopyAs = "复制为 ›";
 inline constexpr std::string_view kItemCopyBoxSignature = "复制特征码 ›";
 inline constexpr std::string_view kItemCopyListSignature = "复制特征码";
+inline constexpr std::string_view kItemPasteMachineCode = "粘贴为机器码";
 
 }  // namespace kovrel::design

@@ -173,12 +173,13 @@ inline constexpr MenuItemDesign kMenuItems[] = {
     {kMachineCodeMenuName, kItemCopyAs,    "nasm"},
     {kMachineCodeMenuName, kItemCopyAs,    "pascal"},
     {kMachineCodeMenuName, kItemCopyAs,    "base64"},
-    {kMachineCodeMenuName, kItemCopyAs,    "raw"},
     {kMachineCodeMenuName, "",             kItemCopyBoxSignature},
     {kMachineCodeMenuName, kItemCopyBoxSignature, "aob"},
     {kMachineCodeMenuName, kItemCopyBoxSignature, "ida"},
     {kMachineCodeMenuName, kItemCopyBoxSignature, "mask"},
     {kMachineCodeMenuName, kItemCopyBoxSignature, "yara"},
+    {kMachineCodeMenuName, "",             "",                     MenuItemKind::Separator},
+    {kMachineCodeMenuName, "",             kItemPasteMachineCode},
     // clang-format on
 };
 

@@ -70,6 +70,7 @@ public:
     void refreshDisplay() override { refreshedCaptions_.push_back(text(kMainWindowName)); }
     void bind(std::string_view control, UiEvent event, std::function<void()> handler) override;
     void onCloseRequest(std::function<bool()> handler) override;
+    void breakPastedLinesAtSpaces(std::string_view box) override { pastesBrokenAtSpaces_.emplace_back(box); }
 
     // What the user does. Each returns false when no handler is bound for the event.
     bool click(std::string_view control);
@@ -100,6 +101,8 @@ public:
     // The window's caption at each refreshDisplay.
     const std::vector<std::string>& refreshedCaptions() const { return refreshedCaptions_; }
     int textChangedCount(std::string_view control) const;
+    // The boxes whose pasted long lines are cut at spaces.
+    const std::vector<std::string>& pastesBrokenAtSpaces() const { return pastesBrokenAtSpaces_; }
 
 private:
     struct Control {
@@ -117,6 +120,7 @@ private:
     const Control* find(std::string_view name) const;
     void note(std::string_view name) const;
 
+    std::vector<std::string> pastesBrokenAtSpaces_;
     std::map<std::string, Control, std::less<>> controls_;
     std::set<std::string, std::less<>> declared_;
     mutable std::vector<std::string> unknownNames_;

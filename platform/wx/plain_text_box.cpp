@@ -2,9 +2,13 @@
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
+#include <wx/evtloop.h>
+#include <wx/weakref.h>
 #include <wx/settings.h>
 
 #include <algorithm>
+#include <chrono>
+#include <vector>
 
 #include "platform/encoding.h"
 #include "platform/scintilla_messages.h"
@@ -16,6 +20,13 @@ namespace {
 
 // Messages are sent by number where the toolkit's wrappers take wide strings, not raw bytes.
 using namespace scintilla;
+
+// The largest text, before and after, whose replacement by the program can be undone.
+constexpr size_t kUndoableText = size_t{1} << 20;
+
+// Pasted lines up to this length stay as they are; longer ones are laid out slowly (where the
+// box cuts them at spaces).
+constexpr size_t kLongPastedLine = 4096;
 
 // Words whose widths Scintilla keeps.
 constexpr int kMeasuredWords = 4096;
@@ -149,6 +160,7 @@ void PlainTextBox::styleWords(int start, int end) {
 }
 
 bool PlainTextBox::pasteUtf8() {
+    if (pasting_) return true;  // one paste at a time
     if (GetReadOnly()) return false;
     std::string text;
     {
@@ -159,26 +171,142 @@ bool PlainTextBox::pasteUtf8() {
         if (!wxTheClipboard->IsSupported(data.GetFormat()) || !wxTheClipboard->GetData(data)) return false;
         text = pastedText(std::string_view(static_cast<const char*>(data.GetData()), data.GetSize()));
     }
-    SendMsg(SCI_REPLACESEL, 0, reinterpret_cast<wxIntPtr>(text.c_str()));
-    EnsureCaretVisible();
+    // Megabytes go in a piece at a time, and the window answers between the pieces: the box
+    // is read-only meanwhile, and a text the program puts in ends the paste. Each told change
+    // would carry its text, which the toolkit widens to a wide string, so the change is told
+    // once, when the text is in.
+    const wxWeakRef<PlainTextBox> alive(this);
+    pasting_ = true;
+    pasteEnded_ = false;
+    letEventsThrough();
+    if (!alive) return true;
+    std::vector<size_t> breaks;
+    if (breakPastedLines_ && !pasteEnded_) {
+        breaks = longLineBreaks(text, kLongPastedLine, lineWidth(), byteWidths());
+        letEventsThrough();
+        if (!alive) return true;
+    }
+    if (!pasteEnded_) {
+        SetModEventMask(0);
+        BeginUndoAction();
+        pasteUndoOpen_ = true;
+        SendMsg(SCI_REPLACESEL, 0, reinterpret_cast<wxIntPtr>(""));
+    }
+    std::string piece;
+    for (size_t at = 0; at < text.size() && !pasteEnded_;) {
+        const size_t to = pieceEnd(text, at);
+        piece.clear();
+        appendWithBreaks(piece, text, at, to, breaks);
+        const int from = GetCurrentPos();
+        SendMsg(SCI_ADDTEXT, static_cast<wxUIntPtr>(piece.size()), reinterpret_cast<wxIntPtr>(piece.data()));
+        styleWords(from, from + static_cast<int>(piece.size()));
+        at = to;
+        if (at < text.size()) {
+            letEventsThrough();
+            if (!alive) return true;
+        }
+    }
+    const bool whole = !pasteEnded_;
+    endPaste();
+    if (whole) {
+        EnsureCaretVisible();
+        if (changed) changed();
+    }
     return true;
 }
 
+size_t PlainTextBox::pieceEnd(std::string_view text, size_t at) {
+    constexpr size_t kPiece = size_t{256} << 10;
+    size_t to = std::min(text.size(), at + kPiece);
+    // Never inside a character or a CR LF.
+    while (to < text.size() && to > at + 1 &&
+           ((static_cast<unsigned char>(text[to]) & 0xC0) == 0x80 || (text[to - 1] == '\r' && text[to] == '\n'))) {
+        --to;
+    }
+    return to;
+}
+
+void PlainTextBox::letEventsThrough() {
+    constexpr auto kBudget = std::chrono::milliseconds(30);
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (!loop || loop->IsYielding()) return;
+    SetReadOnly(true);
+    const auto start = std::chrono::steady_clock::now();
+    while (loop->Pending() && std::chrono::steady_clock::now() - start < kBudget) loop->Dispatch();
+    if (!pasteEnded_) SetReadOnly(false);
+}
+
+void PlainTextBox::endPaste() {
+    if (!pasting_) return;
+    pasteEnded_ = true;
+    if (pasteUndoOpen_) EndUndoAction();
+    pasteUndoOpen_ = false;
+    SetModEventMask(kTextChanges);
+    SetReadOnly(false);
+    pasting_ = false;
+}
+
+double PlainTextBox::lineWidth() {
+    // The vertical scroll bar shows for any text that long; one character's width to spare,
+    // as the sums of measured widths may round differently from the layout's.
+    const int scrollBar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
+    const ByteWidths widths = byteWidths();
+    const double widest = *std::max_element(widths.begin(), widths.begin() + 0x80);
+    return GetClientSize().GetWidth() - GetMarginLeft() - GetMarginRight() - std::max(scrollBar, 0) - widest;
+}
+
+ByteWidths PlainTextBox::byteWidths() {
+    // Measured over a run of each character, so a width below a whole pixel adds up right.
+    constexpr int kRun = 64;
+    ByteWidths widths{};
+    double widest = 0;
+    for (int c = 0x20; c < 0x7F; ++c) {
+        const std::string run(kRun, static_cast<char>(c));
+        widths[c] =
+            static_cast<double>(TextWidth(c == ' ' ? kSpaceStyle : kWordStyle, wxString::FromAscii(run.c_str()))) /
+            kRun;
+        widest = std::max(widest, widths[c]);
+    }
+    // Control characters and tabs as the widest printable ones (tabs are rare in pasted text;
+    // a line they make too wide is wrapped, as any other); a character of several bytes, which
+    // here are double-width ones, by its lead byte.
+    for (int c = 0; c < 0x20; ++c) widths[c] = widest;
+    widths[0x7F] = widest;
+    for (int c = 0xC0; c < 0x100; ++c) widths[c] = 2 * widest;
+    return widths;
+}
+
 void PlainTextBox::setGbkText(std::string_view gbk) {
+    // A paste still going in ends here with what is in; this text replaces it.
+    if (pasting_ && !pasteEnded_) {
+        pasteEnded_ = true;
+        if (pasteUndoOpen_) EndUndoAction();
+        pasteUndoOpen_ = false;
+        SetReadOnly(false);
+    }
     std::string converted;
     const std::string_view utf8 = isAscii(gbk) ? gbk : std::string_view(converted = gbkToUtf8(gbk));
+    // The undo history keeps the text taken out and the text put in: for small texts that is
+    // one step back to the user's text; a listing of megabytes would be held twice over.
+    const bool undoable = static_cast<size_t>(GetLength()) <= kUndoableText && utf8.size() <= kUndoableText;
     // Each told change carries its text, which the toolkit copies into a wide string: megabytes
     // for a whole listing. Nobody listens while the text is replaced, so nothing is told.
     replacing_ = true;
     SetModEventMask(0);
-    SetUndoCollection(false);
+    if (undoable) BeginUndoAction();
+    else SetUndoCollection(false);
     ClearAll();
     // Styled as Scintilla asks (for what it shows or wraps), not all at once: a listing of
     // megabytes would hold the window up.
     SendMsg(SCI_APPENDTEXT, static_cast<wxUIntPtr>(utf8.size()), reinterpret_cast<wxIntPtr>(utf8.data()));
+    if (undoable) {
+        EndUndoAction();
+    } else {
+        // What came before cannot be undone across a change the history does not hold.
+        EmptyUndoBuffer();
+        SetUndoCollection(true);
+    }
     GotoPos(0);
-    EmptyUndoBuffer();
-    SetUndoCollection(true);
     SetModEventMask(kTextChanges);
     replacing_ = false;
 }

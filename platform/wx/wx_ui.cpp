@@ -185,6 +185,15 @@ void WxUi::build() {
             case ControlKind::RadioButton: {
                 auto* radio = new wxRadioButton(panel, wxID_ANY, wxString(), pos, size, firstRadio ? wxRB_GROUP : 0);
                 radio->SetLabelText(caption);
+                // GTK lays the indicator and the label out in a row and complains (at every
+                // start) when the button is smaller than that row: the button grows to it, to the
+                // right and about the same vertical centre, where nothing else is drawn, so the
+                // window looks the same and the whole caption shows.
+                const wxSize needed = radio->GetBestSize();
+                if (needed.x > size.x || needed.y > size.y) {
+                    const int height = std::max(size.y, needed.y);
+                    radio->SetSize(pos.x, pos.y - (height - size.y) / 2, std::max(size.x, needed.x), height);
+                }
                 firstRadio = false;
                 control.window = radio;
                 break;
@@ -641,6 +650,12 @@ void WxUi::bind(std::string_view control, UiEvent event, std::function<void()> h
 }
 
 void WxUi::onCloseRequest(std::function<bool()> handler) { closeHandler_ = std::move(handler); }
+
+void WxUi::breakPastedLinesAtSpaces(std::string_view box) {
+    Control* control = find(box);
+    if (control && control->window && control->design->kind == ControlKind::EditBox)
+        static_cast<PlainTextBox*>(control->window)->breakPastedLinesAtSpaces();
+}
 
 void WxUi::onCharHook(wxKeyEvent& event) {
     const int key = event.GetKeyCode();

@@ -59,6 +59,7 @@ public:
     void refreshDisplay() override;
     void bind(std::string_view control, UiEvent event, std::function<void()> handler) override;
     void onCloseRequest(std::function<bool()> handler) override;
+    void breakPastedLinesAtSpaces(std::string_view box) override;
 
     // Runs the handler bound to (control, event); false when there is none.
     bool fire(std::string_view control, UiEvent event);

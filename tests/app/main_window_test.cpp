@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/copy_format_commands.h"
 #include "tests/app/app_fixture.h"
 
 namespace kovrel::app::testing {
@@ -150,6 +151,30 @@ TEST_F(MainWindow, EveryEventHasItsHandler) {
         if (item.kind == MenuItemKind::Separator) continue;
         EXPECT_EQ(memory.ui.hasHandler(item.caption, UiEvent::Clicked), !opensSubmenu(item.menu, item.caption))
             << item.caption;
+    }
+}
+
+// Long pasted lines of the machine-code box are cut at spaces; every reading of the box gives
+// the same bytes with a line break where a space stood. The assembly box's lines stay whole.
+TEST_F(MainWindow, MachineCodeReadsTheSameWithLineBreaksForSpaces) {
+    EXPECT_EQ(memory.ui.pastesBrokenAtSpaces(), std::vector<string>{string(kMachineCodeBox)});
+    const string texts[] = {
+        "55 8B EC E8 10 00 00 00 5D C3",   "55 8b  ec e8 1 0 5D C3 ", "{85, 139, 236, 232, 16}",
+        "{ 85 , 139 ,  +236, -24 , 1 6 }", "85, 139, 236, 232 16",    "{85,139,236} 55 8B",
+    };
+    for (const string& text : texts) {
+        for (size_t at = text.find(' '); at != string::npos; at = text.find(' ', at + 1)) {
+            // Only a space between two other characters: the box cuts nowhere else.
+            if (at == 0 || text[at - 1] == ' ' || at + 1 == text.size()) continue;
+            const string broken = text.substr(0, at) + "\r\n" + text.substr(at + 1);
+            memory.ui.setText(kMachineCodeBox, text);
+            const Bytes spaced = machineCodeBoxBytes(context);
+            const string count = memory.ui.text(kByteCountLabel);
+            memory.ui.setText(kMachineCodeBox, broken);
+            EXPECT_EQ(readMachineCode(broken), readMachineCode(text)) << broken;
+            EXPECT_EQ(machineCodeBoxBytes(context), spaced) << broken;
+            EXPECT_EQ(memory.ui.text(kByteCountLabel), count) << broken;
+        }
     }
 }
 

@@ -175,7 +175,7 @@ TEST(NasmSpellings, EveryTableNameIsCovered) {
     const std::set<string> generic = {"JCC", "SETCC", "CMOVCC"};
     for (int row = 0; row < zandrel::kCommandRowCount; ++row) {
         const zandrel::CommandEntry& entry = zandrel::InstructionTable[row];
-        const uint8_t cls = entry.commandType & zandrel::kClassMask;
+        const uint8_t cls = entry.commandClass;
         const string name = entry.mnemonic;
         const bool conditional = cls == zandrel::ClassCondJump || name.starts_with("SET") || name.starts_with("CMOV") ||
                                  name.starts_with("FCMOV");

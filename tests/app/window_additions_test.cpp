@@ -1,5 +1,5 @@
 // The window's added items on the in-memory platform: "设置基址…", "最短编码", "复制为 ›",
-// "复制特征码 ›" and the list's "复制特征码". Without them every command does what it did.
+// "复制特征码 ›", "粘贴为机器码" and the list's "复制特征码". Without them every command does what it did.
 #include "app/base_address_commands.h"
 #include "app/copy_format_commands.h"
 #include "app/disassemble_command.h"
@@ -106,7 +106,6 @@ TEST_F(WindowAdditions, CopyMachineCodeAsEachFormat) {
         {"C7 C0 01 00 00 00 C3",            "nasm",    "db 0xC7,0xC0,0x01,0x00,0x00,0x00,0xC3"},
         {"C7 C0 01 00 00 00 C3",            "pascal",  "#$C7#$C0#$01#$00#$00#$00#$C3"},
         {"C7 C0 01 00 00 00 C3",            "base64",  "x8ABAAAAww=="},
-        {"{65,66}",                         "raw",     "AB"},
         {"",                                "c",       "{ }"},
         // clang-format on
     };
@@ -116,6 +115,93 @@ TEST_F(WindowAdditions, CopyMachineCodeAsEachFormat) {
         memory.ui.click(c.item);
         EXPECT_EQ(clipboard(), c.clipboard) << c.item;
         expectOnlyChanged(before, {}, c.item);
+    }
+}
+
+// Every byte value, so a format that cannot carry some of them as text shows.
+Bytes everyByte() {
+    Bytes bytes;
+    for (int value = 0; value < 256; ++value) bytes.push_back(static_cast<unsigned char>(value));
+    return bytes;
+}
+
+bool isAsciiText(const string& text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80 || (c < 0x20 && c != '\r' && c != '\n')) return false;
+    }
+    return true;
+}
+
+// What "复制为 ›" puts on the clipboard is text, and "粘贴为机器码" reads it back to the same
+// bytes, written in the box's form. Base64 is read only where it is named, never guessed.
+TEST_F(WindowAdditions, EveryCopyFormatIsTextThatPastesBack) {
+    const Bytes bytes = everyByte();
+    int items = 0;
+    for (const MenuItemDesign& item : menuItems()) {
+        if (item.menu != kMachineCodeMenuName || item.parent != kItemCopyAs) continue;
+        ++items;
+        for (const bool hex : {false, true}) {
+            memory.ui.setChecked(kDecimalRadio, !hex);
+            memory.ui.setChecked(kHexRadio, hex);
+            memory.ui.setText(kMachineCodeBox, formatHexByteText(bytes));
+            memory.ui.click(item.caption);
+            const string copied = clipboard();
+            EXPECT_TRUE(isAsciiText(copied)) << item.caption;
+            if (item.caption == "base64") continue;
+            memory.ui.setText(kMachineCodeBox, "");
+            memory.ui.click(kItemPasteMachineCode);
+            EXPECT_EQ(text(kMachineCodeBox), hex ? formatHexByteText(bytes) : formatByteSetLiteral(bytes))
+                << item.caption;
+        }
+    }
+    EXPECT_GT(items, 0);
+    EXPECT_TRUE(memory.dialogs.messages().empty());
+}
+
+TEST_F(WindowAdditions, PasteAsMachineCodeReadsTheMarkedFormats) {
+    struct Case {
+        std::optional<string> clipboard;  // nullopt: no text on it
+        bool hex;                         // the box's form
+        string box;                       // after; "" with a message: left as it was
+    } cases[] = {
+        // clang-format off
+        // clipboard                            hex    machine-code box after
+        {"{ 0x55, 0x8B }",                      false, "{85,139}"},
+        {"\"\\x55\\x8B\"",                        true,  "55 8B"},
+        {"0x90 0xC3",                           true,  "90 C3"},
+        {"0x90, 0xc3",                          false, "{144,195}"},
+        {"b'\\x55\\x8b'",                        true,  "55 8B"},
+        {"db 55 8B EC",                         true,  "55 8B EC"},
+        {"db 0x55,0x8B",                        true,  "55 8B"},
+        {"{85,139}",                            true,  "55 8B"},
+        {"\r\n 55 8b\r\nec c3 \r\n",                   false, "{85,139,236,195}"},
+        {"#$55#$8B",                            true,  "55 8B"},
+        {"mov eax,1",                           true,  ""},
+        {"",                                    true,  ""},
+        {std::nullopt,                          true,  ""},
+        // clang-format on
+    };
+    for (const Case& c : cases) {
+        const string label = c.clipboard.value_or("(no text)");
+        memory.ui.setChecked(kDecimalRadio, !c.hex);
+        memory.ui.setChecked(kHexRadio, c.hex);
+        memory.ui.setText(kMachineCodeBox, "C3");
+        memory.dialogs.clear();
+        if (c.clipboard) memory.clipboard.putText(*c.clipboard);
+        else memory.clipboard.putNoText();
+        const Snapshot before = snapshot();
+        memory.ui.click(kItemPasteMachineCode);
+        if (c.box.empty()) {
+            EXPECT_EQ(memory.dialogs.messages().size(), 1u) << label;
+            expectOnlyChanged(before, {}, label);
+            continue;
+        }
+        EXPECT_TRUE(memory.dialogs.messages().empty()) << label;
+        EXPECT_EQ(text(kMachineCodeBox), c.box) << label;
+        // The byte count follows the box.
+        EXPECT_EQ(text(kByteCountLabel), gbk("共：") + std::to_string(readMachineCode(c.box).size()) + gbk(" 字节"))
+            << label;
+        expectOnlyChanged(before, {kMachineCodeBox, kByteCountLabel}, label);
     }
 }
 

@@ -26,7 +26,22 @@ protected:
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         root_ = pattern;
     }
-    void TearDown() override { fs::remove_all(root_); }
+    void TearDown() override {
+        // The toolkit has nothing to complain about in any program the test ran: no control is
+        // smaller than GTK lays it out, no call misuses it. Failed starts that were repeated
+        // keep their output beside, under another name.
+        for (const fs::directory_entry& entry : fs::directory_iterator(root_)) {
+            if (entry.path().extension() != ".stderr") continue;
+            std::ifstream in(entry.path());
+            std::stringstream errors;
+            errors << in.rdbuf();
+            for (const char* complaint : {"Gtk-CRITICAL", "Gtk-WARNING", "Gdk-CRITICAL", "GLib-GObject-CRITICAL"}) {
+                EXPECT_EQ(errors.str().find(complaint), std::string::npos) << entry.path().filename() << ":\n"
+                                                                           << errors.str();
+            }
+        }
+        fs::remove_all(root_);
+    }
 
     // Starts the program and waits for its window.
     std::unique_ptr<KovrelProcess> start(unsigned long& window, const std::string& dump = "dump",
@@ -443,6 +458,43 @@ TEST_F(KovrelWindowTest, MachineCodeMenuCopiesFormatsAndSignatures) {
         EXPECT_EQ(clipboardOnceItIs(c.clipboard), c.clipboard) << c.path[1];
         ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.menu.empty(); }));
     }
+    // What "复制为 ›" wrote reads back, in the box's form (十进制 is checked).
+    ASSERT_TRUE(kovrel->chooseMenuItem(window, inside("编辑框2机器码").x, inside("编辑框2机器码").y, {"复制为 ›", "c"}))
+        << kovrel->describe();
+    ASSERT_EQ(clipboardOnceItIs(cases[0].clipboard), cases[0].clipboard);
+    ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.menu.empty(); }));
+    ASSERT_TRUE(kovrel->chooseMenuItem(window, inside("编辑框2机器码").x, inside("编辑框2机器码").y, {"粘贴为机器码"}))
+        << kovrel->describe();
+    EXPECT_TRUE(kovrel->waitState([](const WindowState& s) {
+        return s.text("编辑框2机器码") == "{85,139,236,232,16,0,0,0,93,195}" && s.text("标签14") == "共：10 字节";
+    })) << kovrel->describe();
+}
+
+// A failed 汇编 leaves the empty result in the machine-code box; Ctrl+Z there brings the bytes
+// back, and with them their count.
+TEST_F(KovrelWindowTest, CtrlZBringsBackTheMachineCodeAFailedAssemblyReplaced) {
+    unsigned long window = 0;
+    auto kovrel = start(window);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(kovrel->enter(window, design::kMachineCodeBox, "55 8B EC C3"));
+    ASSERT_TRUE(kovrel->enter(window, design::kAssemblyBox, "xyzzy eax"));
+    kovrel->click(window, design::kAssembleButton);
+    ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return !s.openBox.first.empty(); })) << kovrel->describe();
+    const unsigned long box = kovrel->findWindow("^Kovrel提示");
+    ASSERT_NE(box, 0u);
+    kovrel->key(box, "Return");
+    ASSERT_TRUE(kovrel->waitState([](const WindowState& s) {
+        return s.openBox.first.empty() && s.text(design::kMachineCodeBox) != "55 8B EC C3";
+    })) << kovrel->describe();
+    const std::string emptyResult = kovrel->state().text(design::kMachineCodeBox);
+
+    kovrel->click(window, design::kMachineCodeBox);
+    ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.focus == design::kMachineCodeBox; }));
+    run("xdotool key ctrl+z");
+    EXPECT_TRUE(kovrel->waitState([](const WindowState& s) {
+        return s.text(design::kMachineCodeBox) == "55 8B EC C3" && s.text(design::kByteCountLabel) == "共：4 字节";
+    })) << "after the empty result "
+        << emptyResult << ": " << kovrel->describe();
 }
 
 TEST_F(KovrelWindowTest, ListMenuCopiesTheSignatureFromTheSelectedRow) {

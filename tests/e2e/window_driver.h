@@ -299,19 +299,29 @@ public:
     }
     void focus(unsigned long window) { run("xdotool windowfocus --sync " + std::to_string(window) + " 2>/dev/null"); }
     // Right-clicks at a point of the window, then walks the popup menu with the keyboard: Down
-    // until each caption of `path` is highlighted, Right into a submenu, Return on the last.
-    // Every key waits for the dump to show the previous one's effect.
+    // or Up, by the item's place in the menu's design, until each caption of `path` is
+    // highlighted, Right into a submenu, Return on the last. Every key waits for the dump to
+    // show the previous one's effect; a key whose effect comes late is corrected by the next.
     bool chooseMenuItem(unsigned long window, int x, int y, const std::vector<std::string>& path) {
-        focus(window);
-        run("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " + std::to_string(y) +
-            " click 3");
-        if (!waitState([](const WindowState& s) { return s.menuLevels == 1; }, 5s)) return false;
+        if (!openMenu(window, x, y)) return false;
+        const std::string menu = last_.menu;
         for (size_t level = 0; level < path.size(); ++level) {
             const int open = static_cast<int>(level) + 1;
+            const std::vector<std::string> items = menuLevelItems(menu, level == 0 ? "" : path[level - 1]);
+            const auto place = [&](const std::string& caption) {
+                for (size_t i = 0; i < items.size(); ++i) {
+                    if (items[i] == caption) return static_cast<int>(i);
+                }
+                return -1;
+            };
+            const int target = place(path[level]);
+            if (target < 0) return false;
             const auto there = [&](const WindowState& s) { return s.menuLevels == open && s.menuItem == path[level]; };
-            for (int presses = 0; presses < 8 && !there(state()); ++presses) {
+            for (int presses = 0; presses < 3 * static_cast<int>(items.size()) && !there(state()); ++presses) {
+                if (last_.menuLevels != open) return false;
                 const std::string before = last_.menuItem;
-                run("xdotool key Down");
+                const int at = place(before);
+                run(at >= 0 && at > target ? "xdotool key Up" : "xdotool key Down");
                 waitState([&](const WindowState& s) { return s.menuItem != before; }, 3s);
             }
             if (!there(last_)) return false;
@@ -334,6 +344,29 @@ public:
     }
 
 private:
+    // Right-clicks until a menu is open: a click that reaches the display while it still hands
+    // the pointer back from the last menu is lost, and nothing opens then.
+    bool openMenu(unsigned long window, int x, int y) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            focus(window);
+            run("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " +
+                std::to_string(y) + " click 3");
+            if (waitState([](const WindowState& s) { return s.menuLevels == 1; }, 5s)) return true;
+            if (last_.menuLevels != 0) return false;
+        }
+        return false;
+    }
+    // The captions of one level of a menu (its top items, or a submenu's), in order, without
+    // separators, which the keys pass over.
+    static std::vector<std::string> menuLevelItems(std::string_view menu, std::string_view parent) {
+        std::vector<std::string> items;
+        for (const design::MenuItemDesign& item : design::menuItems()) {
+            if (item.menu == menu && item.parent == parent && item.kind != design::MenuItemKind::Separator)
+                items.emplace_back(item.caption);
+        }
+        return items;
+    }
+
     fs::path root_;
     fs::path dump_;
     pid_t pid_ = -1;

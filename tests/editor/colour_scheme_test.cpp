@@ -205,6 +205,7 @@ public:
         inner_.bind(c, e, std::move(h));
     }
     void onCloseRequest(std::function<bool()> h) override { inner_.onCloseRequest(std::move(h)); }
+    void breakPastedLinesAtSpaces(std::string_view box) override { inner_.breakPastedLinesAtSpaces(box); }
 
 private:
     platform::MemoryUi& inner_;

@@ -74,37 +74,7 @@ const ExceptionInfo kExceptions[kExceptionClasses] = {
 
 using kovrel::testing::withLeadingZeros;
 
-// Memory operands with their terms sorted, so base and index order does not count.
-std::string canonical(const char* text) {
-    std::string out;
-    for (const char* p = text; *p;) {
-        if (*p != '[') {
-            out += *p++;
-            continue;
-        }
-        const char* close = std::strchr(p, ']');
-        if (close == nullptr) {
-            out += p;
-            break;
-        }
-        std::vector<std::string> terms;
-        std::string term;
-        for (const char* q = p + 1; q < close; ++q) {
-            if ((*q == '+' || *q == '-') && !term.empty()) {
-                terms.push_back(term);
-                term.clear();
-            }
-            if (*q != '+') term += *q;
-        }
-        terms.push_back(term);
-        std::sort(terms.begin(), terms.end());
-        out += '[';
-        for (size_t i = 0; i < terms.size(); ++i) out += (i ? "," : "") + terms[i];
-        out += ']';
-        p = close + 1;
-    }
-    return out;
-}
+std::string canonical(const char* text) { return kovrel::testing::withSortedMemoryTerms(text); }
 
 bool assemblesBack(const char* text, unsigned address, const uint8_t* bytes, int length) {
     AsmModel model;

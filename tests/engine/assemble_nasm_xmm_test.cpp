@@ -60,7 +60,7 @@ std::string operandText(uint8_t kind) {
 
 std::string lineFor(const CommandEntry& row) {
     std::string line = row.mnemonic;
-    const uint8_t kinds[3] = {row.operandKind1, row.operandKind2, row.operandKind3};
+    const uint8_t* kinds = row.operandKinds;
     for (int i = 0; i < 3 && kinds[i] != OpNone && kinds[i] < kHiddenOperandFirst; ++i) {
         line += i == 0 ? ' ' : ',';
         line += operandText(kinds[i]);
@@ -124,7 +124,8 @@ TEST(AssembleNasmXmm, EveryXmmRowAssemblesToNasmsBytes) {
     VB_SetOptions(0, 0, 0, 1);
     std::vector<std::string> lines;
     std::vector<int> rows;
-    for (int r = kFirstXmmRow; r < kCommandRowCount; ++r) {
+    for (int r = 0; r < kCommandRowCount; ++r) {
+        if (!IsXmmSetRow(InstructionTable[r])) continue;
         const std::string line = lineFor(InstructionTable[r]);
         if (otherSpelling(line)) continue;
         lines.push_back(line);

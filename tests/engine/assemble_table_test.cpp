@@ -17,13 +17,13 @@ using namespace zandrel;
 
 // Rows the assembler cannot reach by design, or whose bytes decode through another row.
 struct Unreachable {
-    int row;
+    const char* row;  // its id
     const char* reason;
 };
 //  row  reason
 const Unreachable kUnreachable[] = {
     // clang-format off
-    {580, "VxDCall: the decoder lists CD 20 as INT 20 and the service number as further commands"},
+    {"vxdcall_vxdservice", "VxDCall: the decoder lists CD 20 as INT 20 and the service number as further commands"},
     // clang-format on
 };
 
@@ -130,7 +130,7 @@ bool nameHasSpelling(const CommandEntry& row, const std::string& word) {
 
 std::string lineFor(const CommandEntry& row) {
     std::string line = listedName(row);
-    const uint8_t kinds[3] = {row.operandKind1, row.operandKind2, row.operandKind3};
+    const uint8_t* kinds = row.operandKinds;
     for (int i = 0; i < 3 && kinds[i] != OpNone && kinds[i] < kHiddenOperandFirst; ++i) {
         line += i == 0 ? " " : ",";
         line += operandText(row, kinds[i]);
@@ -140,7 +140,7 @@ std::string lineFor(const CommandEntry& row) {
 
 const char* unreachableReason(int row) {
     for (const Unreachable& u : kUnreachable) {
-        if (u.row == row) return u.reason;
+        if (std::strcmp(u.row, InstructionTable[row].id) == 0) return u.reason;
     }
     return nullptr;
 }
@@ -163,32 +163,33 @@ TEST(AssembleTable, EveryRowAssemblesAndDecodesBack) {
     for (int r = 0; r < kCommandRowCount; ++r) {
         const CommandEntry& row = InstructionTable[r];
         const std::string line = lineFor(row);
-        SCOPED_TRACE("row " + std::to_string(r) + " \"" + line + "\"");
+        SCOPED_TRACE(std::string("row ") + row.id + " \"" + line + "\"");
         if (const char* reason = unreachableReason(r)) {
             SUCCEED() << reason;
             continue;
         }
         AsmModel model{};
-        char message[kMaxAsmMessage + 1] = "";
+        AsmStatus status;
         int length = 0;
         int lastResult = 0;
         for (int attempt = 0; attempt < 16 && length == 0; ++attempt) {
             int encodedRow = -1;
-            lastResult = AssembleLine(line.c_str(), 100, &model, attempt, 0, message, &encodedRow);
+            lastResult = AssembleLine(line.c_str(), 100, &model, attempt, 0, status, &encodedRow);
             if (lastResult <= 0) break;
             if (encodedRow == r) length = lastResult;
         }
-        ASSERT_GT(length, 0) << "no attempt reaches the row; last result " << lastResult << " " << message;
+        ASSERT_GT(length, 0) << "no attempt reaches the row; last result " << lastResult << " "
+                             << AsmErrorText(status.error);
 
         DisasmRecord record;
         const int decoded = Disasm(model.codeBytes, unsigned(length), 100, &record, 3);
         EXPECT_EQ(record.errorCode, 0) << record.commentText;
         EXPECT_EQ(decoded, length) << record.commandText;
         const std::string mnemonic = mnemonicOf(record.commandText);
-        if (r < kFirstAssemblerOnlyRow || r >= kFirstXmmRow) {
+        if (!(row.rowFlags & RowAssemblerOnly)) {
             // The decoder comes back to this very row: its name and its type.
             EXPECT_TRUE(nameHasSpelling(row, mnemonic)) << record.commandText;
-            EXPECT_EQ(record.commandType | FlagRare, row.commandType | FlagRare) << record.commandText;
+            EXPECT_EQ(record.commandType | FlagRare, DescribedType(row) | FlagRare) << record.commandText;
         }
         // Assembler-only rows are covered by an earlier row (or start with the 66 prefix): the
         // length above and the way back below are what they share with it.
@@ -196,7 +197,7 @@ TEST(AssembleTable, EveryRowAssemblesAndDecodesBack) {
         AsmModel again{};
         bool same = false;
         for (int attempt = 0; attempt < 16 && !same; ++attempt) {
-            const int back = AssembleLine(record.commandText, 100, &again, attempt, 0, message);
+            const int back = AssembleLine(record.commandText, 100, &again, attempt, 0, status);
             if (back <= 0) break;
             same = back == length && std::memcmp(again.codeBytes, model.codeBytes, size_t(length)) == 0;
         }

@@ -111,7 +111,7 @@ TEST(CommandSearch, NameIndexMatchesTheWalk) {
 // Operand test of single rows: the flags, the operand size it settles on, and whether the
 // first operand's jump modifiers are still waiting for a row operand that takes them.
 struct OperandCase {
-    int row;
+    const char* row;  // its id
     const char* operands;
     int dataSize;  // as the name test and BitsWord leave it
     bool longFormPass;
@@ -126,139 +126,141 @@ constexpr int K = MisKind, C = MisCount, Z = MisSize, X = MisSizeConflict, G = M
 //  row  operands                              dataSize long  flags  after  markLeft
 const OperandCase kOperandCases[] = {
     // clang-format off
-    {1,   "EAX,EBX",                           0,  false, 0,     4,  false},  // MOV Reg,Rm (width bit)
-    {1,   "AL,[EAX]",                          0,  false, 0,     1,  false},
-    {1,   "EAX,[EAX]",                         0,  false, 0,     4,  false},
-    {1,   "EAX,BX",                            0,  false, X,     4,  false},
-    {1,   "EAX,WORD PTR [EAX]",                0,  false, X,     4,  false},
-    {1,   "EAX,5",                             0,  false, K,     4,  false},
-    {1,   "[EAX],EAX",                         0,  false, K,     0,  false},
-    {1,   "EAX",                               0,  false, C,     4,  false},
-    {1,   "EAX,EBX,ECX",                       0,  false, C,     4,  false},
-    {2,   "AX",                                0,  false, 0,     2,  false},  // PUSH RegLow3, no width bit
-    {2,   "AL",                                0,  false, Z,     0,  false},
-    {21,  "EAX,[1234]",                        0,  false, 0,     4,  false},  // MOV Accum,MemOffset
-    {21,  "R32,[1234]",                        0,  false, 0,     4,  false},
-    {21,  "ECX,[1234]",                        0,  false, K,     0,  false},
-    {21,  "EAX,[EBX]",                         0,  false, K,     4,  false},
-    {494, "EAX,MM1",                           0,  false, 0,     4,  false},  // PMOVMSKB Reg32,MmxRegRm
-    {494, "AX,MM1",                            0,  false, Z,     0,  false},
-    {494, "EAX,[EAX]",                         0,  false, K,     4,  false},
-    {319, "AX",                                2,  false, 0,     2,  false},  // FSTSW Ax
-    {319, "EAX",                               2,  false, Z,     2,  false},
-    {319, "CX",                                2,  false, K,     2,  false},
-    {168, "AL,DX",                             0,  false, 0,     1,  false},  // IN Accum,Dx
-    {168, "AL,EDX",                            0,  false, Z,     1,  false},
-    {168, "AL,CX",                             0,  false, K,     1,  false},
-    {93,  "EAX,CL",                            0,  false, 0,     4,  false},  // ROL Rm,Cl
-    {93,  "EAX,CX",                            0,  false, Z,     4,  false},
-    {325, "ST,ST(1)",                          0,  false, 0,     0,  false},  // FCMOVB St0,StLow3
-    {325, "FPU,ST(1)",                         0,  false, 0,     0,  false},
-    {325, "ST(1),ST(2)",                       0,  false, K,     0,  false},
-    {427, "MM0,QWORD PTR [EAX]",               0,  false, 0,     0,  false},  // MOVQ MmxReg,MmxRm
-    {427, "MM0,DWORD PTR [EAX]",               0,  false, Z,     0,  false},
-    {427, "MM0,EAX",                           0,  false, K,     0,  false},
-    {196, "EAX,BYTE PTR [EAX]",                0,  false, 0,     4,  false},  // MOVSX Reg,Rm8
-    {196, "EAX,BL",                            0,  false, 0,     4,  false},
-    {196, "EAX,WORD PTR [EAX]",                0,  false, Z,     4,  false},
-    {278, "CR0,EAX",                           0,  false, 0,     4,  false},  // MOV CtrlReg,Reg32Rm
-    {278, "CR0,AX",                            0,  false, Z,     4,  false},
-    {278, "CR0,[EAX]",                         0,  false, K,     4,  false},
-    {280, "DR7,EAX",                           0,  false, 0,     4,  false},  // MOV DbgReg,Reg32Rm
-    {18,  "EAX",                               0,  false, 0,     0,  false},  // CALL RmTarget
-    {18,  "WORD PTR [EAX]",                    0,  false, Z,     0,  false},
-    {18,  "LONG [EAX]",                        0,  false, 0,     0,  false},
-    {18,  "SHORT [EAX]",                       0,  false, M,     0,  false},
-    {18,  "FAR [EAX]",                         0,  false, M,     0,  false},
-    {18,  "NEAR 5",                            0,  false, K,     0,  false},
-    {232, "EAX,[EBX]",                         0,  false, 0,     4,  false},  // LDS Reg,MemFarLoad
-    {232, "AX,[EBX]",                          0,  false, X,     2,  false},
-    {232, "EAX,DWORD PTR [EBX]",               0,  false, Z,     4,  false},
-    {152, "FAR [EAX]",                         0,  false, 0,     0,  false},  // JMP MemFarTarget
-    {152, "FWORD PTR [EAX]",                   0,  false, 0,     0,  false},
-    {152, "DWORD PTR [EAX]",                   0,  false, Z,     0,  false},
-    {152, "NEAR [EAX]",                        0,  false, M,     0,  false},
-    {152, "FAR 5",                             0,  false, K,     0,  false},
-    {266, "[EAX]",                             0,  false, 0,     0,  false},  // LGDT MemDescriptor
-    {266, "DWORD PTR [EAX]",                   0,  false, Z,     0,  false},
-    {266, "EAX",                               0,  false, K,     0,  false},
-    {238, "EAX,QWORD PTR [EBX]",               0,  false, 0,     4,  false},  // BOUND Reg,MemBounds
-    {238, "EAX,DWORD PTR [EBX]",               0,  false, X,     4,  false},
-    {366, "WORD PTR [EAX]",                    0,  false, 0,     0,  false},  // FIADD MemInt16
-    {366, "DWORD PTR [EAX]",                   0,  false, Z,     0,  false},
-    {363, "DWORD PTR [EAX]",                   0,  false, 0,     0,  false},  // FADD MemFloat32
-    {363, "QWORD PTR [EAX]",                   0,  false, Z,     0,  false},
-    {259, "QWORD PTR [EAX]",                   0,  false, 0,     0,  false},  // CMPXCHG8B MemQword
-    {259, "EAX",                               0,  false, K,     0,  false},
-    {391, "TBYTE PTR [EAX]",                   0,  false, 0,     0,  false},  // FBLD MemBcd
-    {391, "QWORD PTR [EAX]",                   0,  false, Z,     0,  false},
-    {415, "[EAX]",                             0,  false, 0,     0,  false},  // FLDENV MemFpuEnv
-    {415, "DWORD PTR [EAX]",                   0,  false, Z,     0,  false},
-    {139, "[ESI],[EDI]",                       0,  false, 0,     0,  false},  // CMPS StrSource,StrDest
-    {139, "BYTE PTR [ESI],ES:[EDI]",           0,  false, 0,     1,  false},
-    {139, "[ESI],DS:[EDI]",                    0,  false, G,     0,  false},
-    {139, "[ESI+1],[EDI]",                     0,  false, K,     0,  false},
-    {139, "[ESI],[EDI+CONST]",                 0,  false, K,     0,  false},
-    {139, "DWORD PTR [ESI],BYTE PTR [EDI]",    0,  false, X,     4,  false},
-    {195, "[EBX+AL]",                          0,  false, 0,     0,  false},  // XLAT Xlat
-    {195, "[EBX]",                             0,  false, K,     0,  false},
-    {5,   "5",                                 0,  false, 0,     0,  false},  // PUSH Imm
-    {5,   "EAX",                               0,  false, K,     0,  false},
-    {5,   "SHORT 5",                           0,  false, M,     0,  true},
-    {580, "5",                                 0,  false, 0,     4,  false},  // VxDCall VxdService
-    {580, "5",                                 2,  false, Z,     2,  false},
-    {80,  "EAX,EBX,7F",                        0,  false, 0,     4,  false},  // IMUL Reg,Rm,ImmByteExt
-    {80,  "EAX,EBX,-80",                       0,  false, 0,     4,  false},
-    {80,  "EAX,EBX,80",                        0,  false, R,     4,  false},
-    {86,  "EAX,1",                             0,  false, 0,     4,  false},  // ROL Rm,One
-    {86,  "EAX,CONST",                         0,  false, 0,     4,  false},
-    {86,  "EAX,2",                             0,  false, K,     4,  false},
-    {41,  "EAX,0FF",                           0,  false, 0,     4,  false},  // SHR Rm,ShiftCount
-    {41,  "EAX,-80",                           0,  false, 0,     4,  false},
-    {41,  "EAX,100",                           0,  false, R,     4,  false},
-    {41,  "EAX,-81",                           0,  false, R,     4,  false},
-    {166, "0FFFF,0",                           0,  false, 0,     0,  false},  // ENTER Imm16,Imm8
-    {166, "10000,0",                           0,  false, R,     0,  false},
-    {166, "-1,0",                              0,  false, R,     0,  false},
-    {7,   "70",                                0,  false, 0,     0,  false},  // JE JumpShort
-    {7,   "SHORT 70",                          0,  false, 0,     0,  false},
-    {7,   "NEAR 70",                           0,  false, 0,     0,  false},
-    {7,   "LONG 70",                           0,  false, M,     0,  false},
-    {7,   "70",                                0,  true,  K,     0,  false},
-    {4,   "LONG 70",                           0,  false, 0,     0,  false},  // CALL JumpNear
-    {4,   "SHORT 70",                          0,  false, M,     0,  false},
-    {4,   "FAR 70",                            0,  false, M,     0,  false},
-    {151, "1234:5678",                         0,  false, 0,     0,  false},  // JMP JumpFar
-    {151, "FAR 1234:5678",                     0,  false, 0,     0,  false},
-    {151, "NEAR 1234:5678",                    0,  false, M,     0,  false},
-    {151, "FAR 5",                             0,  false, K,     0,  false},
-    {137, "AX,DS",                             0,  false, 0,     2,  false},  // MOV RmSelector,SegReg
-    {137, "EAX,DS",                            0,  false, 0,     4,  false},
-    {137, "EAX,DS",                            2,  false, X,     2,  false},
-    {137, "AL,DS",                             0,  false, Z,     0,  false},
-    {137, "[EAX],DS",                          0,  false, 0,     0,  false},
-    {137, "WORD PTR [EAX],DS",                 0,  false, 0,     0,  false},
-    {137, "DWORD PTR [EAX],DS",                0,  false, Z,     0,  false},
-    {138, "DS,AX",                             2,  false, 0,     2,  false},  // MOV SegReg,Rm (BitsWord)
-    {138, "DS,EAX",                            2,  false, X,     2,  false},
-    {271, "EAX",                               0,  false, 0,     4,  false},  // SLDT RmSelector
-    {271, "WORD PTR [EAX]",                    0,  false, 0,     0,  false},
-    {271, "MM0",                               0,  false, K,     0,  false},
-    {477, "MM0,[EAX]",                         0,  false, 0,     0,  false},  // PUNPCKLBW MmxRm32
-    {477, "MM0,DWORD PTR [EAX]",               0,  false, 0,     0,  false},
-    {477, "MM0,QWORD PTR [EAX]",               0,  false, 0,     0,  false},
-    {477, "MM0,WORD PTR [EAX]",                0,  false, Z,     0,  false},
-    {477, "MM0,MM7",                           0,  false, 0,     0,  false},
-    {477, "MM0,EAX",                           0,  false, K,     0,  false},
-    {184, "FS",                                0,  false, 0,     0,  false},  // PUSH SegLow
-    {184, "EAX",                               0,  false, K,     0,  false},
+    {"mov_reg_rm",   "EAX,EBX",                           0,  false, 0,     4,  false},  // MOV Reg,Rm (width bit)
+    {"mov_reg_rm",   "AL,[EAX]",                          0,  false, 0,     1,  false},
+    {"mov_reg_rm",   "EAX,[EAX]",                         0,  false, 0,     4,  false},
+    {"mov_reg_rm",   "EAX,BX",                            0,  false, X,     4,  false},
+    {"mov_reg_rm",   "EAX,WORD PTR [EAX]",                0,  false, X,     4,  false},
+    {"mov_reg_rm",   "EAX,5",                             0,  false, K,     4,  false},
+    {"mov_reg_rm",   "[EAX],EAX",                         0,  false, K,     0,  false},
+    {"mov_reg_rm",   "EAX",                               0,  false, C,     4,  false},
+    {"mov_reg_rm",   "EAX,EBX,ECX",                       0,  false, C,     4,  false},
+    {"push_reglow3",   "AX",                                0,  false, 0,     2,  false},  // PUSH RegLow3, no width bit
+    {"push_reglow3",   "AL",                                0,  false, Z,     0,  false},
+    {"mov_accum_memoffset",  "EAX,[1234]",                        0,  false, 0,     4,  false},  // MOV Accum,MemOffset
+    {"mov_accum_memoffset",  "R32,[1234]",                        0,  false, 0,     4,  false},
+    {"mov_accum_memoffset",  "ECX,[1234]",                        0,  false, K,     0,  false},
+    {"mov_accum_memoffset",  "EAX,[EBX]",                         0,  false, K,     4,  false},
+    {"pmovmskb_reg32_mmxregrm", "EAX,MM1",                           0,  false, 0,     4,  false},  // PMOVMSKB Reg32,MmxRegRm
+    {"pmovmskb_reg32_mmxregrm", "AX,MM1",                            0,  false, Z,     0,  false},
+    {"pmovmskb_reg32_mmxregrm", "EAX,[EAX]",                         0,  false, K,     4,  false},
+    {"fstsw_ax", "AX",                                2,  false, 0,     2,  false},  // FSTSW Ax
+    {"fstsw_ax", "EAX",                               2,  false, Z,     2,  false},
+    {"fstsw_ax", "CX",                                2,  false, K,     2,  false},
+    {"in_accum_dx", "AL,DX",                             0,  false, 0,     1,  false},  // IN Accum,Dx
+    {"in_accum_dx", "AL,EDX",                            0,  false, Z,     1,  false},
+    {"in_accum_dx", "AL,CX",                             0,  false, K,     1,  false},
+    {"rol_rm_cl",  "EAX,CL",                            0,  false, 0,     4,  false},  // ROL Rm,Cl
+    {"rol_rm_cl",  "EAX,CX",                            0,  false, Z,     4,  false},
+    {"fcmovb_st0_stlow3", "ST,ST(1)",                          0,  false, 0,     0,  false},  // FCMOVB St0,StLow3
+    {"fcmovb_st0_stlow3", "FPU,ST(1)",                         0,  false, 0,     0,  false},
+    {"fcmovb_st0_stlow3", "ST(1),ST(2)",                       0,  false, K,     0,  false},
+    {"movq_mmxreg_mmxrm", "MM0,QWORD PTR [EAX]",               0,  false, 0,     0,  false},  // MOVQ MmxReg,MmxRm
+    {"movq_mmxreg_mmxrm", "MM0,DWORD PTR [EAX]",               0,  false, Z,     0,  false},
+    {"movq_mmxreg_mmxrm", "MM0,EAX",                           0,  false, K,     0,  false},
+    {"movsx_reg_rm8", "EAX,BYTE PTR [EAX]",                0,  false, 0,     4,  false},  // MOVSX Reg,Rm8
+    {"movsx_reg_rm8", "EAX,BL",                            0,  false, 0,     4,  false},
+    {"movsx_reg_rm8", "EAX,WORD PTR [EAX]",                0,  false, Z,     4,  false},
+    {"mov_ctrlreg_reg32rm", "CR0,EAX",                           0,  false, 0,     4,  false},  // MOV CtrlReg,Reg32Rm
+    {"mov_ctrlreg_reg32rm", "CR0,AX",                            0,  false, Z,     4,  false},
+    {"mov_ctrlreg_reg32rm", "CR0,[EAX]",                         0,  false, K,     4,  false},
+    {"mov_dbgreg_reg32rm", "DR7,EAX",                           0,  false, 0,     4,  false},  // MOV DbgReg,Reg32Rm
+    {"call_rmtarget",  "EAX",                               0,  false, 0,     0,  false},  // CALL RmTarget
+    {"call_rmtarget",  "WORD PTR [EAX]",                    0,  false, Z,     0,  false},
+    {"call_rmtarget",  "LONG [EAX]",                        0,  false, 0,     0,  false},
+    {"call_rmtarget",  "SHORT [EAX]",                       0,  false, M,     0,  false},
+    {"call_rmtarget",  "FAR [EAX]",                         0,  false, M,     0,  false},
+    {"call_rmtarget",  "NEAR 5",                            0,  false, K,     0,  false},
+    {"lds_reg_memfarload", "EAX,[EBX]",                         0,  false, 0,     4,  false},  // LDS Reg,MemFarLoad
+    {"lds_reg_memfarload", "AX,[EBX]",                          0,  false, X,     2,  false},
+    {"lds_reg_memfarload", "EAX,DWORD PTR [EBX]",               0,  false, Z,     4,  false},
+    {"jmp_memfartarget", "FAR [EAX]",                         0,  false, 0,     0,  false},  // JMP MemFarTarget
+    {"jmp_memfartarget", "FWORD PTR [EAX]",                   0,  false, 0,     0,  false},
+    {"jmp_memfartarget", "DWORD PTR [EAX]",                   0,  false, Z,     0,  false},
+    {"jmp_memfartarget", "NEAR [EAX]",                        0,  false, M,     0,  false},
+    {"jmp_memfartarget", "FAR 5",                             0,  false, K,     0,  false},
+    {"lgdt_memdescriptor", "[EAX]",                             0,  false, 0,     0,  false},  // LGDT MemDescriptor
+    {"lgdt_memdescriptor", "DWORD PTR [EAX]",                   0,  false, Z,     0,  false},
+    {"lgdt_memdescriptor", "EAX",                               0,  false, K,     0,  false},
+    {"bound_reg_membounds", "EAX,QWORD PTR [EBX]",               0,  false, 0,     4,  false},  // BOUND Reg,MemBounds
+    {"bound_reg_membounds", "EAX,DWORD PTR [EBX]",               0,  false, X,     4,  false},
+    {"fiadd_memint16_hidst0", "WORD PTR [EAX]",                    0,  false, 0,     0,  false},  // FIADD MemInt16
+    {"fiadd_memint16_hidst0", "DWORD PTR [EAX]",                   0,  false, Z,     0,  false},
+    {"fadd_memfloat32_hidst0", "DWORD PTR [EAX]",                   0,  false, 0,     0,  false},  // FADD MemFloat32
+    {"fadd_memfloat32_hidst0", "QWORD PTR [EAX]",                   0,  false, Z,     0,  false},
+    {"cmpxchg8b_memqword", "QWORD PTR [EAX]",                   0,  false, 0,     0,  false},  // CMPXCHG8B MemQword
+    {"cmpxchg8b_memqword", "EAX",                               0,  false, K,     0,  false},
+    {"fbld_membcd", "TBYTE PTR [EAX]",                   0,  false, 0,     0,  false},  // FBLD MemBcd
+    {"fbld_membcd", "QWORD PTR [EAX]",                   0,  false, Z,     0,  false},
+    {"fldenv_memfpuenv", "[EAX]",                             0,  false, 0,     0,  false},  // FLDENV MemFpuEnv
+    {"fldenv_memfpuenv", "DWORD PTR [EAX]",                   0,  false, Z,     0,  false},
+    {"cmps_strsource_strdest", "[ESI],[EDI]",                       0,  false, 0,     0,  false},  // CMPS StrSource,StrDest
+    {"cmps_strsource_strdest", "BYTE PTR [ESI],ES:[EDI]",           0,  false, 0,     1,  false},
+    {"cmps_strsource_strdest", "[ESI],DS:[EDI]",                    0,  false, G,     0,  false},
+    {"cmps_strsource_strdest", "[ESI+1],[EDI]",                     0,  false, K,     0,  false},
+    {"cmps_strsource_strdest", "[ESI],[EDI+CONST]",                 0,  false, K,     0,  false},
+    {"cmps_strsource_strdest", "DWORD PTR [ESI],BYTE PTR [EDI]",    0,  false, X,     4,  false},
+    {"xlat_xlat", "[EBX+AL]",                          0,  false, 0,     0,  false},  // XLAT Xlat
+    {"xlat_xlat", "[EBX]",                             0,  false, K,     0,  false},
+    {"push_imm",   "5",                                 0,  false, 0,     0,  false},  // PUSH Imm
+    {"push_imm",   "EAX",                               0,  false, K,     0,  false},
+    {"push_imm",   "SHORT 5",                           0,  false, M,     0,  true},
+    {"vxdcall_vxdservice", "5",                                 0,  false, 0,     4,  false},  // VxDCall VxdService
+    {"vxdcall_vxdservice", "5",                                 2,  false, Z,     2,  false},
+    {"imul_reg_rm_immbyteext",  "EAX,EBX,7F",                        0,  false, 0,     4,  false},  // IMUL Reg,Rm,ImmByteExt
+    {"imul_reg_rm_immbyteext",  "EAX,EBX,-80",                       0,  false, 0,     4,  false},
+    {"imul_reg_rm_immbyteext",  "EAX,EBX,80",                        0,  false, R,     4,  false},
+    {"rol_rm_one",  "EAX,1",                             0,  false, 0,     4,  false},  // ROL Rm,One
+    {"rol_rm_one",  "EAX,CONST",                         0,  false, 0,     4,  false},
+    {"rol_rm_one",  "EAX,2",                             0,  false, K,     4,  false},
+    {"shr_rm_shiftcount",  "EAX,0FF",                           0,  false, 0,     4,  false},  // SHR Rm,ShiftCount
+    {"shr_rm_shiftcount",  "EAX,-80",                           0,  false, 0,     4,  false},
+    {"shr_rm_shiftcount",  "EAX,100",                           0,  false, R,     4,  false},
+    {"shr_rm_shiftcount",  "EAX,-81",                           0,  false, R,     4,  false},
+    {"enter_imm16_imm8", "0FFFF,0",                           0,  false, 0,     0,  false},  // ENTER Imm16,Imm8
+    {"enter_imm16_imm8", "10000,0",                           0,  false, R,     0,  false},
+    {"enter_imm16_imm8", "-1,0",                              0,  false, R,     0,  false},
+    {"je_jumpshort",   "70",                                0,  false, 0,     0,  false},  // JE JumpShort
+    {"je_jumpshort",   "SHORT 70",                          0,  false, 0,     0,  false},
+    {"je_jumpshort",   "NEAR 70",                           0,  false, 0,     0,  false},
+    {"je_jumpshort",   "LONG 70",                           0,  false, M,     0,  false},
+    {"je_jumpshort",   "70",                                0,  true,  K,     0,  false},
+    {"call_jumpnear",   "LONG 70",                           0,  false, 0,     0,  false},  // CALL JumpNear
+    {"call_jumpnear",   "SHORT 70",                          0,  false, M,     0,  false},
+    {"call_jumpnear",   "FAR 70",                            0,  false, M,     0,  false},
+    {"jmp_jumpfar", "1234:5678",                         0,  false, 0,     0,  false},  // JMP JumpFar
+    {"jmp_jumpfar", "FAR 1234:5678",                     0,  false, 0,     0,  false},
+    {"jmp_jumpfar", "NEAR 1234:5678",                    0,  false, M,     0,  false},
+    {"jmp_jumpfar", "FAR 5",                             0,  false, K,     0,  false},
+    {"mov_rmselector_segreg", "AX,DS",                             0,  false, 0,     2,  false},  // MOV RmSelector,SegReg
+    {"mov_rmselector_segreg", "EAX,DS",                            0,  false, 0,     4,  false},
+    {"mov_rmselector_segreg", "EAX,DS",                            2,  false, X,     2,  false},
+    {"mov_rmselector_segreg", "AL,DS",                             0,  false, Z,     0,  false},
+    {"mov_rmselector_segreg", "[EAX],DS",                          0,  false, 0,     0,  false},
+    {"mov_rmselector_segreg", "WORD PTR [EAX],DS",                 0,  false, 0,     0,  false},
+    {"mov_rmselector_segreg", "DWORD PTR [EAX],DS",                0,  false, Z,     0,  false},
+    {"mov_segreg_rm", "DS,AX",                             2,  false, 0,     2,  false},  // MOV SegReg,Rm (BitsWord)
+    {"mov_segreg_rm", "DS,EAX",                            2,  false, X,     2,  false},
+    {"sldt_rmselector", "EAX",                               0,  false, 0,     4,  false},  // SLDT RmSelector
+    {"sldt_rmselector", "WORD PTR [EAX]",                    0,  false, 0,     0,  false},
+    {"sldt_rmselector", "MM0",                               0,  false, K,     0,  false},
+    {"punpcklbw_mmxreg_mmxrm32", "MM0,[EAX]",                         0,  false, 0,     0,  false},  // PUNPCKLBW MmxRm32
+    {"punpcklbw_mmxreg_mmxrm32", "MM0,DWORD PTR [EAX]",               0,  false, 0,     0,  false},
+    {"punpcklbw_mmxreg_mmxrm32", "MM0,QWORD PTR [EAX]",               0,  false, 0,     0,  false},
+    {"punpcklbw_mmxreg_mmxrm32", "MM0,WORD PTR [EAX]",                0,  false, Z,     0,  false},
+    {"punpcklbw_mmxreg_mmxrm32", "MM0,MM7",                           0,  false, 0,     0,  false},
+    {"punpcklbw_mmxreg_mmxrm32", "MM0,EAX",                           0,  false, K,     0,  false},
+    {"push_seglow_0e", "FS",                                0,  false, 0,     0,  false},  // PUSH SegLow
+    {"push_seglow_0e", "EAX",                               0,  false, K,     0,  false},
     // clang-format on
 };
 
 TEST(CommandSearch, OperandTest) {
     VB_SetOptions(0, 0, 0, 1);
     for (const OperandCase& c : kOperandCases) {
-        SCOPED_TRACE(std::string("row ") + std::to_string(c.row) + " \"" + c.operands + "\"");
+        SCOPED_TRACE(std::string("row ") + c.row + " \"" + c.operands + "\"");
+        const int row = FindRowById(c.row);
+        ASSERT_GE(row, 0);
         SearchState s;
         ScanState scan;
         StartScan(scan, c.operands);
@@ -268,12 +270,12 @@ TEST(CommandSearch, OperandTest) {
             NextToken(scan, false);
             ParseOperand(scan, s.operands[i]);
         }
-        ASSERT_EQ(scan.tokenKind, TokEnd) << scan.tokenError;
+        ASSERT_EQ(scan.tokenKind, TokEnd) << AsmErrorText(scan.tokenError);
         s.pendingModifiers = s.operands[0].jumpModifiers;
         if (s.pendingModifiers != 0) s.pendingModifiers |= kModifiersPending;
         s.dataSize = c.dataSize;
         s.longFormPass = c.longFormPass;
-        EXPECT_EQ(TestOperands(InstructionTable[c.row], s), c.flags);
+        EXPECT_EQ(TestOperands(InstructionTable[row], s), c.flags);
         EXPECT_EQ(s.dataSize, c.dataSizeAfter);
         EXPECT_EQ((s.pendingModifiers & kModifiersPending) != 0, c.markLeft);
     }

@@ -1,7 +1,9 @@
 // Differential test of the listing's text: Disasm (mode 4, default options) against Zydis and
 // Capstone over the MinGW corpus, real i386 Debian libraries and a sweep of the opcode space.
 // Every difference of register, number, operand order, mnemonic or length must fall in one of
-// the kept classes of tests/support/text_kept_classes.h.
+// the kept classes of tests/support/text_kept_classes.h, every Disasm error where Zydis decodes
+// in a kept refusal there, and every Capstone reading that differs from Zydis's in a class of
+// tests/support/capstone_kept_classes.h.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,12 +12,16 @@
 #include "tests/support/corpus.h"
 #include "tests/support/hex_bytes.h"
 #include "tests/support/text_differences.h"
+#include "tests/support/capstone_kept_classes.h"
 #include "tests/support/text_kept_classes.h"
 #include "tests/support/sanitizer_build.h"
 
 namespace {
 
+using kovrel::testing::capstoneClasses;
 using kovrel::testing::keptClasses;
+using kovrel::testing::KeptRefusal;
+using kovrel::testing::keptRefusals;
 using kovrel::testing::TextComparer;
 using kovrel::testing::TextFigures;
 
@@ -31,9 +37,9 @@ void expectNoUnexplained(const TextFigures& f) {
 }
 
 void walkCorpus(const char* title, const std::vector<kovrel::testing::CorpusChunk>& chunks) {
-    TextComparer comparer(keptClasses());
+    TextComparer comparer(keptClasses(), keptRefusals(), capstoneClasses());
     ASSERT_TRUE(comparer.ready());
-    TextFigures f(comparer.classes().size());
+    TextFigures f = comparer.figures();
     const int stride = sampleStride();
     long n = 0;
     for (const auto& chunk : chunks) {
@@ -46,7 +52,7 @@ void walkCorpus(const char* title, const std::vector<kovrel::testing::CorpusChun
                                            : Disasm(p, unsigned(left), 0, &record, 0));
         }
     }
-    f.print(title, comparer.classes());
+    comparer.print(title, f);
     EXPECT_GT(f.compared, 100000 / stride);
     expectNoUnexplained(f);
 }
@@ -66,9 +72,9 @@ TEST(DisasmText, DebianLibraryListingsAgree) {
 // Every one-byte and 0F xx opcode, bare and behind 66, F2 and F3, with each ModRM byte and a
 // fixed tail that serves as SIB, displacement and immediate.
 TEST(DisasmText, OpcodeSweepListingsAgree) {
-    TextComparer comparer(keptClasses());
+    TextComparer comparer(keptClasses(), keptRefusals(), capstoneClasses());
     ASSERT_TRUE(comparer.ready());
-    TextFigures f(comparer.classes().size());
+    TextFigures f = comparer.figures();
     const unsigned char tail[] = {0x8C, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x99, 0xAA, 0xBB};
     const int prefixes[] = {-1, 0x66, 0xF2, 0xF3};
     auto isPrefix = [](int b) {
@@ -91,7 +97,7 @@ TEST(DisasmText, OpcodeSweepListingsAgree) {
                     comparer.compare(bytes.data(), bytes.size(), 0x401000, f);
                 }
         }
-    f.print("opcode sweep", comparer.classes());
+    comparer.print("opcode sweep", f);
     EXPECT_GT(f.compared, 200000 / stride);
     expectNoUnexplained(f);
 }
@@ -99,9 +105,9 @@ TEST(DisasmText, OpcodeSweepListingsAgree) {
 // The memory forms behind 67 (16-bit addressing: string registers SI/DI, BX+SI pairs) and with
 // every SIB byte, each opcode bare and behind 66.
 TEST(DisasmText, AddressFormSweepListingsAgree) {
-    TextComparer comparer(keptClasses());
+    TextComparer comparer(keptClasses(), keptRefusals(), capstoneClasses());
     ASSERT_TRUE(comparer.ready());
-    TextFigures f(comparer.classes().size());
+    TextFigures f = comparer.figures();
     const unsigned char tail[] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x99, 0xAA, 0xBB};
     const int stride = sampleStride();
     std::vector<unsigned char> bytes;
@@ -137,7 +143,7 @@ TEST(DisasmText, AddressFormSweepListingsAgree) {
                     }
             }
         }
-    f.print("address form sweep", comparer.classes());
+    comparer.print("address form sweep", f);
     EXPECT_GT(f.compared, 300000 / stride);
     expectNoUnexplained(f);
 }
@@ -158,11 +164,11 @@ TEST(DisasmText, KeptClassesHaveExamples) {
         {"segment prefix on LEA",                             "64 8D 74 26 00"},
         // clang-format on
     };
-    TextComparer comparer(keptClasses());
+    TextComparer comparer(keptClasses(), keptRefusals(), capstoneClasses());
     ASSERT_TRUE(comparer.ready());
     for (const Example& e : examples) {
         const auto bytes = kovrel::testing::parseHex(e.bytes);
-        TextFigures f(comparer.classes().size());
+        TextFigures f = comparer.figures();
         comparer.compare(bytes.data(), bytes.size(), 0x401000, f);
         size_t klass = 0;
         while (klass < comparer.classes().size() && std::string(comparer.classes()[klass].name) != e.klass) ++klass;
@@ -198,7 +204,7 @@ TEST(DisasmText, KeptClassesRefuseNearMisses) {
         {"XCHG operand order",    "87 C2",          "XCHG EDX,ECX"},
         // clang-format on
     };
-    TextComparer comparer(keptClasses());
+    TextComparer comparer(keptClasses(), keptRefusals(), capstoneClasses());
     ASSERT_TRUE(comparer.ready());
     for (const NearMiss& m : misses) {
         const auto bytes = kovrel::testing::parseHex(m.bytes);
@@ -210,17 +216,134 @@ TEST(DisasmText, KeptClassesRefuseNearMisses) {
     }
 }
 
+// Each kept refusal is real: its example is refused by Disasm, decoded by Zydis, and lands in it.
+TEST(DisasmText, KeptRefusalsHaveExamples) {
+    TextComparer comparer(keptClasses(), keptRefusals(), capstoneClasses());
+    ASSERT_TRUE(comparer.ready());
+    for (size_t i = 0; i < comparer.refusals().size(); ++i) {
+        const KeptRefusal& refusal = comparer.refusals()[i];
+        const auto bytes = kovrel::testing::parseHex(refusal.example);
+        TextFigures f = comparer.figures();
+        kovrel::testing::Verdict verdict{};
+        comparer.compare(bytes.data(), bytes.size(), 0x401000, f, &verdict);
+        EXPECT_EQ(verdict, kovrel::testing::Verdict::Kept) << refusal.name << ": " << refusal.example;
+        EXPECT_EQ(f.keptRefusals[i], 1) << refusal.name << ": " << refusal.example;
+    }
+}
+
+// ...and bytes next to each, which Zydis reads as another command or Disasm has a row for, stay out.
+TEST(DisasmText, KeptRefusalsRefuseNearMisses) {
+    struct NearMiss {
+        const char* klass;
+        const char* bytes;
+    };
+    const NearMiss misses[] = {
+        // clang-format off
+        {"later instruction sets",                        "66 0F 38 00 C1"},  // PSHUFB, SSSE3
+        {"later instruction sets",                        "0F AE 38"},        // CLFLUSH
+        {"prefix on a command without a form behind it",  "F3 90"},           // PAUSE, not NOP
+        {"prefix on a command without a form behind it",  "66 01 C8"},        // ADD AX,CX
+        {"prefix on a command without a form behind it",  "F3 0F B8 C0"},     // POPCNT
+        {"prefix on a command without a form behind it",  "F2 0F 1C 00"},     // not CLDEMOTE
+        {"x87 register aliases",                          "DC C0"},           // FADD
+        {"x87 register aliases",                          "DF 00"},           // FILD WORD
+        {"x87 register aliases",                          "DB E3"},           // FNINIT
+        {"ModRM aliases of base commands",                "F6 00 8C"},        // TEST /0
+        {"ModRM aliases of base commands",                "C0 20 8C"},        // SHL /4
+        {"base commands without a row",                   "0F 06"},           // CLTS
+        {"base commands without a row",                   "CD 01"},           // INT 1
+        {"register moves with a memory mod",              "0F 20 C0"},        // MOV EAX,CR0
+        {"register moves with a memory mod",              "0F 21 F8"},        // MOV EAX,DR7
+        {"hint NOPs",                                     "0F 18 00"},        // PREFETCHNTA
+        {"hint NOPs",                                     "0F 0D 08"},        // PREFETCHW
+        {"fences with a nonzero r/m",                     "0F AE E8"},        // LFENCE
+        {"fences with a nonzero r/m",                     "0F AE 38"},        // CLFLUSH
+        // clang-format on
+    };
+    TextComparer comparer(keptClasses(), keptRefusals(), capstoneClasses());
+    ASSERT_TRUE(comparer.ready());
+    for (const NearMiss& m : misses) {
+        const auto bytes = kovrel::testing::parseHex(m.bytes);
+        const kovrel::testing::TextCase c = comparer.makeCase(bytes.data(), bytes.size());
+        bool found = false;
+        for (const KeptRefusal& refusal : comparer.refusals()) {
+            if (std::string(refusal.name) != m.klass) continue;
+            found = true;
+            EXPECT_FALSE(refusal.applies(c)) << m.klass << ": " << m.bytes;
+        }
+        EXPECT_TRUE(found) << m.klass;
+    }
+}
+
+// Each kept Capstone difference is real: at its example Capstone differs from Zydis and the
+// difference lands in that class.
+TEST(DisasmText, CapstoneClassesHaveExamples) {
+    TextComparer comparer(keptClasses(), keptRefusals(), capstoneClasses());
+    ASSERT_TRUE(comparer.ready());
+    for (size_t i = 0; i < comparer.capstoneClasses().size(); ++i) {
+        const auto& klass = comparer.capstoneClasses()[i];
+        const auto bytes = kovrel::testing::parseHex(klass.example);
+        TextFigures f = comparer.figures();
+        comparer.compare(bytes.data(), bytes.size(), 0x401000, f);
+        EXPECT_EQ(f.capstoneDisagrees, 1) << klass.name << ": " << klass.example;
+        EXPECT_EQ(f.capstoneKept[i], 1) << klass.name << ": " << klass.example;
+    }
+}
+
+// ...and a Capstone listing that would be false in another way stays out of each.
+TEST(DisasmText, CapstoneClassesRefuseNearMisses) {
+    struct NearMiss {
+        const char* klass;
+        const char* bytes;
+        const char* capstone;  // what a faulty Capstone would list
+    };
+    const NearMiss misses[] = {
+        // clang-format off
+        {"XCHG operand order",                              "91",             "xchg eax, edx"},
+        {"targets behind 66 not cut",                       "66 EB 00",       "jmp 0x401004"},
+        {"targets behind 66 not cut",                       "EB 00",          "jmp 0x411002"},
+        {"JCXZ named JECXZ",                                "67 E3 00",       "jecxz 0x401004"},
+        {"ENTER sizes written signed",                      "C8 14 80 11",    "enter -0x7fec, 0x12"},
+        {"ENTER sizes written signed",                      "C8 14 80 11",    "enter -0x7fed, 0x11"},
+        {"16-bit displacements sign-extended",              "67 30 06 5E B9", "xor byte ptr [0xfffeb95e], al"},
+        {"16-bit displacements sign-extended",              "67 30 06 5E B9", "xor byte ptr [0xffffb95f], al"},
+        {"memory sizes Capstone misstates",                 "0F 60 00",       "punpcklbw mm1, qword ptr [eax]"},
+        {"memory sizes Capstone misstates",                 "0F 10 00",       "movups xmm0, qword ptr [eax]"},
+        {"segment register moves with a 32-bit register",   "8E C0",          "mov es, ecx"},
+        {"segment prefix on LEA",                           "8D 00",          "lea eax, ss:[eax]"},
+        {"hint NOPs and commands Capstone lacks",           "0F 1A C0",       "nop ecx"},
+        {"hint NOPs and commands Capstone lacks",           "0F 0D 00",       "prefetchw byte ptr [eax]"},
+        {"compare predicates in the name",                  "0F C2 C2 01",    "cmpleps xmm0, xmm2"},
+        {"string command with a 66 behind REP",             "66 AF",          "scasd eax, dword ptr es:[edi]"},
+        {"string command operands left out",                "D7",             "xlatb al"},
+        // clang-format on
+    };
+    TextComparer comparer(keptClasses(), keptRefusals(), capstoneClasses());
+    ASSERT_TRUE(comparer.ready());
+    for (const NearMiss& m : misses) {
+        const auto bytes = kovrel::testing::parseHex(m.bytes);
+        const kovrel::testing::TextCase c = comparer.makeCase(bytes.data(), bytes.size(), nullptr, m.capstone);
+        bool found = false;
+        for (const auto& klass : comparer.capstoneClasses()) {
+            if (std::string(klass.name) != m.klass) continue;
+            found = true;
+            EXPECT_FALSE(klass.applies(c)) << m.klass << ": " << m.bytes << " listed " << m.capstone;
+        }
+        EXPECT_TRUE(found) << m.klass;
+    }
+}
+
 // Commands the listing once misstated now agree with Zydis outright, in no kept class.
 TEST(DisasmText, MendedCommandsAgree) {
     const char* const mended[] = {
         "8C C4",    "66 8C C4", "8C 00",       "0F 00 C0", "66 0F 00 C0", "0F 00 C9",
         "0F 01 E2", "0F 01 20", "66 0F 01 E2", "0F 60 00", "0F 61 4B 08", "0F 62 3A",
     };
-    TextComparer comparer(keptClasses());
+    TextComparer comparer(keptClasses(), keptRefusals(), capstoneClasses());
     ASSERT_TRUE(comparer.ready());
     for (const char* text : mended) {
         const auto bytes = kovrel::testing::parseHex(text);
-        TextFigures f(comparer.classes().size());
+        TextFigures f = comparer.figures();
         comparer.compare(bytes.data(), bytes.size(), 0x401000, f);
         EXPECT_EQ(f.agreeing, 1) << text;
     }

@@ -85,9 +85,7 @@ TEST(DisasmXmm, RowLookupAgreesWithTheScanOverFourBytes) {
                 for (unsigned last : lastBytes) {
                     const unsigned code = first | second << 8 | third << 16 | last << 24;
                     if (zandrel::FindFirstRow(code) != zandrel::ScanFirstRow(code)) ++mismatches;
-                    if (zandrel::FindFirstRowFrom(code, zandrel::kFirstXmmRow) !=
-                        zandrel::ScanFirstRowFrom(code, zandrel::kFirstXmmRow))
-                        ++mismatches;
+                    if (zandrel::FindFirstXmmSetRow(code) != zandrel::ScanFirstXmmSetRow(code)) ++mismatches;
                 }
     EXPECT_EQ(mismatches, 0);
 }
@@ -108,13 +106,15 @@ TEST(DisasmXmm, OlderRowsKeepTheirCodes) {
     };
     for (const Taken& t : taken) {
         int older = -1;
-        for (int r = 0; r < zandrel::kFirstXmmRow && older < 0; ++r) {
+        for (int r = 0; r < zandrel::kCommandRowCount && older < 0; ++r) {
             const zandrel::CommandEntry& e = zandrel::InstructionTable[r];
-            if (((t.code ^ e.matchCode) & e.matchMask) == 0) older = r;
+            if (!zandrel::IsXmmSetRow(e) && ((t.code ^ e.matchCode) & e.matchMask) == 0) older = r;
         }
         ASSERT_GE(older, 0) << t.reason;
         EXPECT_STREQ(zandrel::InstructionTable[older].mnemonic, t.olderRow) << t.reason;
-        EXPECT_GE(zandrel::FindFirstRow(t.code), zandrel::kFirstXmmRow) << t.reason;
+        const int found = zandrel::FindFirstRow(t.code);
+        ASSERT_GE(found, 0) << t.reason;
+        EXPECT_TRUE(zandrel::IsXmmSetRow(zandrel::InstructionTable[found])) << t.reason;
     }
     // Every other code of the one- and two-byte space finds the row it found before.
     int changed = 0;
@@ -123,9 +123,9 @@ TEST(DisasmXmm, OlderRowsKeepTheirCodes) {
             for (unsigned b2 : {0x00u, 0x08u, 0x38u, 0x40u, 0xC0u, 0xC8u, 0xD0u, 0xF8u, 0xF9u, 0xFFu}) {
                 const unsigned code = b0 | b1 << 8 | b2 << 16;
                 int older = -1;
-                for (int r = 0; r < zandrel::kFirstXmmRow && older < 0; ++r) {
+                for (int r = 0; r < zandrel::kCommandRowCount && older < 0; ++r) {
                     const zandrel::CommandEntry& e = zandrel::InstructionTable[r];
-                    if (((code ^ e.matchCode) & e.matchMask) == 0) older = r;
+                    if (!zandrel::IsXmmSetRow(e) && ((code ^ e.matchCode) & e.matchMask) == 0) older = r;
                 }
                 if (older < 0) continue;
                 bool listed = false;

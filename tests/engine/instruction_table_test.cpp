@@ -19,7 +19,7 @@ bool isHidden(uint8_t kind) { return kind >= kHiddenOperandFirst; }
 // The decoder's rule among the rows before the XMM sets: the first row whose identifying
 // bits agree with the code. (The XMM rows have matching rules of their own, tested below.)
 int firstMatch(uint32_t code, int from = 0) {
-    for (int i = from; i < kFirstXmmRow; ++i) {
+    for (int i = from; i < kCommandRowCount && !IsXmmSetRow(InstructionTable[i]); ++i) {
         if (((code ^ InstructionTable[i].matchCode) & InstructionTable[i].matchMask) == 0) return i;
     }
     return -1;
@@ -63,9 +63,16 @@ Pattern parsePattern(const std::string& text) {
 }
 
 std::string rowName(int row) {
-    char text[64];
-    std::snprintf(text, sizeof text, "row %d \"%s\"", row, InstructionTable[row].mnemonic);
+    char text[96];
+    std::snprintf(text, sizeof text, "row %s \"%s\"", InstructionTable[row].id, InstructionTable[row].mnemonic);
     return text;
+}
+
+// The row with this id; fails the test when there is none.
+int rowOf(const char* id) {
+    const int row = FindRowById(id);
+    EXPECT_GE(row, 0) << "no row " << id;
+    return row;
 }
 
 TEST(InstructionTable, HasAllRowsThenTheEndRow) {
@@ -76,10 +83,10 @@ TEST(InstructionTable, HasAllRowsThenTheEndRow) {
         EXPECT_GT(std::strlen(InstructionTable[i].mnemonic), 0u);
         // Three opcode bytes: a fixed third byte (SFENCE, 0F AE F8), or the 0F 38 and 0F 3A maps.
         EXPECT_TRUE(InstructionTable[i].opcodeLength >= 1 && InstructionTable[i].opcodeLength <= 3);
-        if (InstructionTable[i].opcodeLength == 3 && i < kFirstXmmRow) {
+        if (InstructionTable[i].opcodeLength == 3 && !IsXmmSetRow(InstructionTable[i])) {
             EXPECT_EQ(InstructionTable[i].matchMask & 0xFF0000, 0xFF0000u);
         }
-        EXPECT_NE(InstructionTable[i].commandType & kClassMask, ClassUnknown);
+        EXPECT_NE(InstructionTable[i].commandClass, ClassUnknown);
     }
     EXPECT_EQ(InstructionTable[kCommandRowCount].matchMask, 0u);
 }
@@ -87,7 +94,7 @@ TEST(InstructionTable, HasAllRowsThenTheEndRow) {
 TEST(InstructionTable, OperandListsEndAtNoneAndHiddenOperandsComeLast) {
     for (int i = 0; i < kCommandRowCount; ++i) {
         const CommandEntry& row = InstructionTable[i];
-        const uint8_t kinds[3] = {row.operandKind1, row.operandKind2, row.operandKind3};
+        const uint8_t* kinds = row.operandKinds;
         bool ended = false;
         bool hiddenSeen = false;
         for (int k = 0; k < 3; ++k) {
@@ -101,7 +108,7 @@ TEST(InstructionTable, OperandListsEndAtNoneAndHiddenOperandsComeLast) {
                 EXPECT_LE(kinds[k], OpHidXmm0) << rowName(i) << ": operand " << k + 1;
             } else {
                 EXPECT_FALSE(hiddenSeen) << rowName(i) << ": written operand " << k + 1 << " after a hidden one";
-                EXPECT_LE(kinds[k], i < kFirstXmmRow ? OpMmxRm32 : OpReg32Only) << rowName(i) << ": operand " << k + 1;
+                EXPECT_LE(kinds[k], !IsXmmSetRow(row) ? OpMmxRm32 : OpReg32Only) << rowName(i) << ": operand " << k + 1;
             }
         }
     }
@@ -111,7 +118,7 @@ TEST(InstructionTable, CodeBitsStayInsideTheMaskExceptTheNowSuffix) {
     std::vector<int> suffixSeen(256, -1);
     for (int i = 0; i < kCommandRowCount; ++i) {
         const CommandEntry& row = InstructionTable[i];
-        const bool now = i >= kFirstNowRow && i <= kLastNowRow;
+        const bool now = row.commandClass == ClassNow;
         if (!now) {
             EXPECT_EQ(row.matchCode & ~row.matchMask, 0u) << rowName(i);
             continue;
@@ -119,20 +126,21 @@ TEST(InstructionTable, CodeBitsStayInsideTheMaskExceptTheNowSuffix) {
         // 0F 0F, then the suffix byte that follows the operands.
         EXPECT_EQ(row.matchMask, 0x0000FFFFu) << rowName(i);
         EXPECT_EQ(row.matchCode & 0xFF00FFFFu, 0x00000F0Fu) << rowName(i);
-        EXPECT_EQ(row.commandType & kClassMask, ClassNow) << rowName(i);
         const uint8_t suffix = uint8_t(row.matchCode >> 16);
         EXPECT_EQ(suffixSeen[suffix], -1) << rowName(i) << " repeats the suffix of row " << suffixSeen[suffix];
         suffixSeen[suffix] = i;
     }
-    // Only these rows are 3DNow! ones.
+    // The 3DNow! rows stand together: the decoder looks for the suffix among the rows that follow.
+    int runs = 0;
     for (int i = 0; i < kCommandRowCount; ++i) {
-        const bool now = i >= kFirstNowRow && i <= kLastNowRow;
-        EXPECT_EQ((InstructionTable[i].commandType & kClassMask) == ClassNow, now) << rowName(i);
+        const bool now = InstructionTable[i].commandClass == ClassNow;
+        if (now && (i == 0 || InstructionTable[i - 1].commandClass != ClassNow)) ++runs;
     }
+    EXPECT_EQ(runs, 1);
 }
 
 struct TellingRow {
-    int row;
+    const char* id;
     const char* mnemonic;
     const char* pattern;
     uint8_t length;
@@ -141,135 +149,137 @@ struct TellingRow {
     uint8_t type;
 };
 
-// row  mnemonic  pattern  length  sizeBits  operands  type
+// row  mnemonic  pattern  length  sizeBits  operands  type (sizeBits and type as the described table gives them)
 const TellingRow kTellingRows[] = {
     // clang-format off
-    {0, "NOP", "90", 1, BitsNone, OpNone, OpNone, OpNone, 0x00},
-    {1, "MOV", "8A/FE", 1, BitsW0, OpReg, OpRm, OpNone, 0x00},
-    {5, "PUSH", "68/FD", 1, BitsS1, OpImm, OpNone, OpNone, 0x10},
-    {9, "ADD", "80/FC 00/38", 1, BitsW0S1, OpRm, OpImm, OpNone, 0x01},
-    {19, "RETN,RET", "C3", 1, BitsNone, OpHidNearRet, OpNone, OpNone, 0x80},
-    {20, "MOV", "B0/F0", 1, BitsW3, OpRegLow3, OpImm, OpNone, 0x00},
-    {21, "MOV", "A0/FE", 1, BitsW0, OpAccum, OpMemOffset, OpNone, 0x00},
-    {22, "JE,JZ", "0F 84", 2, BitsCond, OpJumpNear, OpNone, OpNone, 0x60},
-    {30, "PUSH", "FF 30/38", 1, BitsNone, OpRm, OpNone, OpNone, 0x11},
-    {41, "SHR", "C0/FE 28/38", 1, BitsW0, OpRm, OpShiftCount, OpNone, 0x01},
-    {49, "&PUSHA*", "60", 1, BitsNone, OpNone, OpNone, OpNone, 0x08},
-    {53, "XCHG", "86/FE", 1, BitsW0, OpRm, OpReg, OpNone, 0x00},
-    {80, "IMUL", "6B", 1, BitsNone, OpReg, OpRm, OpImmByteExt, 0x08},
-    {86, "ROL", "D0/FE 00/38", 1, BitsW0, OpRm, OpOne, OpNone, 0x01},
-    {115, "$JCXZ:JECXZ", "E3", 1, BitsNone, OpJumpShort, OpNone, OpNone, 0x68},
-    {137, "MOV", "8C", 1, BitsNone, OpRmSelector, OpSegReg, OpNone, 0x08},
-    {139, "CMPS", "A6/FE", 1, BitsW0, OpStrSource, OpStrDest, OpNone, 0x01},
-    {144, "REP MOVS", "F3 A4/FE", 1, BitsW0, OpStrDest, OpStrSource, OpHidCount, 0xB1},
-    {151, "JMP", "EA", 1, BitsNone, OpJumpFar, OpNone, OpNone, 0x58},
-    {152, "JMP", "FF 28/38", 1, BitsNone, OpMemFarTarget, OpNone, OpNone, 0x59},
-    {156, "RETF", "CA", 1, BitsNone, OpImm16, OpHidFarRet, OpNone, 0x88},
-    {163, "$LOOP*", "E2", 1, BitsLoop, OpJumpShort, OpHidCount, OpNone, 0x60},
-    {167, "IN", "E4/FE", 1, BitsIoW0, OpAccum, OpImm8, OpNone, 0x08},
-    {183, "HLT", "F4", 1, BitsPrivileged, OpNone, OpNone, OpNone, 0xC8},
-    {184, "PUSH", "0E", 1, BitsNone, OpSegLow, OpNone, OpNone, 0x18},
-    {200, "LAHF", "9F", 1, BitsNone, OpHidAh, OpHidFlags, OpNone, 0x08},
-    {232, "LDS", "C5", 1, BitsNone, OpReg, OpMemFarLoad, OpNone, 0x08},
-    {278, "MOV", "0F 22 C0/C0", 2, BitsPrivileged, OpCtrlReg, OpReg32Rm, OpNone, 0x08},
-    {271, "SLDT", "0F 00 00/38", 2, BitsNone, OpRmSelector, OpNone, OpNone, 0x08},
-    {304, "FPATAN", "D9 F3", 2, BitsNone, OpHidSt0, OpHidSt1, OpNone, 0x40},
-    {319, "FSTSW", "DF E0", 2, BitsWord, OpAx, OpNone, OpNone, 0x40},
-    {337, "FADD", "D8 C0/F8", 2, BitsNone, OpSt0, OpStLow3, OpNone, 0x40},
-    {363, "FADD", "D8 00/38", 1, BitsNone, OpMemFloat32, OpHidSt0, OpNone, 0x41},
-    {432, "PADDB", "0F FC", 2, BitsNone, OpMmxReg, OpMmxRm, OpNone, 0x31},
-    {479, "PUNPCKLDQ", "0F 62", 2, BitsNone, OpMmxReg, OpMmxRm32, OpNone, 0x34},
-    {484, "MASKMOVQ", "0F F7", 2, BitsNone, OpMmxReg, OpMmxRegRm, OpHidEdi, 0x31},
-    {504, "PFADD", "0F 0F, suffix 9E", 2, BitsNone, OpNowReg, OpNowRm, OpNone, 0xE4},
-    {537, "SCASW", "66 AF", 2, BitsNone, OpNone, OpNone, OpNone, 0x00},
-    {542, "REP MOVSB", "F3 A4", 1, BitsNone, OpNone, OpNone, OpNone, 0xB0},
-    {543, "REP MOVSW", "66 F3 A5", 2, BitsNone, OpNone, OpNone, OpNone, 0xB0},
-    {580, "VxDCall", "CD 20", 2, BitsNone, OpVxdService, OpNone, OpNone, 0x78},
-    {581, "JCC", "70/F0", 1, BitsCond, OpJumpShort, OpNone, OpNone, 0x60},
-    {584, "CMOVCC", "0F 40/F0", 2, BitsCond, OpReg, OpRm, OpNone, 0x00},
+    {"nop", "NOP", "90", 1, BitsNone, OpNone, OpNone, OpNone, 0x00},
+    {"mov_reg_rm", "MOV", "8A/FE", 1, BitsW0, OpReg, OpRm, OpNone, 0x00},
+    {"push_imm", "PUSH", "68/FD", 1, BitsS1, OpImm, OpNone, OpNone, 0x10},
+    {"add_rm_imm", "ADD", "80/FC 00/38", 1, BitsW0S1, OpRm, OpImm, OpNone, 0x01},
+    {"retn_hidnearret", "RETN,RET", "C3", 1, BitsNone, OpHidNearRet, OpNone, OpNone, 0x80},
+    {"mov_reglow3_imm", "MOV", "B0/F0", 1, BitsW3, OpRegLow3, OpImm, OpNone, 0x00},
+    {"mov_accum_memoffset", "MOV", "A0/FE", 1, BitsW0, OpAccum, OpMemOffset, OpNone, 0x00},
+    {"je_jumpnear", "JE,JZ", "0F 84", 2, BitsCond, OpJumpNear, OpNone, OpNone, 0x60},
+    {"push_rm", "PUSH", "FF 30/38", 1, BitsNone, OpRm, OpNone, OpNone, 0x11},
+    {"shr_rm_shiftcount", "SHR", "C0/FE 28/38", 1, BitsW0, OpRm, OpShiftCount, OpNone, 0x01},
+    {"pusha", "&PUSHA*", "60", 1, BitsNone, OpNone, OpNone, OpNone, 0x08},
+    {"xchg_rm_reg", "XCHG", "86/FE", 1, BitsW0, OpRm, OpReg, OpNone, 0x00},
+    {"imul_reg_rm_immbyteext", "IMUL", "6B", 1, BitsNone, OpReg, OpRm, OpImmByteExt, 0x08},
+    {"rol_rm_one", "ROL", "D0/FE 00/38", 1, BitsW0, OpRm, OpOne, OpNone, 0x01},
+    {"jecxz_jumpshort", "$JCXZ:JECXZ", "E3", 1, BitsNone, OpJumpShort, OpNone, OpNone, 0x68},
+    {"mov_rmselector_segreg", "MOV", "8C", 1, BitsNone, OpRmSelector, OpSegReg, OpNone, 0x08},
+    {"cmps_strsource_strdest", "CMPS", "A6/FE", 1, BitsW0, OpStrSource, OpStrDest, OpNone, 0x01},
+    {"rep_movs_strdest_strsource_hidcount", "REP MOVS", "F3 A4/FE", 1, BitsW0, OpStrDest, OpStrSource, OpHidCount, 0xB1},
+    {"jmp_jumpfar", "JMP", "EA", 1, BitsNone, OpJumpFar, OpNone, OpNone, 0x58},
+    {"jmp_memfartarget", "JMP", "FF 28/38", 1, BitsNone, OpMemFarTarget, OpNone, OpNone, 0x59},
+    {"retf_imm16_hidfarret", "RETF", "CA", 1, BitsNone, OpImm16, OpHidFarRet, OpNone, 0x88},
+    {"loop_jumpshort_hidcount", "$LOOP*", "E2", 1, BitsLoop, OpJumpShort, OpHidCount, OpNone, 0x60},
+    {"in_accum_imm8", "IN", "E4/FE", 1, BitsIoW0, OpAccum, OpImm8, OpNone, 0x08},
+    {"hlt", "HLT", "F4", 1, BitsPrivileged, OpNone, OpNone, OpNone, 0xC8},
+    {"push_seglow_0e", "PUSH", "0E", 1, BitsNone, OpSegLow, OpNone, OpNone, 0x18},
+    {"lahf_hidah_hidflags", "LAHF", "9F", 1, BitsNone, OpHidAh, OpHidFlags, OpNone, 0x08},
+    {"lds_reg_memfarload", "LDS", "C5", 1, BitsNone, OpReg, OpMemFarLoad, OpNone, 0x08},
+    {"mov_ctrlreg_reg32rm", "MOV", "0F 22 C0/C0", 2, BitsPrivileged, OpCtrlReg, OpReg32Rm, OpNone, 0x08},
+    {"sldt_rmselector", "SLDT", "0F 00 00/38", 2, BitsNone, OpRmSelector, OpNone, OpNone, 0x08},
+    {"fpatan_hidst0_hidst1", "FPATAN", "D9 F3", 2, BitsNone, OpHidSt0, OpHidSt1, OpNone, 0x40},
+    {"fstsw_ax", "FSTSW", "DF E0", 2, BitsWord, OpAx, OpNone, OpNone, 0x40},
+    {"fadd_st0_stlow3", "FADD", "D8 C0/F8", 2, BitsNone, OpSt0, OpStLow3, OpNone, 0x40},
+    {"fadd_memfloat32_hidst0", "FADD", "D8 00/38", 1, BitsNone, OpMemFloat32, OpHidSt0, OpNone, 0x41},
+    {"paddb_mmxreg_mmxrm", "PADDB", "0F FC", 2, BitsNone, OpMmxReg, OpMmxRm, OpNone, 0x31},
+    {"punpckldq_mmxreg_mmxrm32", "PUNPCKLDQ", "0F 62", 2, BitsNone, OpMmxReg, OpMmxRm32, OpNone, 0x34},
+    {"maskmovq_mmxreg_mmxregrm_hidedi", "MASKMOVQ", "0F F7", 2, BitsNone, OpMmxReg, OpMmxRegRm, OpHidEdi, 0x31},
+    {"pfadd_nowreg_nowrm", "PFADD", "0F 0F, suffix 9E", 2, BitsNone, OpNowReg, OpNowRm, OpNone, 0xE4},
+    {"scasw", "SCASW", "66 AF", 2, BitsNone, OpNone, OpNone, OpNone, 0x00},
+    {"rep_movsb", "REP MOVSB", "F3 A4", 1, BitsNone, OpNone, OpNone, OpNone, 0xB0},
+    {"rep_movsw", "REP MOVSW", "66 F3 A5", 2, BitsNone, OpNone, OpNone, OpNone, 0xB0},
+    {"vxdcall_vxdservice", "VxDCall", "CD 20", 2, BitsNone, OpVxdService, OpNone, OpNone, 0x78},
+    {"jcc_jumpshort", "JCC", "70/F0", 1, BitsCond, OpJumpShort, OpNone, OpNone, 0x60},
+    {"cmovcc_reg_rm", "CMOVCC", "0F 40/F0", 2, BitsCond, OpReg, OpRm, OpNone, 0x00},
     // clang-format on
 };
 
 TEST(InstructionTable, TellingRowsHoldEveryColumn) {
     for (const TellingRow& t : kTellingRows) {
-        const CommandEntry& row = InstructionTable[t.row];
+        const int index = rowOf(t.id);
+        if (index < 0) continue;
+        const CommandEntry& row = InstructionTable[index];
         const Pattern p = parsePattern(t.pattern);
-        SCOPED_TRACE(std::string("row ") + std::to_string(t.row) + " " + t.mnemonic + " " + t.pattern);
+        SCOPED_TRACE(std::string("row ") + t.id + " " + t.mnemonic + " " + t.pattern);
         EXPECT_STREQ(row.mnemonic, t.mnemonic);
         EXPECT_EQ(row.matchMask, p.mask);
         EXPECT_EQ(row.matchCode, p.code);
         EXPECT_EQ(row.opcodeLength, t.length);
-        EXPECT_EQ(row.sizeBits, t.sizeBits);
-        EXPECT_EQ(row.operandKind1, t.op1);
-        EXPECT_EQ(row.operandKind2, t.op2);
-        EXPECT_EQ(row.operandKind3, t.op3);
-        EXPECT_EQ(row.commandType, t.type);
+        EXPECT_EQ(DescribedSizeBits(row), t.sizeBits);
+        EXPECT_EQ(row.operandKinds[0], t.op1);
+        EXPECT_EQ(row.operandKinds[1], t.op2);
+        EXPECT_EQ(row.operandKinds[2], t.op3);
+        EXPECT_EQ(DescribedType(row), t.type);
     }
 }
 
 struct FirstMatchCase {
     std::vector<uint8_t> bytes;  // after prefixes; a REP prefix stands first
-    int row;
+    const char* id;              // nullptr: no row
     const char* mnemonic;
 };
 
 // Where patterns overlap, the specific row must come first.
 const FirstMatchCase kFirstMatchCases[] = {
     // clang-format off
-    {{0x90}, 0, "NOP"},
-    {{0x91}, 52, "XCHG"},
-    {{0x87, 0xC0}, 53, "XCHG"},
-    {{0xD4, 0x0A}, 177, "AAM"},
-    {{0xD4, 0x08}, 178, "AAM"},
-    {{0xD5, 0x0A}, 179, "AAD"},
-    {{0xD5, 0x10}, 180, "AAD"},
-    {{0xA4}, 141, "MOVS"},
-    {{0xA5}, 141, "MOVS"},
-    {{0xA6}, 139, "CMPS"},
-    {{0xAC}, 140, "LODS"},
-    {{0xAE}, 142, "SCAS"},
-    {{0xAB}, 143, "STOS"},
-    {{0x6C}, 171, "INS"},
-    {{0x6F}, 172, "OUTS"},
-    {{0xF3, 0xA4}, 144, "REP MOVS"},
-    {{0xF3, 0xAD}, 145, "REP LODS"},
-    {{0xF3, 0xAA}, 146, "REP STOS"},
-    {{0xF3, 0xA7}, 147, "REPE CMPS"},
-    {{0xF3, 0xAE}, 148, "REPE SCAS"},
-    {{0xF2, 0xA6}, 149, "REPNE CMPS"},
-    {{0xF2, 0xAF}, 150, "REPNE SCAS"},
-    {{0xF3, 0x6D}, 173, "REP INS"},
-    {{0xF3, 0x6E}, 174, "REP OUTS"},
-    {{0x9B}, 199, "WAIT"},
-    {{0xD7}, 195, "XLAT"},
-    {{0xCD, 0x20}, 204, "INT"},
-    {{0x74, 0x00}, 7, "JE,JZ"},
-    {{0x70, 0x00}, 105, "JO"},
-    {{0x7F, 0x00}, 44, "JG,JNLE"},
-    {{0x0F, 0x80}, 116, "JO"},
-    {{0x0F, 0x84}, 22, "JE,JZ"},
-    {{0x0F, 0x8F}, 129, "JG,JNLE"},
-    {{0x0F, 0x90, 0xC0}, 208, "SETO"},
-    {{0x0F, 0x9F, 0xC0}, 223, "SETG,SETNLE"},
-    {{0x0F, 0x40, 0xC0}, 242, "CMOVO"},
-    {{0x0F, 0x4F, 0xC0}, 257, "CMOVG,CMOVNLE"},
-    {{0xE1, 0x00}, 164, "$LOOP*E"},
-    {{0xE0, 0x00}, 165, "$LOOP*NE"},
-    {{0x0F, 0xC4, 0xC0}, 489, "PINSRW"},
-    {{0x0F, 0xC4, 0x00}, 579, "PINSRW"},
-    {{0x0F, 0xAE, 0xF8}, 502, "SFENCE"},
-    {{0x0F, 0x0F, 0xC1}, kFirstNowRow, "PAVGUSB"},
-    {{0x0F, 0x22, 0xC0}, 278, "MOV"},
-    {{0x0F, 0x22, 0x00}, -1, "(memory form of MOV CRn)"},
-    {{0xF3, 0x90}, -1, "(REP with a plain command)"},
+    {{0x90}, "nop", "NOP"},
+    {{0x91}, "xchg_accum_reglow3", "XCHG"},
+    {{0x87, 0xC0}, "xchg_rm_reg", "XCHG"},
+    {{0xD4, 0x0A}, "aam", "AAM"},
+    {{0xD4, 0x08}, "aam_imm8", "AAM"},
+    {{0xD5, 0x0A}, "aad", "AAD"},
+    {{0xD5, 0x10}, "aad_imm8", "AAD"},
+    {{0xA4}, "movs_strdest_strsource", "MOVS"},
+    {{0xA5}, "movs_strdest_strsource", "MOVS"},
+    {{0xA6}, "cmps_strsource_strdest", "CMPS"},
+    {{0xAC}, "lods_strsource", "LODS"},
+    {{0xAE}, "scas_strdest_hidaccum", "SCAS"},
+    {{0xAB}, "stos_strdest_hidaccum", "STOS"},
+    {{0x6C}, "ins_strdest_dx", "INS"},
+    {{0x6F}, "outs_dx_strsource", "OUTS"},
+    {{0xF3, 0xA4}, "rep_movs_strdest_strsource_hidcount", "REP MOVS"},
+    {{0xF3, 0xAD}, "rep_lods_strsource_hidaccum_hidcount", "REP LODS"},
+    {{0xF3, 0xAA}, "rep_stos_strdest_hidaccum_hidcount", "REP STOS"},
+    {{0xF3, 0xA7}, "repe_cmps_strsource_strdest_hidcount", "REPE CMPS"},
+    {{0xF3, 0xAE}, "repe_scas_strdest_hidaccum_hidcount", "REPE SCAS"},
+    {{0xF2, 0xA6}, "repne_cmps_strsource_strdest_hidcount", "REPNE CMPS"},
+    {{0xF2, 0xAF}, "repne_scas_strdest_hidaccum_hidcount", "REPNE SCAS"},
+    {{0xF3, 0x6D}, "rep_ins_strdest_dx_hidcount", "REP INS"},
+    {{0xF3, 0x6E}, "rep_outs_dx_strsource_hidcount", "REP OUTS"},
+    {{0x9B}, "wait", "WAIT"},
+    {{0xD7}, "xlat_xlat", "XLAT"},
+    {{0xCD, 0x20}, "int_imm8", "INT"},
+    {{0x74, 0x00}, "je_jumpshort", "JE,JZ"},
+    {{0x70, 0x00}, "jo_jumpshort", "JO"},
+    {{0x7F, 0x00}, "jg_jumpshort", "JG,JNLE"},
+    {{0x0F, 0x80}, "jo_jumpnear", "JO"},
+    {{0x0F, 0x84}, "je_jumpnear", "JE,JZ"},
+    {{0x0F, 0x8F}, "jg_jumpnear", "JG,JNLE"},
+    {{0x0F, 0x90, 0xC0}, "seto_rm8", "SETO"},
+    {{0x0F, 0x9F, 0xC0}, "setg_rm8", "SETG,SETNLE"},
+    {{0x0F, 0x40, 0xC0}, "cmovo_reg_rm", "CMOVO"},
+    {{0x0F, 0x4F, 0xC0}, "cmovg_reg_rm", "CMOVG,CMOVNLE"},
+    {{0xE1, 0x00}, "loope_jumpshort_hidcount", "$LOOP*E"},
+    {{0xE0, 0x00}, "loopne_jumpshort_hidcount", "$LOOP*NE"},
+    {{0x0F, 0xC4, 0xC0}, "pinsrw_mmxreg_reg32rm_imm8", "PINSRW"},
+    {{0x0F, 0xC4, 0x00}, "pinsrw_mmxreg_rm16_imm8", "PINSRW"},
+    {{0x0F, 0xAE, 0xF8}, "sfence", "SFENCE"},
+    {{0x0F, 0x0F, 0xC1}, "pavgusb_mmxreg_mmxrm", "PAVGUSB"},
+    {{0x0F, 0x22, 0xC0}, "mov_ctrlreg_reg32rm", "MOV"},
+    {{0x0F, 0x22, 0x00}, nullptr, "(memory form of MOV CRn)"},
+    {{0xF3, 0x90}, nullptr, "(REP with a plain command)"},
     // clang-format on
 };
 
 TEST(InstructionTable, FirstMatchingRowKeepsTheOrderRules) {
     for (const FirstMatchCase& c : kFirstMatchCases) {
         const int row = firstMatch(codeOf(c.bytes));
-        EXPECT_EQ(row, c.row) << c.mnemonic;
-        if (row >= 0 && c.row >= 0) {
+        EXPECT_EQ(row, c.id ? rowOf(c.id) : -1) << c.mnemonic;
+        if (row >= 0 && c.id) {
             EXPECT_STREQ(InstructionTable[row].mnemonic, c.mnemonic);
         }
     }
@@ -278,7 +288,13 @@ TEST(InstructionTable, FirstMatchingRowKeepsTheOrderRules) {
 // With a REP prefix in front, only the REP string rows can match; any other command
 // with REP finds no row at all.
 TEST(InstructionTable, RepPrefixedCodesMatchOnlyRepStringRows) {
-    const std::vector<int> repRows = {144, 145, 146, 147, 148, 149, 150, 173, 174};
+    std::vector<int> repRows;
+    for (const char* id :
+         {"rep_movs_strdest_strsource_hidcount", "rep_lods_strsource_hidaccum_hidcount",
+          "rep_stos_strdest_hidaccum_hidcount", "repe_cmps_strsource_strdest_hidcount",
+          "repe_scas_strdest_hidaccum_hidcount", "repne_cmps_strsource_strdest_hidcount",
+          "repne_scas_strdest_hidaccum_hidcount", "rep_ins_strdest_dx_hidcount", "rep_outs_dx_strsource_hidcount"})
+        repRows.push_back(rowOf(id));
     for (uint32_t prefix : {0xF2u, 0xF3u}) {
         for (uint32_t opcode = 0; opcode < 256; ++opcode) {
             for (uint32_t next = 0; next < 256; ++next) {
@@ -288,22 +304,19 @@ TEST(InstructionTable, RepPrefixedCodesMatchOnlyRepStringRows) {
                 bool allowed = false;
                 for (int r : repRows) allowed = allowed || r == row;
                 EXPECT_TRUE(allowed) << "code " << std::hex << code << " matches " << rowName(row);
-                EXPECT_EQ(InstructionTable[row].commandType & kClassMask, ClassRepString) << rowName(row);
+                EXPECT_EQ(InstructionTable[row].commandClass, ClassRepString) << rowName(row);
             }
         }
     }
 }
 
-// PINSRW's memory form: #489 takes only the register form, which names a 32-bit register.
-constexpr int kPinsrwMemoryRow = 579;
-
 // The decoder never lands on an assembler-only row: it either finds an earlier row or
 // takes the leading 66 as a prefix. Every code the row's pattern allows is tried,
 // with every value of the byte after the pattern.
 TEST(InstructionTable, AssemblerOnlyRowsNeverMatchFirst) {
-    for (int i = kFirstAssemblerOnlyRow; i < kFirstXmmRow; ++i) {
+    for (int i = 0; i < kCommandRowCount; ++i) {
         const CommandEntry& row = InstructionTable[i];
-        if (i == kPinsrwMemoryRow) continue;  // the decoder's row for PINSRW's memory form (case table)
+        if (!(row.rowFlags & RowAssemblerOnly)) continue;
         if ((row.matchCode & 0xFF) == 0x66) {
             EXPECT_EQ(row.matchMask & 0xFF, 0xFFu) << rowName(i);
             continue;
@@ -330,12 +343,13 @@ TEST(InstructionTable, AssemblerOnlyRowsNeverMatchFirst) {
 }
 
 TEST(InstructionTable, ShortStringRowsCountTheSizeByteAsOpcode) {
-    for (int i = kFirstAssemblerOnlyRow; i < kFirstXmmRow; ++i) {
+    for (int i = 0; i < kCommandRowCount; ++i) {
         const CommandEntry& row = InstructionTable[i];
+        if (!(row.rowFlags & RowAssemblerOnly)) continue;
         const bool sizeByte = (row.matchCode & 0xFF) == 0x66;
         const size_t len = std::strlen(row.mnemonic);
         const bool wordForm =
-            row.operandKind1 == OpNone && row.mnemonic[len - 1] == 'W' && (row.commandType & kClassMask) != ClassNow;
+            row.operandKinds[0] == OpNone && row.mnemonic[len - 1] == 'W' && row.commandClass != ClassNow;
         if (!wordForm && !sizeByte) continue;
         EXPECT_TRUE(sizeByte) << rowName(i) << " is a 16-bit short form without the 66 byte";
         EXPECT_TRUE(wordForm) << rowName(i);
@@ -346,19 +360,19 @@ TEST(InstructionTable, ShortStringRowsCountTheSizeByteAsOpcode) {
 struct HazardCase {
     std::vector<uint8_t> bytes;
     int row;  // first hazard row that matches, -1 for none
-    uint8_t hazardClass;
+    Hazard hazard;
 };
 
 const HazardCase kHazardCases[] = {
     // clang-format off
-    {{0xF7, 0xDC}, 0, HazardOldOs},          // NEG ESP
-    {{0xF7, 0xD4}, 1, HazardOldOs},          // NOT ESP
-    {{0xCD, 0x20}, 2, HazardOldOs},          // INT 20
-    {{0x0F, 0xC7, 0xC8}, 3, HazardLockOnly},  // CMPXCHG8B EAX
-    {{0x0F, 0xC7, 0xCF}, 3, HazardLockOnly},  // CMPXCHG8B EDI
-    {{0x0F, 0xC7, 0x08}, -1, 0},              // CMPXCHG8B with memory is fine
-    {{0xF7, 0xD8}, -1, 0},                    // NEG EAX
-    {{0xCD, 0x21}, -1, 0},
+    {{0xF7, 0xDC}, 0, Hazard::OldOs},             // NEG ESP
+    {{0xF7, 0xD4}, 1, Hazard::OldOs},             // NOT ESP
+    {{0xCD, 0x20}, 2, Hazard::OldOs},             // INT 20
+    {{0x0F, 0xC7, 0xC8}, 3, Hazard::LockOnly},    // CMPXCHG8B EAX
+    {{0x0F, 0xC7, 0xCF}, 3, Hazard::LockOnly},    // CMPXCHG8B EDI
+    {{0x0F, 0xC7, 0x08}, -1, Hazard::OldOs},      // CMPXCHG8B with memory is fine
+    {{0xF7, 0xD8}, -1, Hazard::OldOs},            // NEG EAX
+    {{0xCD, 0x21}, -1, Hazard::OldOs},
     // clang-format on
 };
 
@@ -371,7 +385,7 @@ TEST(InstructionTable, HazardRowsMatchTheirCommandsOnly) {
         }
         EXPECT_EQ(found, c.row) << "code " << std::hex << code;
         if (found >= 0 && c.row >= 0) {
-            EXPECT_EQ(HazardTable[found].commandType, c.hazardClass) << "code " << std::hex << code;
+            EXPECT_EQ(HazardTable[found].hazard, c.hazard) << "code " << std::hex << code;
         }
     }
 }

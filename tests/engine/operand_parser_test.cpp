@@ -113,7 +113,7 @@ TEST(OperandParserTest, Operands) {
     for (const OperandCase& c : kOperands) {
         ScanState s;
         const ParsedOperand op = parse(s, c.text);
-        ASSERT_NE(s.tokenKind, TokError) << c.text << ": " << s.tokenError;
+        ASSERT_NE(s.tokenKind, TokError) << c.text << ": " << AsmErrorText(s.tokenError);
         EXPECT_TRUE(same(op, c.expected)) << c.text << "\n got      " << show(op) << "\n expected " << show(c.expected);
         EXPECT_STREQ(s.tokenText, c.next) << c.text;
     }
@@ -190,7 +190,7 @@ TEST(OperandParserTest, Errors) {
         ScanState s;
         parse(s, c.text);
         ASSERT_EQ(s.tokenKind, TokError) << c.text;
-        EXPECT_STREQ(s.tokenError, c.message) << c.text;
+        EXPECT_STREQ(AsmErrorText(s.tokenError), c.message) << c.text;
         EXPECT_EQ(ScanPosition(s), c.position) << c.text;
     }
 }

@@ -141,7 +141,7 @@ TEST(ScannerTest, TokenSequences) {
         expected.push_back({TokEnd, 0});
         const std::vector<Tok> got = scanAll(s, c.input, c.names);
         EXPECT_EQ(got, expected) << "input: " << c.input << " got " << show(got) << " expected " << show(expected);
-        if (!got.empty() && got.back().kind == TokError) ADD_FAILURE() << c.input << ": " << s.tokenError;
+        if (!got.empty() && got.back().kind == TokError) ADD_FAILURE() << c.input << ": " << AsmErrorText(s.tokenError);
     }
 }
 
@@ -205,7 +205,7 @@ TEST(ScannerTest, LexicalErrors) {
         ScanState s;
         scanAll(s, c.input, c.names);
         ASSERT_EQ(s.tokenKind, TokError) << "input: " << c.input;
-        EXPECT_STREQ(s.tokenError, c.message) << "input: " << c.input;
+        EXPECT_STREQ(AsmErrorText(s.tokenError), c.message) << "input: " << c.input;
         EXPECT_EQ(ScanPosition(s), c.position) << "input: " << c.input;
     }
 }
@@ -232,7 +232,7 @@ TEST(ScannerTest, IdentifierLengthLimit) {
         EXPECT_EQ(s.tokenKind, c.kind) << "length " << c.length;
         EXPECT_EQ(ScanPosition(s), c.position) << "length " << c.length;
         if (c.kind == TokError) {
-            EXPECT_STREQ(s.tokenError, "Too long identifier") << "length " << c.length;
+            EXPECT_STREQ(AsmErrorText(s.tokenError), "Too long identifier") << "length " << c.length;
         } else {
             EXPECT_EQ(s.tokenValue, c.length) << "length " << c.length;
         }

@@ -1,8 +1,11 @@
 // Turns the engine's listing text into text its assembler reads back.
 #pragma once
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace kovrel::testing {
 
@@ -35,6 +38,38 @@ inline std::string withLeadingZeros(const char* text) {
         } else {
             out += *p++;
         }
+    }
+    return out;
+}
+
+// Memory operands with their terms sorted, so base and index order does not count.
+inline std::string withSortedMemoryTerms(const char* text) {
+    std::string out;
+    for (const char* p = text; *p;) {
+        if (*p != '[') {
+            out += *p++;
+            continue;
+        }
+        const char* close = std::strchr(p, ']');
+        if (close == nullptr) {
+            out += p;
+            break;
+        }
+        std::vector<std::string> terms;
+        std::string term;
+        for (const char* q = p + 1; q < close; ++q) {
+            if ((*q == '+' || *q == '-') && !term.empty()) {
+                terms.push_back(term);
+                term.clear();
+            }
+            if (*q != '+') term += *q;
+        }
+        terms.push_back(term);
+        std::sort(terms.begin(), terms.end());
+        out += '[';
+        for (size_t i = 0; i < terms.size(); ++i) out += (i ? "," : "") + terms[i];
+        out += ']';
+        p = close + 1;
     }
     return out;
 }

@@ -278,6 +278,8 @@ inline const std::map<std::string, std::string>& synonyms() {
                                                               {"retf", "lret"},
                                                               {"jmp", "ljmp"},
                                                               {"call", "lcall"},
+                                                              {"pusha", "pushaw"},
+                                                              {"popa", "popaw"},
                                                               {"pushad", "pushal"},
                                                               {"popad", "popal"},
                                                               {"pushfd", "pushfl"},

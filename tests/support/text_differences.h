@@ -30,6 +30,9 @@ struct PeerListing {
     // with their segment, base and size, and DX), in Intel order; Zydis's text hides them.
     bool stringCommand = false;
     std::vector<std::string> stringOperands;
+    // Zydis's facts on the command: its encoding (legacy, VEX, EVEX, ...) and instruction set.
+    ZydisInstructionEncoding encoding = ZYDIS_INSTRUCTION_ENCODING_LEGACY;
+    std::string isaExtension;
 };
 
 class ZydisPeer {
@@ -52,6 +55,8 @@ public:
         out.text = buffer;
         out.operandBits = insn.operand_width ? insn.operand_width : 32;
         out.addressBits = insn.address_width ? insn.address_width : 32;
+        out.encoding = insn.encoding;
+        out.isaExtension = ZydisISAExtGetString(insn.meta.isa_ext);
         const bool io = insn.mnemonic == ZYDIS_MNEMONIC_INSB || insn.mnemonic == ZYDIS_MNEMONIC_INSW ||
                         insn.mnemonic == ZYDIS_MNEMONIC_INSD || insn.mnemonic == ZYDIS_MNEMONIC_OUTSB ||
                         insn.mnemonic == ZYDIS_MNEMONIC_OUTSW || insn.mnemonic == ZYDIS_MNEMONIC_OUTSD;
@@ -116,6 +121,8 @@ struct TextCase {
     int length = 0;
     PeerListing reference;  // Zydis
     NormalListing own, theirs;
+    PeerListing capstone;
+    NormalListing capstoneNormal;
 };
 
 // A difference kept on purpose, with the reason it is no false statement about the CPU.
@@ -123,6 +130,23 @@ struct KeptClass {
     const char* name;
     const char* reason;
     bool listingsOnly;  // judges the two listings alone, without the bytes
+    std::function<bool(const TextCase&)> applies;
+};
+
+// An error of Disasm where Zydis decodes, kept on purpose: a command of a set the table leaves
+// out, or an encoding the table has no row for, judged on the bytes.
+struct KeptRefusal {
+    const char* name;
+    const char* reason;
+    const char* example;  // bytes that fall in the class
+    std::function<bool(const TextCase&)> applies;
+};
+
+// A difference between Capstone's reading and Zydis's, kept with the reason Zydis's stands.
+struct CapstoneClass {
+    const char* name;
+    const char* reason;
+    const char* example;  // bytes where Capstone differs so
     std::function<bool(const TextCase&)> applies;
 };
 
@@ -190,25 +214,34 @@ struct TextFigures {
     long compared = 0;  // Disasm lists without error and Zydis decodes
     long agreeing = 0;
     long capstoneDisagrees = 0;  // among compared: Capstone's text or length differs from Zydis's
-    long ownRefused = 0;         // Disasm reports an error, Zydis decodes: a command the table lacks
+    std::vector<long> capstoneKept;
+    long ownRefused = 0;  // Disasm reports an error, Zydis decodes: each in a kept refusal or unexplained
     std::map<std::string, std::pair<long, std::string>> refusedGroups;  // by Zydis's mnemonic: count, example
-    long ownMisuse = 0;  // Disasm lists with a misuse error (register or memory not allowed)
+    long ownMisuse = 0;  // of ownRefused: Disasm lists with a misuse error (register or memory not allowed)
     long bothRefuse = 0;
+    std::vector<long> keptRefusals;
     long zydisRefuses = 0;  // Disasm lists without error, Zydis finds no command
     std::vector<long> kept;
     long unexplained = 0;
     std::map<std::string, std::pair<long, std::string>> unexplainedGroups;  // by mnemonics: count, first example
 
-    explicit TextFigures(size_t classes = 0) : kept(classes, 0) {}
+    explicit TextFigures(size_t classes = 0, size_t refusals = 0, size_t capstoneClasses = 0)
+        : capstoneKept(capstoneClasses, 0), keptRefusals(refusals, 0), kept(classes, 0) {}
 
-    void print(const char* title, const std::vector<KeptClass>& classes) const {
+    void print(const char* title, const std::vector<KeptClass>& classes, const std::vector<KeptRefusal>& refusals = {},
+               const std::vector<CapstoneClass>& capstoneClasses = {}) const {
         std::printf("%s: %ld commands, %ld compared, %ld agreeing\n", title, commands, compared, agreeing);
         std::printf(
-            "  not compared: %ld Disasm errors where Zydis decodes, %ld Disasm misuse errors, %ld both refuse\n",
-            ownRefused, ownMisuse, bothRefuse);
+            "  not compared: %ld Disasm errors where Zydis decodes (%.3f%% of the commands; %ld of them "
+            "misuse errors), %ld both refuse\n",
+            ownRefused, commands ? 100.0 * double(ownRefused) / double(commands) : 0.0, ownMisuse, bothRefuse);
+        for (size_t i = 0; i < refusals.size() && i < keptRefusals.size(); ++i)
+            std::printf("  kept refusal: %-44s %ld\n", refusals[i].name, keptRefusals[i]);
         std::printf("  Disasm lists, Zydis refuses: %ld (each falls in a kept class or is unexplained)\n",
                     zydisRefuses);
         std::printf("  Capstone differs from Zydis (Zydis taken): %ld\n", capstoneDisagrees);
+        for (size_t i = 0; i < capstoneClasses.size() && i < capstoneKept.size(); ++i)
+            std::printf("  kept Capstone difference: %-32s %ld\n", capstoneClasses[i].name, capstoneKept[i]);
         for (size_t i = 0; i < classes.size(); ++i) std::printf("  kept: %-44s %ld\n", classes[i].name, kept[i]);
         std::printf("  unexplained: %ld\n", unexplained);
         for (const auto& [key, v] : unexplainedGroups)
@@ -219,8 +252,16 @@ struct TextFigures {
 class TextComparer {
 public:
     // Sets the engine's default options (all off), the ones the comparison is made with.
-    explicit TextComparer(std::vector<KeptClass> classes) : classes_(std::move(classes)) { VB_SetOptions(0, 0, 0, 0); }
+    TextComparer(std::vector<KeptClass> classes, std::vector<KeptRefusal> refusals,
+                 std::vector<CapstoneClass> capstoneClasses)
+        : classes_(std::move(classes)), refusals_(std::move(refusals)), capstoneClasses_(std::move(capstoneClasses)) {
+        VB_SetOptions(0, 0, 0, 0);
+    }
     const std::vector<KeptClass>& classes() const { return classes_; }
+    const std::vector<KeptRefusal>& refusals() const { return refusals_; }
+    const std::vector<CapstoneClass>& capstoneClasses() const { return capstoneClasses_; }
+    TextFigures figures() const { return TextFigures(classes_.size(), refusals_.size(), capstoneClasses_.size()); }
+    void print(const char* title, const TextFigures& f) const { f.print(title, classes_, refusals_, capstoneClasses_); }
     bool ready() const { return capstone_.ready(); }
 
     // Compares the command at p; returns Disasm's length.
@@ -240,7 +281,9 @@ public:
 
     // The case the classes would judge for these bytes, with Disasm's listing replaced by
     // ownText when one is given: near misses of a class are made this way.
-    TextCase makeCase(const unsigned char* p, size_t size, const char* ownText = nullptr) const {
+    // capstoneText likewise replaces Capstone's listing.
+    TextCase makeCase(const unsigned char* p, size_t size, const char* ownText = nullptr,
+                      const char* capstoneText = nullptr) const {
         TextCase c;
         c.bytes = p;
         c.size = size;
@@ -252,6 +295,14 @@ public:
         c.own = normaliseListing(ownText ? ownText : c.record.commandText, NumberStyle::BareHex, opBits, addrBits);
         if (c.reference.ok)
             c.theirs = normaliseListing(theirText(c.reference), NumberStyle::Prefixed, opBits, addrBits);
+        c.capstone = capstone_.decode(p, size, 0x401000);
+        if (capstoneText) {
+            if (!c.capstone.ok) c.capstone.length = c.reference.length;
+            c.capstone.ok = true;
+            c.capstone.text = capstoneText;
+        }
+        if (c.capstone.ok)
+            c.capstoneNormal = normaliseListing(c.capstone.text, NumberStyle::Prefixed, opBits, addrBits);
         return c;
     }
 
@@ -264,24 +315,57 @@ public:
     }
 
 private:
+    // Capstone beside Zydis: where they differ, a Capstone class must say why Zydis's reading
+    // stands; any other difference is unexplained.
+    void judgeCapstone(TextCase& c, unsigned address, TextFigures& f) {
+        c.capstone = capstone_.decode(c.bytes, c.size, address);
+        if (c.capstone.ok)
+            c.capstoneNormal = normaliseListing(c.capstone.text, NumberStyle::Prefixed, c.reference.operandBits,
+                                                c.reference.addressBits);
+        if (c.capstone.ok && c.capstone.length == c.reference.length && sameListing(c.capstoneNormal, c.theirs)) return;
+        ++f.capstoneDisagrees;
+        for (size_t i = 0; i < capstoneClasses_.size(); ++i)
+            if (capstoneClasses_[i].applies(c)) {
+                ++f.capstoneKept[i];
+                return;
+            }
+        ++f.unexplained;
+        auto& group = f.unexplainedGroups["Capstone: " + c.theirs.mnemonic + " / " +
+                                          (c.capstone.ok ? c.capstoneNormal.mnemonic : "(invalid)")];
+        if (group.first++ == 0)
+            group.second = hexText(c.bytes, size_t(c.reference.length)) + " | Zydis " + c.reference.text +
+                           " | Capstone " + (c.capstone.ok ? c.capstone.text : "(invalid)");
+    }
+
     Verdict judge(TextCase& c, unsigned address, TextFigures& f) {
         const int error = c.record.errorCode;
-        if (error == ErrUnknownCommand || error == ErrCrossesEnd || error == ErrInternal) {
-            ++(c.reference.ok ? f.ownRefused : f.bothRefuse);
-            if (c.reference.ok) {
-                const std::string text = c.reference.text;
-                const bool rep = hasLegacyPrefix(c, 0xF2) || hasLegacyPrefix(c, 0xF3);
-                auto& group = f.refusedGroups[(rep ? "rep " : "") + text.substr(0, text.find(' '))];
-                if (group.first++ == 0)
-                    group.second =
-                        hexText(c.bytes, size_t(c.reference.length) < c.size ? size_t(c.reference.length) : c.size) +
-                        " " + "| " + text;
-            }
-            return Verdict::NotCompared;
-        }
         if (error != ErrNone) {
-            ++f.ownMisuse;
-            return Verdict::NotCompared;
+            if (!c.reference.ok) {
+                ++f.bothRefuse;
+                return Verdict::NotCompared;
+            }
+            // An error where Zydis decodes: a command the table lacks, or a listing it would not
+            // make. Only a kept refusal excuses it.
+            ++f.ownRefused;
+            if (error != ErrUnknownCommand && error != ErrCrossesEnd && error != ErrInternal) ++f.ownMisuse;
+            const std::string text = c.reference.text;
+            const bool rep = hasLegacyPrefix(c, 0xF2) || hasLegacyPrefix(c, 0xF3);
+            auto& group = f.refusedGroups[(rep ? "rep " : "") + text.substr(0, text.find(' '))];
+            const std::string example =
+                hexText(c.bytes, size_t(c.reference.length) < c.size ? size_t(c.reference.length) : c.size) + " | " +
+                text;
+            if (group.first++ == 0) group.second = example;
+            for (size_t i = 0; i < refusals_.size(); ++i)
+                if (refusals_[i].applies(c)) {
+                    ++f.keptRefusals[i];
+                    return Verdict::Kept;
+                }
+            ++f.unexplained;
+            auto& unexplained = f.unexplainedGroups["(error " + std::to_string(error) + ") / " + (rep ? "rep " : "") +
+                                                    text.substr(0, text.find(' '))];
+            if (unexplained.first++ == 0)
+                unexplained.second = example + " | " + c.reference.isaExtension + " | " + c.record.commandText;
+            return Verdict::Unexplained;
         }
         const int opBits = c.reference.ok ? c.reference.operandBits : (hasLegacyPrefix(c, 0x66) ? 16 : 32);
         const int addrBits = c.reference.ok ? c.reference.addressBits : (hasLegacyPrefix(c, 0x67) ? 16 : 32);
@@ -289,10 +373,7 @@ private:
         if (c.reference.ok) {
             ++f.compared;
             c.theirs = normaliseListing(theirText(c.reference), NumberStyle::Prefixed, opBits, addrBits);
-            const PeerListing cs = capstone_.decode(c.bytes, c.size, address);
-            if (!cs.ok || cs.length != c.reference.length ||
-                !sameListing(normaliseListing(cs.text, NumberStyle::Prefixed, opBits, addrBits), c.theirs))
-                ++f.capstoneDisagrees;
+            judgeCapstone(c, address, f);
             if (c.length == c.reference.length && sameListing(c.own, c.theirs)) {
                 ++f.agreeing;
                 return Verdict::Agree;
@@ -316,8 +397,10 @@ private:
     }
 
     std::vector<KeptClass> classes_;
+    std::vector<KeptRefusal> refusals_;
+    std::vector<CapstoneClass> capstoneClasses_;
     ZydisPeer zydis_;
-    CapstonePeer capstone_;
+    mutable CapstonePeer capstone_;
 };
 
 }  // namespace kovrel::testing

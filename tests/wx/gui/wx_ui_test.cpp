@@ -113,33 +113,128 @@ TEST_F(WxUiTest, TextIsReadInPiecesThatMakeTheWholeText) {
     }
 }
 
-TEST_F(WxUiTest, PasteTakesTheClipboardsTextWithCrLfLineEnds) {
-    int changes = 0;
-    ui_->bind(kAssemblyBox, UiEvent::TextChanged, [&] { ++changes; });
-    ui_->setText(kAssemblyBox, "ab");
-    changes = 0;
+// The box the window keeps for a control of the design.
+PlainTextBox* boxHolding(WxUi& ui, std::string_view control, const std::string& marker) {
+    ui.setText(control, marker);
+    for (wxWindow* child : ui.frame()->GetChildren().front()->GetChildren()) {
+        if (auto* plain = dynamic_cast<PlainTextBox*>(child); plain && plain->gbkText() == marker) return plain;
+    }
+    return nullptr;
+}
+
+// Ctrl+V as the box gets it; the clipboard is this program's own, so no other is needed.
+void pasteInto(PlainTextBox& box, const std::string& utf8) {
     {
         wxClipboardLocker clipboard;
         ASSERT_TRUE(!!clipboard);
-        wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8("x\ny\r\nz\r汇")));
+        wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(utf8)));
     }
-    // The key as the box gets it; the clipboard is this program's own, so no other is needed.
-    wxWindow* target = nullptr;
-    for (wxWindow* child : ui_->frame()->GetChildren().front()->GetChildren()) {
-        if (auto* plain = dynamic_cast<PlainTextBox*>(child); plain && plain->gbkText() == "ab") target = plain;
-    }
-    ASSERT_NE(target, nullptr);
-    auto* plain = static_cast<PlainTextBox*>(target);
-    plain->SetSelection(1, 1);
     wxKeyEvent key(wxEVT_KEY_DOWN);
     key.m_keyCode = 'V';
     key.SetControlDown(true);
-    key.SetEventObject(plain);
-    plain->GetEventHandler()->ProcessEvent(key);
+    key.SetEventObject(&box);
+    box.GetEventHandler()->ProcessEvent(key);
+}
+
+TEST_F(WxUiTest, PasteTakesTheClipboardsTextWithCrLfLineEnds) {
+    int changes = 0;
+    ui_->bind(kAssemblyBox, UiEvent::TextChanged, [&] { ++changes; });
+    PlainTextBox* plain = boxHolding(*ui_, kAssemblyBox, "ab");
+    ASSERT_NE(plain, nullptr);
+    changes = 0;
+    plain->SetSelection(1, 1);
+    pasteInto(*plain, "x\ny\r\nz\r汇");
     EXPECT_EQ(ui_->text(kAssemblyBox),
               "ax\r\ny\r\nz\r\n\xBB\xE3"
               "b");
     EXPECT_GE(changes, 1);
+}
+
+// A text the program puts in can be undone, back to the text before, when both are up to
+// 1 MiB; the undo is a change like the user's own. Larger texts leave nothing to undo.
+TEST_F(WxUiTest, UndoBringsBackTheTextBeforeAReplacementUpToOneMebibyte) {
+    const std::string atLimit(size_t{1} << 20, '9');
+    const std::string overLimit((size_t{1} << 20) + 1, '9');
+    struct Case {
+        std::string before, after;
+        bool undoable;
+    } cases[] = {
+        // clang-format off
+        // before                 after                  undoable
+        {"90 C3",                 "",                    true},
+        {"nop\r\n\xBB\xE3",       "{144}",               true},   // GBK comes back as it was
+        {atLimit,                 "90",                  true},
+        {"90",                    atLimit,               true},
+        {overLimit,               "90",                  false},
+        {"90",                    overLimit,             false},
+        // clang-format on
+    };
+    PlainTextBox* box = boxHolding(*ui_, kAssemblyBox, "marker");
+    ASSERT_NE(box, nullptr);
+    int changes = 0;
+    ui_->bind(kAssemblyBox, UiEvent::TextChanged, [&] { ++changes; });
+    for (const Case& c : cases) {
+        ui_->setText(kAssemblyBox, c.before);
+        ui_->setText(kAssemblyBox, c.after);
+        changes = 0;
+        EXPECT_EQ(box->CanUndo(), c.undoable) << c.before.size() << " -> " << c.after.size();
+        box->Undo();
+        EXPECT_EQ(ui_->text(kAssemblyBox) == c.before, c.undoable) << c.before.size() << " -> " << c.after.size();
+        if (c.undoable) EXPECT_GE(changes, 1) << "the undo is told as a change";
+        else EXPECT_EQ(ui_->text(kAssemblyBox), c.after);
+    }
+}
+
+// A box asked to cut long pasted lines holds a long line of hex in lines it shows unwrapped,
+// with the same text but for spaces that became line breaks; a short line, and any line in
+// another box, stays as pasted.
+TEST_F(WxUiTest, LongPastedLinesComeInLinesOfTheBoxsWidth) {
+    const auto hexOf = [](size_t size) {
+        std::string hex;
+        for (int i = 0; hex.size() < size; ++i) {
+            if (i > 0) hex += ' ';
+            hex += i % 3 ? "8B" : "E9";
+        }
+        return hex;
+    };
+    const auto spaced = [](const std::string& text) {
+        std::string out;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const bool lineBreak = text.compare(i, 2, "\r\n") == 0;
+            out.push_back(lineBreak ? ' ' : text[i]);
+            if (lineBreak) ++i;
+        }
+        return out;
+    };
+    ui_->breakPastedLinesAtSpaces(design::kMachineCodeBox);
+    PlainTextBox* machineCode = boxHolding(*ui_, design::kMachineCodeBox, "marker");
+    PlainTextBox* assembly = boxHolding(*ui_, kAssemblyBox, "marker");
+    ASSERT_TRUE(machineCode && assembly);
+    struct Case {
+        PlainTextBox* box;
+        std::string pasted;
+        bool cut;
+    } cases[] = {
+        {machineCode, hexOf(20000), true},
+        {machineCode, hexOf(3000), false},
+        {assembly, hexOf(20000), false},
+        {machineCode, hexOf(size_t{3} << 20), true},  // goes in in pieces
+    };
+    for (const Case& c : cases) {
+        c.box->SetText("before");
+        c.box->EmptyUndoBuffer();
+        c.box->SelectAll();
+        pasteInto(*c.box, c.pasted);
+        const std::string text = c.box->gbkText();
+        EXPECT_EQ(c.box->GetLineCount() > 1, c.cut) << c.pasted.size();
+        EXPECT_EQ(c.cut ? spaced(text) : text, c.pasted) << c.pasted.size();
+        for (int line = 0; c.cut && line < std::min(c.box->GetLineCount(), 2000); ++line) {
+            ASSERT_EQ(c.box->WrapCount(line), 1) << line;
+        }
+        // One step undoes the whole paste.
+        c.box->Undo();
+        EXPECT_EQ(c.box->gbkText(), "before") << c.pasted.size();
+    }
 }
 
 TEST_F(WxUiTest, CloseAskedWhileAHandlerRunsWaitsForIt) {

@@ -1,0 +1,67 @@
+// One command as the decoder reads it, before any text is written: the row, the prefixes,
+// the operands with their registers, addresses and constants, and where its bytes fall.
+#pragma once
+
+#include <cstdint>
+
+#include "instruction_table.h"
+
+namespace zandrel {
+
+enum class OperandForm : uint8_t {
+    None,       // a hidden operand: never written
+    Register,   // reg in its class
+    Memory,     // [base+index*scale+displacement] in segment
+    Immediate,  // value
+    Jump,       // relative: value is the target
+    FarJump,    // value is the offset, selector the segment
+    One,        // the constant 1 of the shift commands
+};
+
+// Plain records without initializers, so a call that does not keep them pays nothing to
+// make them: kNoOperand and kNoCommand are their empty values.
+struct DecodedOperand {
+    uint8_t kind;  // OperandKind of the row
+    OperandForm form;
+    RegisterClass regClass;
+    uint16_t size;          // bytes of the register, memory or immediate
+    int8_t reg;             // register number in its class
+    int8_t segment;         // memory: the segment it is read through
+    int8_t defaultSegment;  // memory: the segment it has without an override
+    int8_t base;            // memory: general register numbers at the address size, -1 none
+    int8_t index;
+    uint8_t scale;   // 1, 2, 4 or 8 with an index
+    bool xlatIndex;  // the index is AL (XLAT)
+    uint64_t displacement;
+    uint64_t value;     // immediate; jump target; far offset
+    uint16_t selector;  // far jump
+};
+inline constexpr DecodedOperand kNoOperand = {
+    OpNone, OperandForm::None, RegisterClass::None, 0, -1, SegNone, SegDs, -1, -1, 0, false, 0, 0, 0};
+
+// Everything but the operands, so a call can reset it alone.
+struct DecodedHeader {
+    const CommandEntry* row;  // nullptr when no row matched
+    uint32_t length;          // bytes taken, prefixes included
+    uint8_t prefixCount;
+    uint8_t headLength;  // bytes from the first opcode byte to the displacement
+    uint8_t dispSize;
+    uint8_t immSize;
+    uint8_t operandSize;
+    uint8_t addressSize;
+    int8_t segment;  // segment prefix
+    bool lock;
+    uint8_t rep;          // F2 or F3
+    bool repeatedPrefix;  // a second prefix of one kind: the first prefix stands alone
+    uint8_t firstPrefix;
+    int error;             // DisasmError
+    bool failed;           // an error that leaves no command text (not one of the operand misuses)
+    uint8_t operandCount;  // decoded operands, hidden ones included: the first ones of operands
+};
+inline constexpr DecodedHeader kNoCommand = {nullptr, 0, 0, 0, 0, 0, 4, 4, SegNone, false, 0, false, 0, 0, false, 0};
+
+struct DecodedCommand : DecodedHeader {
+    DecodedOperand operands[3];
+};
+
+}  // namespace zandrel

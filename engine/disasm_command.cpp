@@ -1,0 +1,78 @@
+// The DisasmCommand export: the decoded command as a structure, for callers that need its
+// operands rather than its text.
+#include <cstring>
+
+#include "decoder.h"
+#include "engine_api.h"
+#include "mnemonic_syntax.h"
+
+namespace {
+
+// The structure's codes are the decoder's own.
+static_assert(int(zandrel::OperandForm::Register) == ZOperandRegister && int(zandrel::OperandForm::One) == ZOperandOne);
+static_assert(int(zandrel::RegisterClass::General) == ZRegGeneral && int(zandrel::RegisterClass::Debug) == ZRegDebug);
+
+void putOperand(const zandrel::DecodedOperand& d, int addressSize, ZandrelOperand& out) {
+    out = ZandrelOperand{};
+    out.type = int(d.form);
+    out.kind = d.kind;
+    out.size = d.size;
+    out.registerNumber = -1;
+    out.segment = out.base = out.index = -1;
+    switch (d.form) {
+        case zandrel::OperandForm::Register:
+            out.registerClass = int(d.regClass);
+            out.registerNumber = d.reg;
+            break;
+        case zandrel::OperandForm::Memory:
+            out.segment = d.segment;
+            out.base = d.base;
+            out.index = d.xlatIndex ? 16 : d.index;
+            out.scale = d.xlatIndex ? 1 : d.scale;
+            out.displacement =
+                addressSize == 2 ? (long long)(d.displacement & 0xFFFF) : (long long)int32_t(uint32_t(d.displacement));
+            break;
+        case zandrel::OperandForm::FarJump:
+            out.selector = d.selector;
+            out.value = d.value;
+            break;
+        default: out.value = d.value; break;
+    }
+}
+
+}  // namespace
+
+extern "C" ZANDREL_EXPORT int DisasmCommand(const unsigned char* bytes, unsigned int byteCount,
+                                            unsigned long long address, int mode, ZandrelCommand* command) {
+    if (command == nullptr) return 0;
+    std::memset(command, 0, sizeof *command);
+    command->address = address;
+    command->segmentPrefix = -1;
+    if (mode != ZandrelMode32 || bytes == nullptr || address > 0xFFFFFFFFull) {
+        command->errorCode = ErrInternal;
+        return 0;
+    }
+    DisasmRecord record;
+    zandrel::DecodedCommand d;
+    const int length = zandrel::DecodeCommand(bytes, byteCount, uint32_t(address), &record, DisasmModeAnalysis, &d);
+    command->length = length;
+    command->errorCode = record.errorCode;
+    command->warningFlags = record.warningFlags;
+    command->commandType = record.commandType;
+    command->prefixCount = d.prefixCount;
+    command->operandSize = d.operandSize;
+    command->addressSize = d.addressSize;
+    command->segmentPrefix = d.segment;
+    command->lockPrefix = d.lock ? 1 : 0;
+    command->repPrefix = d.rep;
+    if (d.row == nullptr || d.failed || d.repeatedPrefix) return length;
+    int n = 0;
+    zandrel::ListingName(d.row->mnemonic, d.operandSize, d.addressSize, [&](char c) {
+        if (n < int(sizeof command->mnemonic) - 1) command->mnemonic[n++] = c;
+    });
+    for (int i = 0; i < d.operandCount && command->operandCount < 4; ++i) {
+        if (d.operands[i].kind >= zandrel::kHiddenOperandFirst) continue;
+        putOperand(d.operands[i], d.addressSize, command->operands[command->operandCount++]);
+    }
+    return length;
+}

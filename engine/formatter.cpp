@@ -1,0 +1,215 @@
+#include "formatter.h"
+
+#include <cstring>
+
+#include "instruction_table.h"
+#include "listing_text.h"
+#include "mnemonic_syntax.h"
+
+namespace zandrel {
+namespace {
+
+class Formatter {
+public:
+    Formatter(const DecodedCommand& d, const uint8_t* bytes, const EngineOptions& options, DisasmRecord* r)
+        : d_(d), bytes_(bytes), o_(options), r_(r), text_{r->commandText, 0}, dump_{r->hexDump, 0} {}
+
+    void run() {
+        writeDump();
+        if (d_.repeatedPrefix) {
+            text_.put("PREFIX ");
+            text_.put(PrefixName(d_.firstPrefix));
+            text_.put(':');
+            if (o_.lowerCaseText) text_.lowerFrom(0);
+            text_.finish();
+            std::strcpy(r_->commentText, "Superfluous prefix");
+            return;
+        }
+        if (d_.failed || d_.row == nullptr) {
+            text_.put("???");
+        } else {
+            writeCommand();
+        }
+        text_.finish();
+        const char* comment =
+            d_.error != ErrNone ? ErrorComment(d_.error) : WarningComment(r_->warningFlags, uint8_t(r_->commandType));
+        std::strcpy(r_->commentText, comment);
+    }
+
+private:
+    // Prefixes each with ':', then opcode to SIB, displacement and immediate apart.
+    void writeDump() {
+        if (d_.length == 0) return;  // no byte to show: the dump is left as it was
+        const uint8_t* p = bytes_;
+        for (int i = 0; i < d_.prefixCount; ++i) {
+            dump_.hexByte(*p++);
+            dump_.put(':');
+        }
+        if (!d_.repeatedPrefix) {
+            for (int i = 0; i < d_.headLength; ++i) dump_.hexByte(*p++);
+            const int parts[2] = {d_.dispSize, d_.immSize};
+            for (int part : parts) {
+                if (part == 0) continue;
+                dump_.put(' ');
+                for (int i = 0; i < part; ++i) dump_.hexByte(*p++);
+            }
+        }
+        dump_.finish();
+    }
+
+    void writeCommand() {
+        TextCursor& t = text_;
+        if (d_.lock) t.put("LOCK ");
+        const bool spread = d_.rep && o_.tabAfterMnemonic;
+        bool spaced = false;
+        ListingName(d_.row->mnemonic, d_.operandSize, d_.addressSize, [&](char c) {
+            t.put(c);
+            if (spread && c == ' ' && !spaced) {
+                spaced = true;
+                t.padTo(8);
+            }
+        });
+        if (o_.lowerCaseText) t.lowerFrom(0);
+        int written = 0;
+        for (int i = 0; i < d_.operandCount; ++i) {
+            const DecodedOperand& op = d_.operands[i];
+            if (op.kind >= kHiddenOperandFirst) continue;
+            if (written++ == 0) {
+                t.put(' ');
+                if (o_.tabAfterMnemonic) t.padTo(8);
+            } else {
+                t.put(',');
+            }
+            writeOperand(op);
+        }
+    }
+
+    void writeOperand(const DecodedOperand& op) {
+        const OperandKindInfo& k = KindInfo(op.kind);
+        if (k.flags & KindFarKeyword) writeWord("FAR ");
+        switch (op.form) {
+            case OperandForm::Register: writeRegister(op.regClass, op.size, op.reg); return;
+            case OperandForm::Memory: writeMemory(op, k); return;
+            case OperandForm::Immediate: {
+                const int32_t v = int32_t(op.value);
+                if ((k.flags & KindUnsignedText) || v >= 0 || v < -16384) {
+                    text_.hex(uint32_t(op.value));
+                } else {
+                    text_.put('-');
+                    text_.hex(uint32_t(-v));
+                }
+                return;
+            }
+            case OperandForm::Jump:
+                if (k.field == OperandField::Relative8) writeWord("SHORT ");
+                text_.hexFixed(uint32_t(op.value), 8);
+                return;
+            case OperandForm::FarJump:
+                writeWord("FAR ");
+                text_.hexFixed(op.selector, 4);
+                text_.put(':');
+                text_.hexFixed(uint32_t(op.value), 8);
+                return;
+            case OperandForm::One: text_.put('1'); return;
+            case OperandForm::None: return;
+        }
+    }
+
+    // Keywords and register names follow the case option; numbers keep theirs.
+    void writeWord(const char* word) {
+        const int from = text_.length;
+        text_.put(word);
+        if (o_.lowerCaseText) text_.lowerFrom(from);
+    }
+    void writeIndexed(const char* name, int number, bool parenthesised) {  // "ST(1)", "MM3"
+        writeWord(name);
+        if (parenthesised) text_.put('(');
+        text_.put(char('0' + number));
+        if (parenthesised) text_.put(')');
+    }
+    void writeRegister(RegisterClass cls, int size, int number) {
+        switch (cls) {
+            case RegisterClass::Segment: writeWord(SegmentNames[number]); return;
+            case RegisterClass::Fpu: writeIndexed("ST", number, true); return;
+            case RegisterClass::Mmx: writeIndexed("MM", number, false); return;
+            case RegisterClass::Xmm: writeIndexed("XMM", number, false); return;
+            case RegisterClass::Control: writeWord(ControlRegNames[number]); return;
+            case RegisterClass::Debug: writeWord(DebugRegNames[number]); return;
+            default: writeWord(RegisterNames[size == 1 ? 0 : size == 2 ? 1 : 2][number & 7]); return;
+        }
+    }
+
+    void writeSize(int textSize) {
+        TextCursor& t = text_;
+        if (textSize < 11) {
+            t.put(SizeNames[textSize]);
+            t.put(' ');
+        } else if (textSize == kXmmSize) {
+            t.put(XmmSizeNames[0]);
+            t.put(' ');
+        } else {
+            t.put('(');
+            t.decimal(uint32_t(textSize));
+            t.put("-BYTE) ");
+        }
+        if (!o_.idealSyntax) t.put("PTR ");
+    }
+
+    void writeMemory(const DecodedOperand& m, const OperandKindInfo& k) {
+        TextCursor& t = text_;
+        const int from = t.length;
+        if (o_.idealSyntax) t.put('[');
+        const CommandEntry& row = *d_.row;
+        if (row.commandClass == ClassMmx || row.commandClass == ClassNow || (row.typeFlags & FlagExplicitSize) ||
+            kAlwaysShowMemorySize) {
+            // A BOUND pair is named by one bound's size in ideal syntax.
+            writeSize((k.flags & KindBounds) && o_.idealSyntax ? d_.operandSize : m.size);
+        }
+        if (o_.showDefaultSegment || m.segment != m.defaultSegment) {
+            t.put(SegmentNames[m.segment]);
+            t.put(':');
+        }
+        if (!o_.idealSyntax) t.put('[');
+        const char* const* names = RegisterNames[d_.addressSize == 4 ? 2 : 1];
+        const bool hasRegisters = m.base >= 0 || m.index >= 0;
+        if (m.base >= 0) t.put(names[m.base]);
+        if (m.xlatIndex) t.put("+AL");
+        if (m.index >= 0) {
+            if (m.base >= 0) t.put('+');
+            t.put(names[m.index]);
+            if (m.scale > 1) {
+                t.put('*');
+                t.put(char('0' + m.scale));
+            }
+        }
+        if (o_.lowerCaseText) t.lowerFrom(from);
+        const uint32_t disp = uint32_t(m.displacement);
+        const int32_t signedDisp = int32_t(disp);
+        if (disp == 0) {
+            if (!hasRegisters) t.put('0');
+        } else if (signedDisp < 0 && signedDisp > -16384 && hasRegisters) {
+            t.put('-');
+            t.hex(uint32_t(-signedDisp));
+        } else {
+            if (hasRegisters) t.put('+');
+            t.hex(disp);
+        }
+        t.put(']');
+    }
+
+    const DecodedCommand& d_;
+    const uint8_t* bytes_;
+    const EngineOptions& o_;
+    DisasmRecord* r_;
+    TextCursor text_;
+    TextCursor dump_;
+};
+
+}  // namespace
+
+void FormatCommand(const DecodedCommand& decoded, const uint8_t* bytes, const EngineOptions& options,
+                   DisasmRecord* record) {
+    Formatter(decoded, bytes, options, record).run();
+}
+
+}  // namespace zandrel

@@ -1,0 +1,133 @@
+// DisasmCommand: the decoded command as a structure, its operands as the listing names them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/engine_api.h"
+
+namespace {
+
+std::vector<unsigned char> bytesOf(const char* hex) {
+    std::vector<unsigned char> out;
+    for (const char* p = hex; *p;) {
+        if (*p == ' ') {
+            ++p;
+            continue;
+        }
+        out.push_back((unsigned char)std::stoul(std::string(p, 2), nullptr, 16));
+        p += 2;
+    }
+    return out;
+}
+
+ZandrelCommand decode(const char* hex, unsigned long long address = 0x401000) {
+    const std::vector<unsigned char> bytes = bytesOf(hex);
+    ZandrelCommand c;
+    const int length = DisasmCommand(bytes.data(), unsigned(bytes.size()), address, ZandrelMode32, &c);
+    EXPECT_EQ(length, c.length);
+    return c;
+}
+
+TEST(DisasmCommand, MemoryOperandGivesItsParts) {
+    const ZandrelCommand c = decode("8B 84 B3 10 00 00 00");  // MOV EAX,[EBX+ESI*4+10]
+    EXPECT_EQ(c.length, 7);
+    EXPECT_STREQ(c.mnemonic, "MOV");
+    ASSERT_EQ(c.operandCount, 2);
+    EXPECT_EQ(c.operands[0].type, ZOperandRegister);
+    EXPECT_EQ(c.operands[0].registerClass, ZRegGeneral);
+    EXPECT_EQ(c.operands[0].registerNumber, 0);
+    EXPECT_EQ(c.operands[0].size, 4);
+    const ZandrelOperand& m = c.operands[1];
+    EXPECT_EQ(m.type, ZOperandMemory);
+    EXPECT_EQ(m.base, 3);
+    EXPECT_EQ(m.index, 6);
+    EXPECT_EQ(m.scale, 4);
+    EXPECT_EQ(m.displacement, 0x10);
+    EXPECT_EQ(m.segment, 3);  // DS
+    EXPECT_EQ(m.size, 4);
+}
+
+TEST(DisasmCommand, NegativeDisplacementIsSignExtended) {
+    const ZandrelCommand c = decode("8B 45 F8");  // MOV EAX,[EBP-8]
+    ASSERT_EQ(c.operandCount, 2);
+    EXPECT_EQ(c.operands[1].base, 5);
+    EXPECT_EQ(c.operands[1].index, -1);
+    EXPECT_EQ(c.operands[1].displacement, -8);
+    EXPECT_EQ(c.operands[1].segment, 2);  // SS by default
+}
+
+TEST(DisasmCommand, JumpsGiveTheirTargets) {
+    ZandrelCommand c = decode("E8 FB 0F 00 00");  // CALL 00402000
+    ASSERT_EQ(c.operandCount, 1);
+    EXPECT_EQ(c.operands[0].type, ZOperandJump);
+    EXPECT_EQ(c.operands[0].value, 0x402000u);
+    c = decode("74 05");
+    EXPECT_STREQ(c.mnemonic, "JE");
+    EXPECT_EQ(c.operands[0].value, 0x401007u);
+    c = decode("EA 78 56 34 12 08 00");  // JMP FAR 0008:12345678
+    EXPECT_EQ(c.operands[0].type, ZOperandFarJump);
+    EXPECT_EQ(c.operands[0].selector, 8u);
+    EXPECT_EQ(c.operands[0].value, 0x12345678u);
+}
+
+TEST(DisasmCommand, ImmediatesAndHiddenOperands) {
+    ZandrelCommand c = decode("83 C0 FF");  // ADD EAX,-1
+    ASSERT_EQ(c.operandCount, 2);
+    EXPECT_EQ(c.operands[1].type, ZOperandImmediate);
+    EXPECT_EQ(c.operands[1].value, 0xFFFFFFFFu);
+    c = decode("C3");  // RETN: its operand is hidden
+    EXPECT_STREQ(c.mnemonic, "RETN");
+    EXPECT_EQ(c.operandCount, 0);
+    c = decode("D1 E0");  // SHL EAX,1
+    EXPECT_EQ(c.operands[1].type, ZOperandOne);
+}
+
+TEST(DisasmCommand, RegisterClassesAndPrefixes) {
+    ZandrelCommand c = decode("66 0F 6F C1");  // MOVDQA XMM0,XMM1
+    ASSERT_EQ(c.operandCount, 2);
+    EXPECT_EQ(c.operands[0].registerClass, ZRegXmm);
+    EXPECT_EQ(c.operands[1].registerNumber, 1);
+    c = decode("F3 A5");  // REP MOVS
+    EXPECT_EQ(c.repPrefix, 0xF3);
+    EXPECT_EQ(c.operands[0].segment, 0);  // ES:[EDI]
+    EXPECT_EQ(c.operands[0].base, 7);
+    c = decode("64 A1 00 00 00 00");  // MOV EAX,FS:[0]
+    EXPECT_EQ(c.segmentPrefix, 4);
+    EXPECT_EQ(c.operands[1].segment, 4);
+    EXPECT_EQ(c.operands[1].base, -1);
+}
+
+TEST(DisasmCommand, FaultsAndOtherModes) {
+    ZandrelCommand c = decode("0F 0B 0F");  // UD2 is listed; 0F FF is unknown
+    EXPECT_EQ(c.errorCode, ErrNone);
+    c = decode("0F FF");
+    EXPECT_EQ(c.errorCode, ErrUnknownCommand);
+    EXPECT_EQ(c.operandCount, 0);
+    EXPECT_STREQ(c.mnemonic, "");
+    const unsigned char nop = 0x90;
+    EXPECT_EQ(DisasmCommand(&nop, 1, 0, ZandrelMode64, &c), 0);
+    EXPECT_EQ(c.errorCode, ErrInternal);
+    EXPECT_EQ(DisasmCommand(&nop, 1, 0, ZandrelMode32, nullptr), 0);
+    EXPECT_EQ(DisasmCommand(&nop, 0, 0, ZandrelMode32, &c), 0);
+    EXPECT_EQ(c.errorCode, ErrCrossesEnd);
+}
+
+// The structure agrees with Disasm's record wherever both tell the same thing.
+TEST(DisasmCommand, AgreesWithDisasm) {
+    const char* samples[] = {"8B 45 08", "FF 24 85 00 10 40 00", "0F 0F C1 9E", "66 66 90", "F0 FF 00",
+                             "C1 E0 20", "67 8B 40 FF"};
+    for (const char* hex : samples) {
+        const std::vector<unsigned char> bytes = bytesOf(hex);
+        DisasmRecord record;
+        const int length = Disasm(bytes.data(), unsigned(bytes.size()), 0x401000, &record, DisasmModeAnalysis);
+        const ZandrelCommand c = decode(hex);
+        EXPECT_EQ(c.length, length) << hex;
+        EXPECT_EQ(c.errorCode, record.errorCode) << hex;
+        EXPECT_EQ(c.warningFlags, record.warningFlags) << hex;
+        EXPECT_EQ(c.commandType, record.commandType) << hex;
+    }
+}
+
+}  // namespace
