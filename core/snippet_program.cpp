@@ -1,5 +1,6 @@
 #include "core/snippet_program.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "core/plain_command.h"
@@ -18,12 +19,20 @@ struct NameHash {
 };
 using NameIndex = std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>>;
 
+// Bit n: some label's full name has n characters (63: 63 or more).
+uint64_t lengthBit(size_t length) { return uint64_t{1} << std::min<size_t>(length, 63); }
+
 class Names : public LabelResolver {
 public:
-    explicit Names(const NameIndex& index) : index_(index) {}
+    explicit Names(const NameIndex& index) : index_(index) {
+        for (const auto& entry : index) lengths_ |= lengthBit(entry.first.size());
+    }
     void setScope(std::string_view scope) { scope_ = scope; }
     std::optional<uint32_t> find(std::string_view name) const override {
         if (index_.empty()) return std::nullopt;
+        // Most names are registers, shorter or longer than any label: no hashing for them.
+        const size_t full = name.starts_with('.') ? scope_.size() + name.size() : name.size();
+        if ((lengths_ & lengthBit(full)) == 0) return std::nullopt;
         const auto it =
             name.starts_with('.') ? index_.find(std::string(scope_) + std::string(name)) : index_.find(name);
         if (it == index_.end()) return std::nullopt;
@@ -32,6 +41,7 @@ public:
 
 private:
     const NameIndex& index_;
+    uint64_t lengths_ = 0;
     std::string_view scope_;  // the last global label, in the snippet's text
 };
 
