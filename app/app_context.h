@@ -19,6 +19,8 @@ struct EngineBinding {
     AssembleFn assemble = nullptr;
     // Absent from an engine library older than the base address (then the plain entry is used).
     AssembleWithFn assembleWith = nullptr;
+    // The decoded command as a structure; absent from a library older than it.
+    DisasmCommandFn disasmCommand = nullptr;
     bool loaded() const { return setOptions && disasm && assemble; }
 };
 

@@ -22,6 +22,7 @@ bool bindEngine(AppContext& context, void* library) {
     binding.disasm = reinterpret_cast<DisasmFn>(libraries.symbol(library, "Disasm"));
     binding.assemble = reinterpret_cast<AssembleFn>(libraries.symbol(library, "Assemble"));
     binding.assembleWith = reinterpret_cast<AssembleWithFn>(libraries.symbol(library, "AssembleWith"));
+    binding.disasmCommand = reinterpret_cast<DisasmCommandFn>(libraries.symbol(library, "DisasmCommand"));
     if (!binding.loaded()) return false;
     context.engine = binding;
     return true;

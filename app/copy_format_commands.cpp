@@ -10,9 +10,10 @@ namespace kovrel::app {
 namespace {
 
 void copySignatureOf(AppContext& context, const core::Bytes& bytes, core::SignatureFormat format) {
-    if (!ensureEngineLoaded(context)) return;
+    // Signatures read the operands from the decoded structure, which an older library lacks.
+    if (!ensureEngineLoaded(context) || context.engine.disasmCommand == nullptr) return;
     const core::Pattern pattern =
-        core::buildSignature(context.engine.disasm, bytes, context.baseAddress.value_or(0), std::nullopt);
+        core::buildSignature(context.engine.disasmCommand, bytes, context.baseAddress.value_or(0), std::nullopt);
     context.platform.clipboard.setText(platform::toCrLf(core::formatSignature(format, pattern)));
 }
 

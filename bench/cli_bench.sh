@@ -2,6 +2,7 @@
 # kovrel-cli against its peers, each as a whole process, side by side in one run on the
 # MinGW corpus:
 #   asm     500,000 lines from a file    vs  nasm -f bin on the same commands in its syntax
+#           (shortest encodings, as by default; and with --first, the engine's first form)
 #   disasm  the corpus to /dev/null      vs  ndisasm -b 32
 #   find    a 256 MiB file (the corpus repeated), a pattern with a fixed first byte
 #           (cat of the same file to /dev/null shown: reading alone)
@@ -57,6 +58,7 @@ ratio() { echo "scale=2; $1 / $2" | bc -l; }
 
 # asm
 kovrel_asm=$(best "$work/asm.txt" "$cli" asm --format raw)
+kovrel_first=$(best "$work/asm.txt" "$cli" asm --first --format raw)
 nasm_asm=$(best /dev/null nasm -f bin -o /dev/null "$work/nasm.asm")
 # disasm
 commands=$("$cli" disasm --file "$work/corpus.bin" | wc -l)
@@ -88,6 +90,7 @@ row() {  # row NAME COUNT KOVREL_TIMES PEER_NAME PEER_COUNT PEER_TIMES UNIT TARG
 echo "| measure | kovrel-cli, wall (CPU) | peer in the same run, wall (CPU) | ratio, wall (CPU) | target |"
 echo "|---|---|---|---|---|"
 row "asm, $lines lines from a file" $lines "$kovrel_asm" "nasm -f bin" $lines "$nasm_asm" "M lines/s" ">= 5x"
+row "asm --first, the same lines" $lines "$kovrel_first" "nasm -f bin" $lines "$nasm_asm" "M lines/s" "-"
 row "disasm of the corpus to /dev/null" "$commands" "$kovrel_dis" "ndisasm -b 32" "$tool_commands" "$nd_dis" "M commands/s" ">= 3x"
 row "asm, $snippet_lines-line snippet with $label_count labels" "$snippet_lines" "$kovrel_labels" "the same lines without labels" "$snippet_lines" "$kovrel_plain" "M lines/s" ">= 0.5x"
 row "find '$pattern' in 256 MiB ($matches matches)" $((size / 1000)) "$kovrel_find" "cat (reading alone)" $((size / 1000)) "$read_all" "GB/s" ">= 1 GB/s"

@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "cli/engine_text.h"
 #include "cli/listing_text.h"
+#include "cli/operand_json.h"
 #include "cli/output.h"
 #include "core/readable_listing.h"
 #include "engine/engine_api.h"
@@ -43,6 +44,7 @@ int runDisasm(std::span<const std::string> args) {
     Output out;
     std::string line;
     DisasmRecord record;
+    ZandrelCommand decoded;
     size_t offset = 0;
     while (offset < code->size()) {
         const size_t left = code->size() - offset;
@@ -51,7 +53,14 @@ int runDisasm(std::span<const std::string> args) {
         const int n = Disasm(code->data() + offset, count, address, &record, DisasmModeListing);
         if (n <= 0) break;
         const size_t length = std::min<size_t>(static_cast<size_t>(n), left);
-        const std::string text = fromEngineText(core::readableListing(record, code->data() + offset, length, address));
+        // The listing reads the structure only for relative jumps (each sets a target, or
+        // notes a zero one); the JSON reads it for every command.
+        if (json || record.jumpTarget != 0 || record.hasZeroConstant != 0) {
+            DisasmCommand(code->data() + offset, count, address, ZandrelMode32, &decoded);
+        } else {
+            decoded.operandCount = 0;
+        }
+        const std::string text = fromEngineText(core::readableListing(record, decoded));
         // The engine's verdict: an error ("Illegal use of register", "Unknown command") or a
         // warning about a valid command ("LOCK prefix is not allowed").
         const std::string comment =
@@ -69,6 +78,7 @@ int runDisasm(std::span<const std::string> args) {
             appendJsonStringOrNull(line, error ? comment : "");
             line += ",\"comment\":";
             appendJsonStringOrNull(line, error ? "" : comment);
+            appendOperandsJson(line, decoded);
             line += "}\n";
         } else {
             appendHex32(line, address);

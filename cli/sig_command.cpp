@@ -52,13 +52,14 @@ int runSig(std::span<const std::string> args) {
         if (*at >= file->size())
             return failure("offset " + *parsed.value("--at") + " lies past the end of " + *uniqueIn);
         const core::Bytes bytes = asBytes(*file);
-        const std::optional<core::Pattern> unique = core::growUniqueSignature(Disasm, bytes, *at, base + *at, module);
+        const std::optional<core::Pattern> unique =
+            core::growUniqueSignature(DisasmCommand, bytes, *at, base + *at, module);
         if (!unique) return failure("not unique");
         pattern = *unique;
     } else {
         const std::optional<Code> code = readCode(parsed, "sig", status);
         if (!code) return status;
-        pattern = core::buildSignature(Disasm, code->bytes, base + code->offset, module);
+        pattern = core::buildSignature(DisasmCommand, code->bytes, base + code->offset, module);
     }
     Output out;
     out.line(core::formatSignature(format, pattern));

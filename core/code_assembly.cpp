@@ -10,8 +10,14 @@ int assembleAt(const Assembler& assemble, const char* command, uint32_t address,
     model = AsmModel{};
     errorText[0] = 0;
     // The engine's own search finds the shortest in one call where its options can ask for it.
-    if (shortest && assemble.with != nullptr)
-        return assemble.with(command, address, &model, 0, 0, errorText, assemble.options | AsmShortest);
+    if (shortest && assemble.with != nullptr) {
+        const int n = assemble.with(command, address, &model, 0, 0, errorText, assemble.options | AsmShortest);
+        if (n > 0) return n;
+        // A failure is reported as the first form's, as without the search.
+        model = AsmModel{};
+        errorText[0] = 0;
+        return assemble(command, address, &model, 0, 0, errorText);
+    }
     const int first = assemble(command, address, &model, 0, 0, errorText);
     if (!shortest || first <= 0) return first;
     constexpr int kConstSizes[] = {ConstSizeLong, ConstSizeShortDisplacement, ConstSizeShortImmediate,

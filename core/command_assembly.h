@@ -1,6 +1,6 @@
 // One command through the engine at its real address (0 too), with names without a size
-// letter read as the 32-bit forms, as other assemblers read them. With `shortest` every form
-// the engine offers is tried and the shortest kept (the first on a tie).
+// letter read as the 32-bit forms, as other assemblers read them. With `shortest` the engine
+// gives the shortest form it has (the first on a tie).
 #pragma once
 
 #include <cstdint>

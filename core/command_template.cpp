@@ -204,15 +204,19 @@ private:
     bool failed_ = false;  // a name that can only be a label (".x") is none
 };
 
+// "-0" or "0" ("+0" for a displacement), then the digits in upper case hex.
 void appendNumber(std::string& text, uint64_t value, bool signedTerm) {
-    const int64_t s = static_cast<int64_t>(value);
-    char digits[24];
-    if (s < 0) {
-        std::snprintf(digits, sizeof digits, "-0%llX", static_cast<unsigned long long>(0 - value));
-    } else {
-        std::snprintf(digits, sizeof digits, signedTerm ? "+0%llX" : "0%llX", static_cast<unsigned long long>(value));
-    }
-    text += digits;
+    const bool negative = static_cast<int64_t>(value) < 0;
+    uint64_t magnitude = negative ? 0 - value : value;
+    char digits[20];
+    size_t at = sizeof digits;
+    do {
+        digits[--at] = "0123456789ABCDEF"[magnitude & 15];
+        magnitude >>= 4;
+    } while (magnitude != 0);
+    digits[--at] = '0';
+    if (negative || signedTerm) digits[--at] = negative ? '-' : '+';
+    text.append(digits + at, sizeof digits - at);
 }
 
 bool fits32(uint64_t value) {

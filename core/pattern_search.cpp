@@ -6,8 +6,8 @@
 namespace kovrel::core {
 namespace {
 
-bool isReturn(std::span<const uint8_t> command, const DisasmRecord& record) {
-    const size_t opcode = record.prefixCount > 0 ? static_cast<size_t>(record.prefixCount) : 0;
+bool isReturn(std::span<const uint8_t> command, const ZandrelCommand& decoded) {
+    const size_t opcode = decoded.prefixCount > 0 ? static_cast<size_t>(decoded.prefixCount) : 0;
     if (opcode >= command.size()) return false;
     const uint8_t op = command[opcode];
     return op == 0xC3 || op == 0xC2 || op == 0xCB || op == 0xCA;
@@ -57,24 +57,24 @@ std::vector<size_t> findAll(std::span<const uint8_t> data, const Pattern& patter
     return offsets;
 }
 
-std::optional<Pattern> growUniqueSignature(DisasmFn disasm, std::span<const uint8_t> file, size_t offset,
+std::optional<Pattern> growUniqueSignature(DisasmCommandFn disasm, std::span<const uint8_t> file, size_t offset,
                                            uint32_t address, std::optional<ModuleRange> module) {
     if (offset >= file.size()) return std::nullopt;
     Pattern pattern;
     std::vector<size_t> candidates;
-    DisasmRecord record;
+    ZandrelCommand decoded;
     size_t end = offset;
     while (end < file.size() && end - offset < kMaxUniqueSignature) {
         const size_t left = file.size() - end;
         const unsigned count = left > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<unsigned>(left);
         const int n =
-            disasm(file.data() + end, count, address + static_cast<uint32_t>(end - offset), &record, DisasmModeListing);
+            disasm(file.data() + end, count, address + static_cast<uint32_t>(end - offset), ZandrelMode32, &decoded);
         if (n <= 0) break;
         const size_t length = std::min<size_t>(static_cast<size_t>(n), left);
         if (end + length - offset > kMaxUniqueSignature) break;
         const std::span<const uint8_t> command = file.subspan(end, length);
         std::vector<uint8_t> fixed(length, 1);
-        openAddressBytes(command, record, module, fixed);
+        openAddressBytes(command, decoded, module, fixed);
         for (size_t i = 0; i < length; ++i) {
             pattern.bytes.push_back(fixed[i] ? command[i] : 0);
             pattern.fixed.push_back(fixed[i]);
@@ -87,7 +87,7 @@ std::optional<Pattern> growUniqueSignature(DisasmFn disasm, std::span<const uint
             std::erase_if(candidates, [&](size_t at) { return !matchesAt(file, at, pattern); });
         }
         if (candidates.size() == 1) return pattern;
-        if (isReturn(command, record)) break;
+        if (isReturn(command, decoded)) break;
     }
     return std::nullopt;
 }

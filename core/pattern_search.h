@@ -25,7 +25,7 @@ bool matchesAt(std::span<const uint8_t> data, size_t at, const Pattern& pattern)
 // matches only at `offset`. No value ("not unique") when the function's end (a return
 // command), the file's end or kMaxUniqueSignature bytes come first. `address` is where
 // `offset` lies for the engine.
-std::optional<Pattern> growUniqueSignature(DisasmFn disasm, std::span<const uint8_t> file, size_t offset,
+std::optional<Pattern> growUniqueSignature(DisasmCommandFn disasm, std::span<const uint8_t> file, size_t offset,
                                            uint32_t address, std::optional<ModuleRange> module);
 
 }  // namespace kovrel::core

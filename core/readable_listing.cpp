@@ -94,21 +94,20 @@ std::string readableCommandText(std::string_view text, bool longJump) {
     return out;
 }
 
-bool nearJumpInShortReach(const DisasmRecord& record, const uint8_t* bytes, size_t length, uint32_t address) {
-    constexpr uint8_t kPrefixes[] = {0xF0, 0xF2, 0xF3, 0x2E, 0x36, 0x3E, 0x26, 0x64, 0x65, 0x67};
-    size_t at = 0;
-    while (at < length && std::memchr(kPrefixes, bytes[at], sizeof kPrefixes) != nullptr) ++at;
-    if (record.errorCode != ErrNone || at >= length) return false;
-    const bool near = bytes[at] == 0xE9 || (bytes[at] == 0x0F && at + 1 < length && (bytes[at + 1] & 0xF0) == 0x80);
-    if (!near) return false;
+bool nearJumpInShortReach(const ZandrelCommand& decoded) {
+    if (decoded.errorCode != ErrNone || decoded.operandCount < 1) return false;
+    // JMP and Jcc with a 32-bit offset (CALL has no short form).
+    const ZandrelOperand& target = decoded.operands[0];
+    if (decoded.mnemonic[0] != 'J' || target.type != ZOperandJump || target.fieldSize != 4) return false;
     // The short form: the same prefixes, then two bytes.
-    const int32_t offset = int32_t(record.jumpTarget - (address + uint32_t(at) + 2));
+    const uint32_t next = static_cast<uint32_t>(decoded.address) + static_cast<uint32_t>(decoded.prefixCount) + 2;
+    const int32_t offset = int32_t(static_cast<uint32_t>(target.value) - next);
     return offset >= -128 && offset <= 127;
 }
 
-std::string readableListing(const DisasmRecord& record, const uint8_t* bytes, size_t length, uint32_t address) {
+std::string readableListing(const DisasmRecord& record, const ZandrelCommand& decoded) {
     return readableCommandText({record.commandText, strnlen(record.commandText, sizeof record.commandText)},
-                               nearJumpInShortReach(record, bytes, length, address));
+                               nearJumpInShortReach(decoded));
 }
 
 }  // namespace kovrel::core

@@ -17,11 +17,12 @@ namespace kovrel::core {
 // `longJump`: the command is a near relative jump that a short jump would reach.
 std::string readableCommandText(std::string_view commandText, bool longJump = false);
 
-// Whether the `length` bytes at `address`, listed into `record`, are a near relative jump
-// (E9, 0F 80-8F) whose target a short jump from the same place would reach.
-bool nearJumpInShortReach(const DisasmRecord& record, const uint8_t* bytes, size_t length, uint32_t address);
+// Whether the decoded command is a near relative jump (JMP or Jcc with a 32-bit offset) whose
+// target a short jump from the same place would reach.
+bool nearJumpInShortReach(const ZandrelCommand& decoded);
 
-// The record's command text (its engine text, GBK or ASCII) made readable.
-std::string readableListing(const DisasmRecord& record, const uint8_t* bytes, size_t length, uint32_t address);
+// The record's command text (its engine text, GBK or ASCII) made readable; `decoded` is the
+// same command as DisasmCommand gives it.
+std::string readableListing(const DisasmRecord& record, const ZandrelCommand& decoded);
 
 }  // namespace kovrel::core

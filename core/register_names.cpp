@@ -1,7 +1,5 @@
 #include "core/register_names.h"
 
-#include "core/snippet_tokens.h"
-
 namespace kovrel::core {
 namespace {
 
@@ -29,15 +27,31 @@ bool contains(const std::string_view (&table)[N], std::string_view name) {
     return false;
 }
 
+// Lower case of a name short enough to be a keyword, in `buffer`; empty when longer.
+std::string_view lowered(std::string_view name, char (&buffer)[8]) {
+    if (name.size() > sizeof buffer) return {};
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        buffer[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return {buffer, name.size()};
+}
+
 }  // namespace
 
-bool isSizeOrDistance(std::string_view name) { return contains(kSizesAndDistances, lowerCase(name)); }
+bool isSizeOrDistance(std::string_view name) {
+    char buffer[8];
+    const std::string_view lower = lowered(name, buffer);
+    return !lower.empty() && contains(kSizesAndDistances, lower);
+}
 
 bool isOperandKeyword(std::string_view name) {
-    const std::string lower = lowerCase(name);
+    char buffer[8];
+    const std::string_view lower = lowered(name, buffer);
+    if (lower.empty()) return false;
     if (contains(kRegisters, lower) || contains(kSizesAndDistances, lower)) return true;
     if (lower.size() < 2 || lower.back() < '0' || lower.back() > '7') return false;
-    return contains(kNumberedRegisters, std::string_view(lower).substr(0, lower.size() - 1));
+    return contains(kNumberedRegisters, lower.substr(0, lower.size() - 1));
 }
 
 }  // namespace kovrel::core

@@ -1,15 +1,12 @@
 #include "core/signature.h"
 
+#include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "core/text_characters.h"
 
 namespace kovrel::core {
 namespace {
-
-// Any mode of 3 or more gives the listing text, which shows memory operands in brackets.
-constexpr uint8_t kOperandSizePrefix = 0x66;
 
 constexpr std::array<SignatureFormatName, 4> kNames = {{
     // clang-format off
@@ -23,20 +20,8 @@ constexpr std::array<SignatureFormatName, 4> kNames = {{
 
 constexpr std::string_view kDigits = "0123456789ABCDEF";
 
-uint32_t read32(std::span<const uint8_t> bytes, size_t at) {
-    return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
-           uint32_t(bytes[at + 3]) << 24;
-}
-
 void openBytes(std::span<uint8_t> fixed, size_t at, size_t count) {
     for (size_t i = at; i < at + count && i < fixed.size(); ++i) fixed[i] = 0;
-}
-
-bool isRelativeNear(std::span<const uint8_t> command, size_t opcode) {
-    if (opcode >= command.size()) return false;
-    const uint8_t op = command[opcode];
-    if (op == 0xE8 || op == 0xE9) return true;                                                 // CALL, JMP rel
-    return op == 0x0F && opcode + 1 < command.size() && (command[opcode + 1] & 0xF0) == 0x80;  // Jcc rel
 }
 
 std::string spacedTokens(const Pattern& pattern, std::string_view wildcard) {
@@ -80,44 +65,37 @@ std::optional<Pattern> parseMaskForm(std::string_view text) {
 
 }  // namespace
 
-void openAddressBytes(std::span<const uint8_t> command, const DisasmRecord& record, std::optional<ModuleRange> module,
-                      std::span<uint8_t> fixed) {
-    const size_t n = command.size();
-    const size_t prefixes = record.prefixCount > 0 ? static_cast<size_t>(record.prefixCount) : 0;
-    if (isRelativeNear(command, prefixes)) {
-        const bool shortOperand = std::memchr(command.data(), kOperandSizePrefix, prefixes) != nullptr;
-        const size_t size = shortOperand ? 2 : 4;
-        if (n >= prefixes + 1 + size) openBytes(fixed, n - size, size);
-    }
-    // A displacement with no register: the fixup field holds it when the address is 32 bits.
-    const bool memory =
-        std::memchr(record.commandText, '[', strnlen(record.commandText, sizeof record.commandText)) != nullptr;
-    const size_t fixup = record.fixupPosition > 0 ? static_cast<size_t>(record.fixupPosition) : 0;
-    if (memory && record.addressRegisterScale == 0 && fixup > 0 && fixup + 4 <= n &&
-        read32(command, fixup) == static_cast<uint32_t>(record.memoryDisplacement)) {
-        openBytes(fixed, fixup, 4);
-    }
-    // The immediate comes last in the encoding.
-    const uint32_t immediate = static_cast<uint32_t>(record.immediateValue);
-    if (module && immediate != 0 && module->contains(immediate) && n >= prefixes + 5 &&
-        read32(command, n - 4) == immediate) {
-        openBytes(fixed, n - 4, 4);
+void openAddressBytes(std::span<const uint8_t> command, const ZandrelCommand& decoded,
+                      std::optional<ModuleRange> module, std::span<uint8_t> fixed) {
+    const int count = std::clamp(decoded.operandCount, 0, 4);
+    for (const ZandrelOperand& operand : std::span(decoded.operands, static_cast<size_t>(count))) {
+        if (operand.fieldSize <= 0 || operand.fieldOffset <= 0) continue;
+        const size_t at = static_cast<size_t>(operand.fieldOffset), size = static_cast<size_t>(operand.fieldSize);
+        if (at + size > command.size()) continue;
+        // A near jump or call: its offset changes with the distance to the target.
+        const bool near = operand.type == ZOperandJump && size > 1;
+        // A 32-bit displacement with no register: an address in the image.
+        const bool absolute = operand.type == ZOperandMemory && operand.base < 0 && operand.index < 0 && size == 4;
+        // A 32-bit constant that points into the module.
+        const bool pointer = operand.type == ZOperandImmediate && size == 4 && module && operand.value != 0 &&
+                             module->contains(static_cast<uint32_t>(operand.value));
+        if (near || absolute || pointer) openBytes(fixed, at, size);
     }
 }
 
-Pattern buildSignature(DisasmFn disasm, std::span<const uint8_t> code, uint32_t address,
+Pattern buildSignature(DisasmCommandFn disasm, std::span<const uint8_t> code, uint32_t address,
                        std::optional<ModuleRange> module) {
     Pattern pattern{Bytes(code.begin(), code.end()), std::vector<uint8_t>(code.size(), 1)};
-    DisasmRecord record;
+    ZandrelCommand decoded;
     size_t offset = 0;
     while (offset < code.size()) {
         const size_t left = code.size() - offset;
         const unsigned count = left > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<unsigned>(left);
         const int n =
-            disasm(code.data() + offset, count, address + static_cast<uint32_t>(offset), &record, DisasmModeListing);
+            disasm(code.data() + offset, count, address + static_cast<uint32_t>(offset), ZandrelMode32, &decoded);
         if (n <= 0) break;
         const size_t length = std::min<size_t>(static_cast<size_t>(n), left);
-        openAddressBytes(code.subspan(offset, length), record, module,
+        openAddressBytes(code.subspan(offset, length), decoded, module,
                          std::span<uint8_t>(pattern.fixed).subspan(offset, length));
         offset += length;
     }

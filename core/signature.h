@@ -25,11 +25,11 @@ struct Pattern {
 // Left open: the offset of a relative near jump or call; an absolute memory address (no
 // base, no index register); an immediate inside `module`. Short jumps, registers, stack
 // offsets and other constants stay. `address` is where the first byte lies.
-Pattern buildSignature(DisasmFn disasm, std::span<const uint8_t> code, uint32_t address,
+Pattern buildSignature(DisasmCommandFn disasm, std::span<const uint8_t> code, uint32_t address,
                        std::optional<ModuleRange> module);
-// One command decoded at `record` (listing mode): marks its open bytes in `fixed`.
-void openAddressBytes(std::span<const uint8_t> command, const DisasmRecord& record, std::optional<ModuleRange> module,
-                      std::span<uint8_t> fixed);
+// One command decoded into `decoded`: marks its open bytes in `fixed`.
+void openAddressBytes(std::span<const uint8_t> command, const ZandrelCommand& decoded,
+                      std::optional<ModuleRange> module, std::span<uint8_t> fixed);
 
 enum class SignatureFormat { Aob, Ida, Mask, Yara };
 using SignatureFormatName = NamedFormat<SignatureFormat>;

@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "core/command_assembly.h"
+#include "core/plain_command.h"
 #include "core/snippet_program.h"
+#include "core/source_statements.h"
 
 namespace kovrel::core {
 namespace {
@@ -44,10 +46,12 @@ std::string undefinedName(std::string_view name) {
 
 class Assembler {
 public:
-    Assembler(AssembleWithFn assemble, const Program& program, const SnippetOptions& options)
+    // `start`: where the program's first byte lies (the base, or later for a part of a snippet).
+    Assembler(AssembleWithFn assemble, const Program& program, const SnippetOptions& options, uint64_t start)
         : assemble_(assemble),
           program_(program),
           options_(options),
+          start_(start),
           states_(program.statements.size()),
           labels_(program.labels.size()),
           placedIn_(program.labels.size()),
@@ -60,7 +64,7 @@ public:
         usedUnknown = false;
         bool labelMoved = false;
         std::optional<std::pair<size_t, Fault>> first;
-        uint64_t address = options_.base;
+        uint64_t address = start_;
         for (size_t i = 0; i < program_.items.size(); ++i) {
             const ProgramItem& item = program_.items[i];
             const int64_t shift = static_cast<int64_t>(address - starts_[i]);
@@ -209,7 +213,8 @@ private:
 
     Fault engineFault(const Statement& st, std::span<const uint64_t> slots, const CommandResult& r, uint64_t address,
                       bool settled) {
-        const CommandTemplate& c = st.command;
+        const CommandTemplate read = st.plain ? readPlainCommand(st) : CommandTemplate{};
+        const CommandTemplate& c = st.plain ? read : st.command;
         const size_t at = sourceColumn(c, slots, static_cast<size_t>(r.errorPosition));
         // The engine stopped at a name that is neither a label nor one of its own words.
         for (const NameUse& n : c.otherNames()) {
@@ -231,6 +236,7 @@ private:
     AssembleWithFn assemble_;
     const Program& program_;
     const SnippetOptions& options_;
+    uint64_t start_;
     std::vector<StatementState> states_;
     std::vector<uint64_t> labels_;
     std::vector<uint32_t> placedIn_;
@@ -270,6 +276,67 @@ Snippet collect(const Program& program, const Assembler& assembler, const Snippe
     return out;
 }
 
+// One statement of a snippet without labels, read on its own and made at `address`; false on
+// any fault.
+bool readAlone(AssembleWithFn assemble, std::string_view statement, uint64_t address, const SnippetOptions& options,
+               std::vector<uint8_t>& code) {
+    SnippetError error;
+    const std::optional<Program> program = readProgram(statement, error);
+    if (!program || !program->labels.empty() || program->statements.size() != 1) return false;
+    Assembler assembler(assemble, *program, options, address);
+    bool moved = false, usedUnknown = false;
+    if (assembler.pass(1, moved, usedUnknown) || usedUnknown) return false;
+    const std::string& bytes = assembler.states()[0].bytes;
+    code.insert(code.end(), bytes.begin(), bytes.end());
+    return true;
+}
+
+// A snippet that defines no label: every address is known when its statement is reached, so
+// one pass in order makes the final bytes, streamed into the result. Commands that need no
+// reading go to the engine as written. Nothing when a label is defined or a statement fails:
+// the full way then gives the result or the error.
+std::optional<Snippet> assembleInOrder(AssembleWithFn assemble, std::string_view text, const SnippetOptions& options) {
+    Snippet out;
+    out.code.reserve(text.size() / 2 + 16);  // about the bytes of typical commands
+    std::vector<SourceStatement> statements;
+    std::string command;
+    uint64_t address = options.base;
+    for (size_t number = 1;; ++number) {
+        const size_t newline = text.find('\n');
+        std::string_view line = text.substr(0, newline);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        statements.clear();
+        splitLine(line, number, statements);
+        for (const SourceStatement& s : statements) {
+            const std::string_view written = s.lineText.substr(s.begin, s.end - s.begin);
+            const size_t before = out.code.size();
+            size_t colon = 0;
+            if (isPlainCommand(written)) {
+                if (address >= kAddressLimit) return std::nullopt;
+                command.assign(written);  // the engine reads to a NUL
+                const CommandResult r =
+                    assembleCommand(assemble, command.c_str(), static_cast<uint32_t>(address), options.shortest);
+                if (r.length <= 0) return std::nullopt;
+                const size_t length = std::min<size_t>(static_cast<size_t>(r.length), sizeof r.model.codeBytes);
+                out.code.insert(out.code.end(), r.model.codeBytes, r.model.codeBytes + length);
+            } else if (labelAt(s.lineText, s.begin, s.end, colon) != s.begin ||
+                       !readAlone(assemble, written, address, options, out.code)) {
+                return std::nullopt;
+            }
+            if (options.listing) {
+                out.lines.push_back(
+                    {static_cast<uint32_t>(address), before, out.code.size() - before, std::string(written), s.line});
+            }
+            address = options.base + out.code.size();
+            if (address > kAddressLimit || out.code.size() > kMaxSnippetBytes) return std::nullopt;
+        }
+        if (newline == std::string_view::npos) break;
+        text.remove_prefix(newline + 1);
+    }
+    out.passes = 1;
+    return out;
+}
+
 }  // namespace
 
 std::optional<std::string> unsupportedBits(int bits) {
@@ -284,13 +351,16 @@ Snippet assembleSnippet(AssembleWithFn assemble, std::string_view text, const Sn
         result.error = SnippetError{0, 0, std::move(*message), {}, {}};
         return result;
     }
+    if (options.direct) {
+        if (std::optional<Snippet> made = assembleInOrder(assemble, text, options)) return std::move(*made);
+    }
     SnippetError error;
-    const std::optional<Program> program = readProgram(text, error);
+    const std::optional<Program> program = readProgram(text, error, options.direct);
     if (!program) {
         result.error = std::move(error);
         return result;
     }
-    Assembler assembler(assemble, *program, options);
+    Assembler assembler(assemble, *program, options, options.base);
     for (int pass = 0; pass < kMaxSnippetPasses; ++pass) {
         bool moved = false, usedUnknown = false;
         std::optional<std::pair<size_t, Fault>> fault =

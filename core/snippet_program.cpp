@@ -1,7 +1,9 @@
 #include "core/snippet_program.h"
 
+#include <algorithm>
 #include <unordered_map>
 
+#include "core/plain_command.h"
 #include "core/register_names.h"
 #include "core/snippet_tokens.h"
 #include "core/source_statements.h"
@@ -11,30 +13,26 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-// "name:" at `at`: the name's end, or `at` when none stands there.
-size_t labelAt(std::string_view line, size_t at, size_t end, size_t& colon) {
-    if (at >= end || !isIdentifierStart(line[at])) return at;
-    size_t j = at + 1;
-    while (j < end && isIdentifierChar(line[j])) ++j;
-    size_t k = j;
-    while (k < end && isBlank(line[k])) ++k;
-    if (k >= end || line[k] != ':') return at;
-    colon = k;
-    return j;
-}
-
 struct NameHash {
     using is_transparent = void;
     size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
 };
 using NameIndex = std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>>;
 
+// Bit n: some label's full name has n characters (63: 63 or more).
+uint64_t lengthBit(size_t length) { return uint64_t{1} << std::min<size_t>(length, 63); }
+
 class Names : public LabelResolver {
 public:
-    explicit Names(const NameIndex& index) : index_(index) {}
+    explicit Names(const NameIndex& index) : index_(index) {
+        for (const auto& entry : index) lengths_ |= lengthBit(entry.first.size());
+    }
     void setScope(std::string_view scope) { scope_ = scope; }
     std::optional<uint32_t> find(std::string_view name) const override {
         if (index_.empty()) return std::nullopt;
+        // Most names are registers, shorter or longer than any label: no hashing for them.
+        const size_t full = name.starts_with('.') ? scope_.size() + name.size() : name.size();
+        if ((lengths_ & lengthBit(full)) == 0) return std::nullopt;
         const auto it =
             name.starts_with('.') ? index_.find(std::string(scope_) + std::string(name)) : index_.find(name);
         if (it == index_.end()) return std::nullopt;
@@ -43,6 +41,7 @@ public:
 
 private:
     const NameIndex& index_;
+    uint64_t lengths_ = 0;
     std::string_view scope_;  // the last global label, in the snippet's text
 };
 
@@ -105,7 +104,18 @@ bool readStatement(const SourceStatement& s, size_t begin, const Names& names, s
 
 }  // namespace
 
-std::optional<Program> readProgram(std::string_view text, SnippetError& error) {
+size_t labelAt(std::string_view line, size_t at, size_t end, size_t& colon) {
+    if (at >= end || !isIdentifierStart(line[at])) return at;
+    size_t j = at + 1;
+    while (j < end && isIdentifierChar(line[j])) ++j;
+    size_t k = j;
+    while (k < end && isBlank(line[k])) ++k;
+    if (k >= end || line[k] != ':') return at;
+    colon = k;
+    return j;
+}
+
+std::optional<Program> readProgram(std::string_view text, SnippetError& error, bool skipPlain) {
     const std::vector<SourceStatement> source = splitStatements(text);
     Program program;
     NameIndex index;
@@ -152,7 +162,15 @@ std::optional<Program> readProgram(std::string_view text, SnippetError& error) {
     for (const Body& b : bodies) {
         const SourceStatement& s = source[b.source];
         names.setScope(b.scope);
-        Statement st{StatementKind::Command, false, s.line, s.lineText, b.begin, s.end, {}, nullptr};
+        Statement st{StatementKind::Command, false, false, s.line, s.lineText, b.begin, s.end, {}, nullptr};
+        const std::string_view written = s.lineText.substr(b.begin, s.end - b.begin);
+        if (skipPlain && isPlainCommand(written, &names)) {
+            st.plain = true;
+            st.command.written = written;
+            st.command.begin = b.begin;
+            program.statements.push_back(std::move(st));
+            continue;
+        }
         ExprError fault{};
         if (!readStatement(s, b.begin, names, tokens, st, fault)) {
             error = errorAt(s, fault.column, std::move(fault.message));
@@ -162,6 +180,22 @@ std::optional<Program> readProgram(std::string_view text, SnippetError& error) {
         program.statements.push_back(std::move(st));
     }
     return program;
+}
+
+CommandTemplate readPlainCommand(const Statement& statement) {
+    // No operand of a plain command names a label, so it reads as in a snippet without any.
+    const NameIndex none;
+    const Names names(none);
+    std::vector<Token> tokens;
+    tokenize(statement.lineText, statement.begin, statement.end, tokens);
+    ExprError error{};
+    std::optional<CommandTemplate> command =
+        readCommand(statement.lineText, statement.begin, statement.end, tokens, names, error);
+    if (command) return std::move(*command);
+    CommandTemplate written;  // not reached: a plain command always reads
+    written.written = statement.command.written;
+    written.begin = statement.command.begin;
+    return written;
 }
 
 }  // namespace kovrel::core

@@ -27,6 +27,7 @@ struct StatementParts {
 struct Statement {
     StatementKind kind;
     bool dependsOnPlace = false;  // reads labels or "$": evaluated again on every pass
+    bool plain = false;           // a command given as written, not read (see plain_command.h)
     size_t line;
     std::string_view lineText;
     size_t begin, end;  // the statement after its labels
@@ -58,6 +59,15 @@ struct Program {
     std::vector<ProgramItem> items;
 };
 
-std::optional<Program> readProgram(std::string_view text, SnippetError& error);
+// "name:" at `at` in line[at, end): the name's end (`colon` then where the colon stands), or
+// `at` when no label is defined there.
+size_t labelAt(std::string_view line, size_t at, size_t end, size_t& colon);
+
+// With `skipPlain`, commands the engine takes as written are not read: `command` has only
+// `written` and `begin` (readPlainCommand gives the rest when an error needs it).
+std::optional<Program> readProgram(std::string_view text, SnippetError& error, bool skipPlain = true);
+
+// The full template of a plain statement (its names that are no register, for errors).
+CommandTemplate readPlainCommand(const Statement& statement);
 
 }  // namespace kovrel::core

@@ -11,6 +11,8 @@ void addStatement(std::string_view line, size_t number, size_t begin, size_t end
     if (begin < end) out.push_back({number, line, begin, end});
 }
 
+}  // namespace
+
 void splitLine(std::string_view line, size_t number, std::vector<SourceStatement>& out) {
     size_t begin = 0;
     int depth = 0;
@@ -35,8 +37,6 @@ void splitLine(std::string_view line, size_t number, std::vector<SourceStatement
     }
     addStatement(line, number, begin, i, out);
 }
-
-}  // namespace
 
 std::vector<SourceStatement> splitStatements(std::string_view text) {
     std::vector<SourceStatement> out;

@@ -17,4 +17,7 @@ struct SourceStatement {
 
 std::vector<SourceStatement> splitStatements(std::string_view text);
 
+// The statements of one line (without its "\n"), added to `out`; for readers that go line by line.
+void splitLine(std::string_view line, size_t number, std::vector<SourceStatement>& out);
+
 }  // namespace kovrel::core

@@ -70,9 +70,26 @@ extern "C" ZANDREL_EXPORT int DisasmCommand(const unsigned char* bytes, unsigned
     zandrel::ListingName(d.row->mnemonic, d.operandSize, d.addressSize, [&](char c) {
         if (n < int(sizeof command->mnemonic) - 1) command->mnemonic[n++] = c;
     });
-    for (int i = 0; i < d.operandCount && command->operandCount < 4; ++i) {
-        if (d.operands[i].kind >= zandrel::kHiddenOperandFirst) continue;
-        putOperand(d.operands[i], d.addressSize, command->operands[command->operandCount++]);
+    // The displacement (or a jump's offset) comes first, then the immediates in operand order.
+    const int displacementAt = d.prefixCount + d.headLength;
+    int immediateAt = displacementAt + d.dispSize;
+    for (int i = 0; i < d.operandCount; ++i) {
+        const zandrel::DecodedOperand& o = d.operands[i];
+        int at = 0, size = 0;
+        if (o.form == zandrel::OperandForm::Immediate) {
+            at = immediateAt;
+            size = o.size;
+            immediateAt += o.size;
+        } else if (d.dispSize > 0 && (o.form == zandrel::OperandForm::Jump || o.form == zandrel::OperandForm::FarJump ||
+                                      o.form == zandrel::OperandForm::Memory)) {
+            at = displacementAt;
+            size = o.form == zandrel::OperandForm::FarJump ? d.dispSize + 2 : d.dispSize;
+        }
+        if (o.kind >= zandrel::kHiddenOperandFirst || command->operandCount == 4) continue;
+        ZandrelOperand& out = command->operands[command->operandCount++];
+        putOperand(o, d.addressSize, out);
+        out.fieldOffset = size > 0 ? at : 0;
+        out.fieldSize = size > 0 ? size : 0;
     }
     return length;
 }

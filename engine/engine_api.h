@@ -138,11 +138,12 @@ typedef struct ZandrelOperand {
     int index;          /* memory: as base; 16 names AL (XLAT's [EBX+AL]) */
     int scale;          /* memory: 1, 2, 4 or 8 with an index, else 0 */
     int kind;           /* the instruction table's operand kind */
-    int reserved;
+    int fieldOffset;    /* where its displacement, immediate, jump offset or far pointer starts
+                           in the command's bytes; 0 with none */
     long long displacement;   /* memory: sign-extended at the address size */
     unsigned long long value; /* immediate (as the operand size extends it), jump target, far offset */
     unsigned int selector;    /* far jump */
-    int reserved2;
+    int fieldSize;            /* bytes of that field; 0 with none */
 } ZandrelOperand;
 
 /* Result of one DisasmCommand call; 344 bytes. Room for 64-bit addresses and four operands. */

@@ -101,7 +101,9 @@ void checkReassembles(const unsigned char* code, size_t size, unsigned address) 
         const unsigned here = address + unsigned(at);
         if (record->errorCode == ErrNone && std::strncmp(record->commandText, "PREFIX", 6) != 0 &&
             !textCannotSay(code + at, size_t(n))) {
-            const std::string text = kovrel::core::readableListing(*record, code + at, size_t(n), here);
+            ZandrelCommand decoded;
+            DisasmCommand(code + at, unsigned(size - at), here, ZandrelMode32, &decoded);
+            const std::string text = kovrel::core::readableListing(*record, decoded);
             AsmModel model;
             char error[256] = {};
             const int length = AssembleWith(text.c_str(), here, &model, 0, 0, error, AsmBareNames32 | AsmAnyAddress);
@@ -154,6 +156,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(structured == listed && command.length == listed && command.errorCode == lengthOnly->errorCode);
         check(command.operandCount >= 0 && command.operandCount <= 4);
         check(std::memchr(command.mnemonic, 0, sizeof command.mnemonic) != nullptr);
+        // Each operand's encoded field lies inside the command, after its first byte.
+        for (int i = 0; i < command.operandCount && i < 4; ++i) {
+            const ZandrelOperand& operand = command.operands[i];
+            check(operand.fieldSize == 0
+                      ? operand.fieldOffset == 0
+                      : operand.fieldOffset >= 1 && operand.fieldOffset + operand.fieldSize <= listed);
+        }
         if (n > 0) ++commands;
         check(n >= 0 && size_t(n) <= size - at);
         check(size == at ? n == 0 : n >= 1);

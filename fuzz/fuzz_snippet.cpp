@@ -1,6 +1,7 @@
 // Random snippet text through the snippet layer and the real engine: never crashes, and a
 // result is either an error that points into the text or a listing that covers the code
-// exactly, with every label inside it. The same text gives the same result again.
+// exactly, with every label inside it. The same text read fully, without the shortcuts for
+// commands that need no reading and for snippets without labels, gives the same result.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -55,7 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         check(s.passes >= 1 && s.passes <= kovrel::core::kMaxSnippetPasses);
     }
-    const kovrel::core::Snippet again = kovrel::core::assembleSnippet(AssembleWith, text, options);
-    check(again.code == s.code && again.error.has_value() == s.error.has_value());
+    options.direct = false;
+    const kovrel::core::Snippet full = kovrel::core::assembleSnippet(AssembleWith, text, options);
+    check(full.code == s.code && full.error.has_value() == s.error.has_value() && full.passes == s.passes);
+    check(full.lines.size() == s.lines.size() && full.labels.size() == s.labels.size());
+    if (s.error) {
+        check(full.error->line == s.error->line && full.error->offset == s.error->offset);
+        check(full.error->message == s.error->message && full.error->statement == s.error->statement);
+    }
     return 0;
 }

@@ -29,6 +29,7 @@ inline platform::MemoryLibraries::Symbols engineSymbols() {
         {"Disasm", reinterpret_cast<void*>(&Disasm)},
         {"Assemble", reinterpret_cast<void*>(&Assemble)},
         {"AssembleWith", reinterpret_cast<void*>(&AssembleWith)},
+        {"DisasmCommand", reinterpret_cast<void*>(&DisasmCommand)},
         // clang-format on
     };
 }

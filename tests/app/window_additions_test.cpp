@@ -189,7 +189,7 @@ TEST_F(WindowAdditions, CopyFormatsCopyTheBytesTheBoxShows) {
             if (item.parent == kItemCopyAs) {
                 expected = core::formatBytes(*core::byteFormatNamed(item.caption), shown);
             } else if (item.parent == kItemCopyBoxSignature) {
-                const core::Pattern pattern = core::buildSignature(Disasm, shown, 0, std::nullopt);
+                const core::Pattern pattern = core::buildSignature(DisasmCommand, shown, 0, std::nullopt);
                 expected = platform::toCrLf(core::formatSignature(*core::signatureFormatNamed(item.caption), pattern));
             } else {
                 continue;

@@ -116,7 +116,8 @@ TEST(KovrelCli, Asm) {
 }
 
 TEST(KovrelCli, AsmSnippets) {
-    const string loop = "start:  mov ecx, 10.\nagain:  dec ecx\n        jnz again\n        jmp start\nmsg:    db \"hi\", 0\n";
+    const string loop =
+        "start:  mov ecx, 10.\nagain:  dec ecx\n        jnz again\n        jmp start\nmsg:    db \"hi\", 0\n";
     const Case cases[] = {
         // clang-format off
         // arguments                                        standard input  status  output                                                           error part
@@ -150,11 +151,13 @@ TEST(KovrelCli, Disasm) {
                                                            0,  "00000000  90                    NOP\n"
                                                                "00000001  C3                    RETN\n",                          ""},
         {"disasm --json --base 10 --from base64 x8ABAAAAww==",
-                                                      "",  0,  "{\"address\":\"00000010\",\"bytes\":\"C7 C0 01 00 00 00\",\"text\":\"MOV EAX,1\",\"error\":null,\"comment\":null}\n"
-                                                               "{\"address\":\"00000016\",\"bytes\":\"C3\",\"text\":\"RETN\",\"error\":null,\"comment\":null}\n", ""},
-        {"disasm --json 8D C0 F0 90 FF FF",           "",  0,  "{\"address\":\"00000000\",\"bytes\":\"8D C0\",\"text\":\"LEA EAX,EAX\",\"error\":\"Illegal use of register\",\"comment\":null}\n"
-                                                               "{\"address\":\"00000002\",\"bytes\":\"F0 90\",\"text\":\"LOCK NOP\",\"error\":null,\"comment\":\"LOCK prefix\"}\n"
-                                                               "{\"address\":\"00000004\",\"bytes\":\"FF FF\",\"text\":\"???\",\"error\":\"Unknown command\",\"comment\":null}\n", ""},
+                                                      "",  0,  "{\"address\":\"00000010\",\"bytes\":\"C7 C0 01 00 00 00\",\"text\":\"MOV EAX,1\",\"error\":null,\"comment\":null,"
+                                                               "\"mnemonic\":\"MOV\",\"operands\":[{\"type\":\"reg\",\"reg\":\"EAX\",\"size\":4},{\"type\":\"imm\",\"size\":4,\"value\":1}]}\n"
+                                                               "{\"address\":\"00000016\",\"bytes\":\"C3\",\"text\":\"RETN\",\"error\":null,\"comment\":null,\"mnemonic\":\"RETN\",\"operands\":[]}\n", ""},
+        {"disasm --json 8D C0 F0 90 FF FF",           "",  0,  "{\"address\":\"00000000\",\"bytes\":\"8D C0\",\"text\":\"LEA EAX,EAX\",\"error\":\"Illegal use of register\",\"comment\":null,"
+                                                               "\"mnemonic\":\"LEA\",\"operands\":[{\"type\":\"reg\",\"reg\":\"EAX\",\"size\":4},{\"type\":\"reg\",\"reg\":\"EAX\",\"size\":4}]}\n"
+                                                               "{\"address\":\"00000002\",\"bytes\":\"F0 90\",\"text\":\"LOCK NOP\",\"error\":null,\"comment\":\"LOCK prefix\",\"mnemonic\":\"NOP\",\"operands\":[]}\n"
+                                                               "{\"address\":\"00000004\",\"bytes\":\"FF FF\",\"text\":\"???\",\"error\":\"Unknown command\",\"comment\":null,\"mnemonic\":null,\"operands\":[]}\n", ""},
         {"disasm '8D C0 0F 01 D5 F0 90 FF FF'",       "",  0,  "00000000  8D C0                 LEA EAX,EAX  ; Illegal use of register\n"
                                                                "00000002  0F 01 D5              LGDT EBP  ; Illegal use of register\n"
                                                                "00000005  F0 90                 LOCK NOP  ; LOCK prefix\n"
@@ -192,6 +195,38 @@ TEST(KovrelCli, Disasm) {
         // clang-format on
     };
     for (const Case& c : cases) check(c);
+}
+
+// disasm --json names each operand from the engine's decoded command.
+TEST(KovrelCli, DisasmJsonOperands) {
+    const struct {
+        string bytes, operands;
+    } cases[] = {
+        // clang-format off
+        // bytes (at 401000)          mnemonic and operands after "comment"
+        {"8B 84 B3 10 00 00 00",      R"j("mnemonic":"MOV","operands":[{"type":"reg","reg":"EAX","size":4},{"type":"mem","size":4,"segment":"DS","base":"EBX","index":"ESI","scale":4,"disp":16}])j"},
+        {"8B 45 F8",                  R"j("mnemonic":"MOV","operands":[{"type":"reg","reg":"EAX","size":4},{"type":"mem","size":4,"segment":"SS","base":"EBP","index":null,"scale":0,"disp":-8}])j"},
+        {"64 A1 00 00 00 00",         R"j("mnemonic":"MOV","operands":[{"type":"reg","reg":"EAX","size":4},{"type":"mem","size":4,"segment":"FS","base":null,"index":null,"scale":0,"disp":0}])j"},
+        {"D7",                        R"j("mnemonic":"XLAT","operands":[{"type":"mem","size":1,"segment":"DS","base":"EBX","index":"AL","scale":1,"disp":0}])j"},
+        {"E8 FB 0F 00 00",            R"j("mnemonic":"CALL","operands":[{"type":"jump","size":4,"target":"00402000"}])j"},
+        {"74 05",                     R"j("mnemonic":"JE","operands":[{"type":"jump","size":1,"target":"00401007"}])j"},
+        {"EA 78 56 34 12 08 00",      R"j("mnemonic":"JMP","operands":[{"type":"far","selector":8,"offset":"12345678"}])j"},
+        {"C8 10 00 02",               R"j("mnemonic":"ENTER","operands":[{"type":"imm","size":2,"value":16},{"type":"imm","size":1,"value":2}])j"},
+        {"D1 E0",                     R"j("mnemonic":"SHL","operands":[{"type":"reg","reg":"EAX","size":4},{"type":"imm","size":0,"value":1}])j"},
+        {"66 50",                     R"j("mnemonic":"PUSH","operands":[{"type":"reg","reg":"AX","size":2}])j"},
+        {"D9 C1",                     R"j("mnemonic":"FLD","operands":[{"type":"reg","reg":"ST(1)","size":0}])j"},
+        {"0F 22 C0",                  R"j("mnemonic":"MOV","operands":[{"type":"reg","reg":"CR0","size":4},{"type":"reg","reg":"EAX","size":4}])j"},
+        {"66 0F 6F C1",               R"j("mnemonic":"MOVDQA","operands":[{"type":"reg","reg":"XMM0","size":16},{"type":"reg","reg":"XMM1","size":16}])j"},
+        {"8C D8",                     R"j("mnemonic":"MOV","operands":[{"type":"reg","reg":"EAX","size":4},{"type":"reg","reg":"DS","size":0}])j"},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        const CliRun r = runCli("disasm --json --base 401000 " + c.bytes);
+        EXPECT_EQ(r.status, 0) << c.bytes;
+        const size_t at = r.out.find("\"mnemonic\"");
+        ASSERT_NE(at, string::npos) << r.out;
+        EXPECT_EQ(r.out.substr(at), c.operands + "}\n") << c.bytes;
+    }
 }
 
 TEST(KovrelCli, SigAndFind) {
@@ -248,7 +283,8 @@ TEST(KovrelCli, HelpAndUsage) {
     const CliRun overview = runCli("--help");
     EXPECT_EQ(overview.status, 0);
     EXPECT_EQ(overview.err, "");
-    EXPECT_EQ(overview.out.rfind("usage: kovrel-cli COMMAND [--help] ...  |  kovrel-cli --version\n", 0), 0u) << overview.out;
+    EXPECT_EQ(overview.out.rfind("usage: kovrel-cli COMMAND [--help] ...  |  kovrel-cli --version\n", 0), 0u)
+        << overview.out;
     for (const char* line : {"  asm      assemble 32-bit x86 commands\n", "  disasm   list machine code\n",
                              "  sig      make a wildcard signature\n", "  find     find a signature in a file\n"})
         EXPECT_NE(overview.out.find(line), string::npos) << line << "in:\n" << overview.out;

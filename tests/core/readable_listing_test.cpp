@@ -52,7 +52,9 @@ TEST(ReadableListing, NumbersAndSizeLetters) {
 
 string listed(const uint8_t* bytes, uint32_t count, uint32_t address, DisasmRecord& record, int& length) {
     length = Disasm(bytes, count, address, &record, DisasmModeListing);
-    return readableListing(record, bytes, length > 0 ? size_t(length) : 0, address);
+    ZandrelCommand decoded;
+    DisasmCommand(bytes, count, address, ZandrelMode32, &decoded);
+    return readableListing(record, decoded);
 }
 
 // The memory operand's terms in order, so that [ESI+EAX] and [EAX+ESI] compare equal: the

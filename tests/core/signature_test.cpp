@@ -42,12 +42,19 @@ TEST(Signature, AddressBytesBecomeWildcards) {
         {"68 00 00 60 00 B8 01 00 00 00",       true,   "68 00 00 60 00 B8 01 00 00 00"},     // outside, plain constant
         {"C7 05 00 10 40 00 34 12 40 00",       true,   "C7 05 ?? ?? ?? ?? ?? ?? ?? ??"},     // both
         {"C7 05 00 10 40 00 34 12 40 00",       false,  "C7 05 ?? ?? ?? ?? 34 12 40 00"},
+        {"2E 0F 84 10 00 00 00",                false,  "2E 0F 84 ?? ?? ?? ??"},              // Jcc after a prefix
+        {"F0 FF 05 00 10 40 00",                false,  "F0 FF 05 ?? ?? ?? ??"},              // lock inc [401000]
+        {"67 A1 00 10",                         false,  "67 A1 00 10"},                       // 16-bit address stays
+        {"0F 0F 05 00 10 40 00 9E",             false,  "0F 0F 05 ?? ?? ?? ?? 9E"},           // 3DNow suffix after it
+        {"66 0F 70 05 00 10 40 00 1B",          true,   "66 0F 70 05 ?? ?? ?? ?? 1B"},        // imm8 after it
+        {"C8 00 10 40",                         true,   "C8 00 10 40"},                       // two short immediates
+        {"EA 00 10 40 00 08 00",                true,   "EA 00 10 40 00 08 00"},              // far pointer stays
         {"E8 00 00",                            false,  "E8 00 00"},                          // cut off: nothing to open
         // clang-format on
     };
     for (const Case& c : cases) {
         const Pattern got =
-            buildSignature(Disasm, hex(c.code), 0x401000, c.module ? std::optional(kModule) : std::nullopt);
+            buildSignature(DisasmCommand, hex(c.code), 0x401000, c.module ? std::optional(kModule) : std::nullopt);
         EXPECT_EQ(formatSignature(SignatureFormat::Aob, got), c.aob) << c.code;
     }
 }
@@ -149,7 +156,8 @@ TEST(PatternSearch, GrowsUntilUnique) {
         // clang-format on
     };
     for (const Case& c : cases) {
-        const std::optional<Pattern> got = growUniqueSignature(Disasm, *c.file, c.offset, 0x401000, std::nullopt);
+        const std::optional<Pattern> got =
+            growUniqueSignature(DisasmCommand, *c.file, c.offset, 0x401000, std::nullopt);
         ASSERT_EQ(got.has_value(), c.aob.has_value()) << c.name;
         if (got) {
             EXPECT_EQ(formatSignature(SignatureFormat::Aob, *got), *c.aob) << c.name;

@@ -114,6 +114,41 @@ TEST(DisasmCommand, FaultsAndOtherModes) {
     EXPECT_EQ(c.errorCode, ErrCrossesEnd);
 }
 
+// Each constant's bytes: where they start in the command and how many there are.
+TEST(DisasmCommand, FieldsSayWhereTheirBytesFall) {
+    struct Case {
+        const char* hex;
+        int operand;
+        int offset, size;
+    };
+    const Case cases[] = {
+        // clang-format off
+        {"E8 FB 0F 00 00",                  0, 1, 4},  // CALL rel32
+        {"66 E9 FB 0F",                     0, 2, 2},  // JMP rel16
+        {"2E 0F 84 10 00 00 00",            0, 3, 4},  // Jcc rel32 with a segment prefix
+        {"74 05",                           0, 1, 1},  // short JE
+        {"EA 78 56 34 12 08 00",            0, 1, 6},  // far pointer: offset and selector
+        {"A1 00 10 40 00",                  1, 1, 4},  // MOV EAX,[moffs32]
+        {"C7 05 00 10 40 00 78 56 34 12",   0, 2, 4},  // MOV [disp32],imm32: the memory
+        {"C7 05 00 10 40 00 78 56 34 12",   1, 6, 4},  // and the immediate after it
+        {"81 84 B3 10 00 00 00 01 00 00 00", 1, 7, 4}, // ADD [EBX+ESI*4+10],1 with SIB
+        {"8B 45 F8",                        1, 2, 1},  // one-byte displacement
+        {"8B 00",                           1, 0, 0},  // no displacement
+        {"8B C1",                           1, 0, 0},  // a register has no field
+        {"C8 10 00 02",                     0, 1, 2},  // ENTER: two immediates in turn
+        {"C8 10 00 02",                     1, 3, 1},
+        {"66 0F 70 C1 1B",                  2, 4, 1},  // PSHUFD imm8 after ModRM
+        {"D1 E0",                           1, 0, 0},  // the constant 1 is not encoded
+        // clang-format on
+    };
+    for (const Case& c : cases) {
+        const ZandrelCommand command = decode(c.hex);
+        ASSERT_LT(c.operand, command.operandCount) << c.hex;
+        EXPECT_EQ(command.operands[c.operand].fieldOffset, c.offset) << c.hex;
+        EXPECT_EQ(command.operands[c.operand].fieldSize, c.size) << c.hex;
+    }
+}
+
 // The structure agrees with Disasm's record wherever both tell the same thing.
 TEST(DisasmCommand, AgreesWithDisasm) {
     const char* samples[] = {"8B 45 08", "FF 24 85 00 10 40 00", "0F 0F C1 9E", "66 66 90", "F0 FF 00",
