@@ -2,17 +2,12 @@
 
 #include <cctype>
 
+#include "core/text_characters.h"
+
 namespace kovrel::core {
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // Digits in `base`; false on a non-digit or past 64 bits.
 bool readDigits(std::string_view digits, unsigned base, uint64_t& value, const char*& problem) {
@@ -22,7 +17,7 @@ bool readDigits(std::string_view digits, unsigned base, uint64_t& value, const c
         return false;
     }
     for (char c : digits) {
-        const int d = hexDigit(c);
+        const int d = hexDigitValue(c);
         if (d < 0 || static_cast<unsigned>(d) >= base) {
             problem = base == 10 ? "decimal digits expected before \".\"" : "hexadecimal digits expected";
             return false;

@@ -1,9 +1,9 @@
 #include "core/source_statements.h"
 
+#include "core/text_characters.h"
+
 namespace kovrel::core {
 namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 
 void addStatement(std::string_view line, size_t number, size_t begin, size_t end, std::vector<SourceStatement>& out) {
     while (begin < end && isBlank(line[begin])) ++begin;

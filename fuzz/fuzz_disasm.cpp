@@ -79,10 +79,7 @@ std::string addressMeaning(const char* text) {
                 terms[i] += "*2";
                 terms.erase(terms.begin() + long(i) + 1);
             }
-        std::sort(terms.begin(), terms.end());
-        out += '[';
-        for (size_t i = 0; i < terms.size(); ++i) out += (i ? "," : "") + terms[i];
-        out += ']';
+        kovrel::testing::appendSortedTerms(out, terms);
         p = close + 1;
     }
     return out;

@@ -165,7 +165,7 @@ TEST(ReadableListing, CorpusListingsAssembleBackToTheSameText) {
             address += uint32_t(length);
         }
     }
-    EXPECT_GT(checked, 100000u);
+    EXPECT_GT(checked, 400000u / stride);  // the corpus holds about 570,000 commands
     EXPECT_TRUE(failures.empty()) << failures.size() << " listings do not read back, e.g.:\n"
                                   << [&] {
                                          string all;

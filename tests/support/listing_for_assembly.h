@@ -42,6 +42,14 @@ inline std::string withLeadingZeros(const char* text) {
     return out;
 }
 
+// Writes memory terms sorted, comma-separated, in brackets: one spelling for any term order.
+inline void appendSortedTerms(std::string& out, std::vector<std::string>& terms) {
+    std::sort(terms.begin(), terms.end());
+    out += '[';
+    for (size_t i = 0; i < terms.size(); ++i) out += (i ? "," : "") + terms[i];
+    out += ']';
+}
+
 // Memory operands with their terms sorted, so base and index order does not count.
 inline std::string withSortedMemoryTerms(const char* text) {
     std::string out;
@@ -65,10 +73,7 @@ inline std::string withSortedMemoryTerms(const char* text) {
             if (*q != '+') term += *q;
         }
         terms.push_back(term);
-        std::sort(terms.begin(), terms.end());
-        out += '[';
-        for (size_t i = 0; i < terms.size(); ++i) out += (i ? "," : "") + terms[i];
-        out += ']';
+        appendSortedTerms(out, terms);
         p = close + 1;
     }
     return out;
