@@ -36,7 +36,9 @@ struct Assembler {
 
 // What the command line and other tools use: every address a real one (0 too), and names
 // without a size letter as the 32-bit forms, as other assemblers read them.
-inline Assembler toolAssembler(AssembleWithFn with) { return {nullptr, with, AsmAnyAddress | AsmBareNames32}; }
+inline Assembler toolAssembler(AssembleWithFn with) {
+    return {nullptr, with, AsmAnyAddress | AsmBareNames32 | AsmWordForms};
+}
 
 struct AssemblySettings {
     std::optional<uint32_t> base;

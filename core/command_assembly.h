@@ -11,7 +11,7 @@
 namespace kovrel::core {
 
 // The engine options every snippet command is assembled with.
-inline constexpr int kSnippetEngineOptions = AsmAnyAddress | AsmBareNames32;
+inline constexpr int kSnippetEngineOptions = AsmAnyAddress | AsmBareNames32 | AsmWordForms;
 
 struct CommandResult {
     AsmModel model{};

@@ -259,6 +259,7 @@ int testSpecial(const OperandTest& t, uint8_t kind) {
     const bool isReg = op.operandClass == ParsedRegister;
     const bool isMem = op.operandClass == ParsedMemory;
     SearchState& s = t.s;
+    const bool wordForms = (s.options & AsmWordForms) != 0;
     switch (kind) {
         case OpRmSelector:
             if (isMem) return t.onlySize(2);  // a word in memory whatever the operand size
@@ -269,13 +270,18 @@ int testSpecial(const OperandTest& t, uint8_t kind) {
             // NASM takes QWORD for the memory form; the CPU reads a DWORD, so both are taken.
             if (isMem) return (op.size == 4 || op.size == 8) ? 0 : t.onlySize(4);
             return op.operandClass == ParsedMmxRegister ? t.onlySize(8) : int(MisKind);
-        case OpRmTarget:  // only the 32-bit form is written
-            return (isReg || isMem) ? t.onlySize(4) : int(MisKind);
+        case OpRmTarget:  // the 16-bit target only when asked for
+            if (!isReg && !isMem) return MisKind;
+            return (wordForms && op.size == 2) ? t.takeSize(2) : t.onlySize(4);
+        case OpMemFarTarget:  // a 16-bit offset and the selector: a DWORD, when asked for
+            if (wordForms && isMem && op.size == 4) return t.takeSize(2);
+            return t.byField();
         case OpMemFarLoad: {
             if (!isMem) return MisKind;
-            int flags = t.onlySize(6);
             if (s.dataSize == 0) s.dataSize = 4;
-            if (s.dataSize != 4) flags |= MisSizeConflict;
+            const bool word = wordForms && s.dataSize == 2;
+            int flags = t.onlySize(word ? 4 : 6);
+            if (s.dataSize != 4 && !word) flags |= MisSizeConflict;
             return flags;
         }
         case OpMemBounds: {

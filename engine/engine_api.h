@@ -98,7 +98,10 @@ enum {
     /* The shortest encoding the line allows, over every row that fits and with one-byte
        displacements and immediates wherever they fit (attempt and constSize play no part);
        of equal lengths the first row's. */
-    AsmShortest = 0x04
+    AsmShortest = 0x04,
+    /* The 16-bit forms the listing writes behind 66 are taken too: CALL AX, JMP WORD PTR [..],
+       CALL FAR DWORD PTR [..] and LDS DX,[..] (also LES, LFS, LGS, LSS). */
+    AsmWordForms = 0x08
 };
 
 /* ZandrelOperand.type */

@@ -33,23 +33,12 @@ bool isPrefixByte(unsigned char b) {
 // 32-bit one; a segment prefix is not listed, so the shorter command may not reach the target).
 bool textCannotSay(const unsigned char* p, size_t length) {
     size_t i = 0;
-    bool operandSize = false;
-    for (; i < length && isPrefixByte(p[i]); ++i) {
+    for (; i < length && isPrefixByte(p[i]); ++i)
         if (p[i] == 0x67) return true;
-        operandSize = operandSize || p[i] == 0x66;
-    }
     if (i == 0 || i >= length) return false;
     const unsigned char op = p[i];
     if ((op >= 0x70 && op <= 0x7F) || (op >= 0xE0 && op <= 0xE3) || op == 0xE8 || op == 0xE9 || op == 0xEB) return true;
-    if (op == 0x0F && i + 1 < length && p[i + 1] >= 0x80 && p[i + 1] <= 0x8F) return true;
-    if (!operandSize || i + 1 >= length) return false;
-    // Known faults, not yet mended: the assembler refuses the 16-bit indirect CALL and JMP
-    // (66 FF /2-/5: CALL AX, JMP WORD PTR [..], CALL FAR DWORD PTR [..]) and the 16-bit far
-    // pointer loads (66 C4, 66 C5, 66 0F B2/B4/B5: LGS DX,[..]).
-    const int reg = (p[i + 1] >> 3) & 7;
-    if (op == 0xFF && reg >= 2 && reg <= 5) return true;
-    if (op == 0xC4 || op == 0xC5) return true;
-    return op == 0x0F && (p[i + 1] == 0xB2 || p[i + 1] == 0xB4 || p[i + 1] == 0xB5);
+    return op == 0x0F && i + 1 < length && p[i + 1] >= 0x80 && p[i + 1] <= 0x8F;
 }
 
 // The listing with memory terms sorted and a register added twice written as scaled by 2
@@ -103,7 +92,8 @@ void checkReassembles(const unsigned char* code, size_t size, unsigned address) 
             const std::string text = kovrel::core::readableListing(*record, decoded);
             AsmModel model;
             char error[256] = {};
-            const int length = AssembleWith(text.c_str(), here, &model, 0, 0, error, AsmBareNames32 | AsmAnyAddress);
+            const int length =
+                AssembleWith(text.c_str(), here, &model, 0, 0, error, AsmBareNames32 | AsmAnyAddress | AsmWordForms);
             bool same = length > 0;
             if (same) {
                 Disasm(model.codeBytes, unsigned(length), here, again.get(), 3);

@@ -91,6 +91,8 @@ TEST(KovrelCli, Asm) {
         {"asm pusha pushf iret popa popf",                  "",                        0,      "60 9C CF 61 9D\n",                         ""},
         {"asm 'loop 10' 'loope 10' 'loopne 10'",            "",                        0,      "E2 0E E1 0C E0 0A\n",                      ""},
         {"asm pushaw pushad pushfw iretw 'loopw 10'",       "",                        0,      "66 60 60 66 9C 66 CF 67 E2 06\n",          ""},
+        // The 16-bit forms as the listing writes them.
+        {"asm 'CALL AX' 'JMP FAR DWORD PTR DS:[ECX]' 'LGS DX,DS:[EDX+45]'", "", 0,   "66 FF D0 66 FF 29 66 0F B5 52 45\n",      ""},
         // Spellings other assemblers take.
         {"asm 'jae 10' 'jnae 10' 'setae al' 'setnae al'",   "",                        0,      "73 0E 72 0C 0F 93 C0 0F 92 C0\n",          ""},
         {"asm 'cmovae eax,ecx' 'cmovnae eax,ecx'",          "",                        0,      "0F 43 C1 0F 42 C1\n",                      ""},

@@ -446,7 +446,8 @@ TEST(Assemble, JumpFields) {
     }
 }
 
-// AssembleWith: address 0 as a real place, and bare sized names as the 32-bit forms.
+// AssembleWith: address 0 as a real place, bare sized names as the 32-bit forms, and the 16-bit
+// forms the listing writes behind 66.
 TEST(Assemble, AssembleWithOptions) {
     VB_SetOptions(0, 0, 0, 1);
     const struct {
@@ -479,6 +480,29 @@ TEST(Assemble, AssembleWithOptions) {
         {"LOOPW 0",      0,       AsmAnyAddress | AsmBareNames32,  "67 E2 FD",           ""},
         {"JCXZ 0",       0,       AsmAnyAddress | AsmBareNames32,  "67 E3 FD",           ""},
         {"CBW",          100,     AsmBareNames32,                  "66 98",              ""},
+        {"CALL AX",      100,     AsmWordForms,                    "66 FF D0",           ""},
+        {"CALL AX",      100,     0,                               "",                   "Command does not support given operands"},
+        {"JMP AX",       100,     AsmWordForms,                    "66 FF E0",           ""},
+        {"CALL WORD PTR [EAX]", 100, AsmWordForms,                 "66 FF 10",           ""},
+        {"JMP WORD PTR [EAX]", 100, AsmWordForms,                  "66 FF 20",           ""},
+        {"CALL EAX",     100,     AsmWordForms,                    "FF D0",              ""},
+        {"JMP [EAX]",    100,     AsmWordForms,                    "FF 20",              ""},
+        {"CALL BYTE PTR [EAX]", 100, AsmWordForms,                 "",                   "Command does not support given operands"},
+        {"CALL FAR DWORD PTR [ECX]", 100, AsmWordForms,            "66 FF 19",           ""},
+        {"CALL FAR DWORD PTR [ECX]", 100, 0,                       "",                   "Command does not support given operands"},
+        {"JMP FAR DWORD PTR [ECX]", 100, AsmWordForms,             "66 FF 29",           ""},
+        {"JMP FAR FWORD PTR [ECX]", 100, AsmWordForms,             "FF 29",              ""},
+        {"LGS DX,[EDX+45]", 100,  AsmWordForms | AsmShortest,      "66 0F B5 52 45",     ""},
+        {"LGS DX,[EDX+45]", 100,  0,                               "",                   "Different size of operands"},
+        {"LDS DX,DWORD PTR [EAX]", 100, AsmWordForms,              "66 C5 10",           ""},
+        {"LES DX,[EAX]", 100,     AsmWordForms,                    "66 C4 10",           ""},
+        {"LSS DX,[EAX]", 100,     AsmWordForms,                    "66 0F B2 10",        ""},
+        {"LFS DX,[EAX]", 100,     AsmWordForms,                    "66 0F B4 10",        ""},
+        {"LFS EDX,FWORD PTR [EAX]", 100, AsmWordForms,             "0F B4 10",           ""},
+        {"LDS DX,FWORD PTR [EAX]", 100, AsmWordForms,              "",                   "Bad operand size"},
+        {"LDS EDX,DWORD PTR [EAX]", 100, AsmWordForms,             "",                   "Bad operand size"},
+        {"LDS AL,[EAX]", 100,     AsmWordForms,                    "",                   "Bad operand size"},
+        {"LDS AL,[EAX]", 100,     0,                               "",                   "Bad operand size"},
         // clang-format on
     };
     for (const auto& c : cases) {
