@@ -44,8 +44,8 @@ bool textCannotSay(const unsigned char* p, size_t length) {
 // The listing with memory terms sorted and a register added twice written as scaled by 2
 // (the assembler writes [EAX+EAX] as [EAX*2]): the same command either way.
 std::string addressMeaning(const char* text) {
-    // 90 is XCHG EAX,EAX, which the assembler writes for 87 C0.
-    if (std::strcmp(text, "XCHG EAX,EAX") == 0) return "NOP";
+    // 90 is XCHG EAX,EAX, which the assembler writes for 87 C0 (66 90 for 66 87 C0).
+    if (std::strcmp(text, "XCHG EAX,EAX") == 0 || std::strcmp(text, "XCHG AX,AX") == 0) return "NOP";
     const std::string sorted = kovrel::testing::withSortedMemoryTerms(text);
     std::string out;
     for (size_t p = 0; p < sorted.size();) {
