@@ -260,7 +260,11 @@ AsmError encodeOperand(const EncodeRequest& request, uint8_t kind, const ParsedO
     const OperandKindInfo& k = KindInfo(kind);
     const bool open = op.anyConstant != 0;
     switch (kind) {  // what the table does not tell
-        case OpSegReg: putRegisterField(w, segmentRegisterCode(op)); return AsmError::None;
+        case OpSegReg:
+            // The CPU refuses a load of CS (8E /1); the listing has no such command to write back.
+            if (request.row->matchCode == 0x8E && segmentRegisterCode(op) == SegCs) return AsmError::InvalidSegment;
+            putRegisterField(w, segmentRegisterCode(op));
+            return AsmError::None;
         case OpSegLow: return encodeSegmentLow(request, op, w);
         default: break;
     }

@@ -152,6 +152,10 @@ const Case kCases[] = {
     {"OUTS DX,DWORD PTR [EDI]", 0, 0, "6F", "", "", 0},
     {"REP OUTS DX,WORD PTR ES:[EDI]", 0, 0, "66 F3 6F", "", "", 0},
     {"OUTS DX,BYTE PTR CS:[EDI]", 0, 0, "", "", "Invalid segment register", kAtEnd},
+    // The CPU refuses a load of CS; other segment loads keep their 8E form.
+    {"MOV CS,WORD PTR [EAX]", 0, 0, "", "", "Invalid segment register", kAtEnd},
+    {"MOV CS,AX", 0, 0, "", "", "Invalid segment register", kAtEnd},
+    {"MOV DS,AX", 0, 0, "8E D8", "", "", 0},
     {"OUTS DX,BYTE PTR [EBX]", 0, 0, "", "", "Command does not support given operands", kAtEnd},
     {"INS BYTE PTR [ESI],DX", 0, 0, "", "", "Command does not support given operands", kAtEnd},
     // REPE/REPNE CMPS name their operands in CMPS's order.
