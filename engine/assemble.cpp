@@ -1,4 +1,4 @@
-// The Assemble and AssembleWith exports: argument checks, then the command search and encoder.
+// The Assemble, AssembleWith and AssembleEx exports: argument checks, then the command search and encoder.
 #include "command_search.h"
 #include "engine_api.h"
 
@@ -25,4 +25,15 @@ extern "C" ZANDREL_EXPORT int AssembleWith(const char* text, unsigned int addres
 extern "C" ZANDREL_EXPORT int Assemble(const char* text, unsigned int address, AsmModel* model, int attempt,
                                        int constSize, char* errorText) {
     return AssembleWith(text, address, model, attempt, constSize, errorText, 0);
+}
+
+extern "C" ZANDREL_EXPORT int AssembleEx(const char* text, unsigned long long address, int mode, AsmModel* model,
+                                         int attempt, int constSize, char* errorText, int options) {
+    if (mode == ZandrelMode32 && address <= 0xFFFFFFFFull)
+        return AssembleWith(text, unsigned(address), model, attempt, constSize, errorText, options);
+    if (model != nullptr) model->codeLength = 0;
+    zandrel::AsmStatus status;
+    status.error = zandrel::AsmError::BadArguments;
+    if (errorText != nullptr) zandrel::WriteAsmMessage(status, errorText);
+    return 0;
 }

@@ -1,6 +1,7 @@
-/* Public C interface of the zandrel_od engine library: five exports, two opt-in entries
-   (the assembler with options, the decoded command as a structure), and the fixed-layout
-   records that cross the library boundary. */
+/* Public C interface of the zandrel_od engine library: five exports, the opt-in entries
+   (the assembler with options, the decoded command as a structure, and the listing and
+   assembler with a mode and 64-bit addresses), and the fixed-layout records that cross the
+   library boundary. */
 #ifndef ZANDREL_ENGINE_API_H
 #define ZANDREL_ENGINE_API_H
 
@@ -127,27 +128,64 @@ enum {
     ZRegDebug = 7
 };
 
-/* DisasmCommand's mode: the code's bitness. */
+/* The code's bitness, for DisasmCommand, DisasmEx and AssembleEx. */
 enum { ZandrelMode32 = 32, ZandrelMode64 = 64 };
+
+/* ZandrelOperand register numbers beyond a class's plain 0-15. General byte registers are
+   0-3 AL CL DL BL, 4-7 AH CH DH BH, 8-15 R8B-R15B, and these for the four that REX names. */
+enum {
+    ZRegisterSpl = 16,
+    ZRegisterBpl = 17,
+    ZRegisterSil = 18,
+    ZRegisterDil = 19,
+    ZRegisterAlIndex = 16, /* memory index: XLAT's AL */
+    ZRegisterRip = 32      /* memory base: RIP-relative, value holds the address reached */
+};
 
 /* One written operand of a decoded command; 64 bytes. */
 typedef struct ZandrelOperand {
     int type;
     int registerClass;
-    int registerNumber; /* -1 none */
-    int size;           /* bytes of the register, memory or immediate; 0 unknown */
-    int segment;        /* memory: segment code it is read through; -1 none */
-    int base;           /* memory: general register number at addressSize, -1 none */
-    int index;          /* memory: as base; 16 names AL (XLAT's [EBX+AL]) */
-    int scale;          /* memory: 1, 2, 4 or 8 with an index, else 0 */
-    int kind;           /* the instruction table's operand kind */
-    int fieldOffset;    /* where its displacement, immediate, jump offset or far pointer starts
+    int registerNumber;       /* -1 none */
+    int size;                 /* bytes of the register, memory or immediate; 0 unknown */
+    int segment;              /* memory: segment code it is read through; -1 none */
+    int base;                 /* memory: general register number at addressSize, ZRegisterRip, -1 none */
+    int index;                /* memory: as base; 16 names AL (XLAT's [EBX+AL]) */
+    int scale;                /* memory: 1, 2, 4 or 8 with an index, else 0 */
+    int kind;                 /* the instruction table's operand kind */
+    int fieldOffset;          /* where its displacement, immediate, jump offset or far pointer starts
                            in the command's bytes; 0 with none */
     long long displacement;   /* memory: sign-extended at the address size */
-    unsigned long long value; /* immediate (as the operand size extends it), jump target, far offset */
+    unsigned long long value; /* immediate (as the operand size extends it), jump target, far offset;
+                                 memory: the address a RIP-relative operand reaches */
     unsigned int selector;    /* far jump */
     int fieldSize;            /* bytes of that field; 0 with none */
 } ZandrelOperand;
+
+/* Result of one DisasmEx call: Disasm's record with room for 64-bit addresses, targets and
+   displacements, and the error's text; 912 bytes. */
+typedef struct ZandrelListing {
+    unsigned long long address;
+    unsigned long long jumpTarget; /* branch target, or the address a RIP-relative operand reaches; 0 none */
+    long long memoryDisplacement;  /* sign-extended */
+    unsigned long long immediateValue;
+    int length;
+    int mode; /* ZandrelMode32 or ZandrelMode64 */
+    int commandType;
+    int memorySizeCode;
+    int prefixCount;
+    int addressRegisterScale;
+    int hasZeroConstant;
+    int fixupPosition;
+    int fixupBytes;
+    int errorCode; /* DisasmError */
+    unsigned int warningFlags;
+    int ripRelative; /* 1 when jumpTarget is a RIP-relative operand's address */
+    char hexDump[256];
+    char commandText[256];
+    char commentText[256];
+    char errorText[64]; /* the error's message, "" with none */
+} ZandrelListing;
 
 /* Result of one DisasmCommand call; 344 bytes. Room for 64-bit addresses and four operands. */
 typedef struct ZandrelCommand {
@@ -176,10 +214,19 @@ ZANDREL_EXPORT int Assemble(const char* text, unsigned int address, AsmModel* mo
 ZANDREL_EXPORT int AssembleWith(const char* text, unsigned int address, AsmModel* model, int attempt, int constSize,
                                 char* errorText, int options);
 /* Decodes one command into command and returns its length, as Disasm in mode 1 does; the
-   options play no part. mode is ZandrelMode32 (ZandrelMode64 gives 0 and errorCode
-   ErrInternal until that mode exists). Nothing is read past bytes + byteCount. */
+   options play no part. mode is ZandrelMode32 or ZandrelMode64; any other gives 0 and
+   errorCode ErrInternal. Nothing is read past bytes + byteCount. */
 ZANDREL_EXPORT int DisasmCommand(const unsigned char* bytes, unsigned int byteCount, unsigned long long address,
                                  int mode, ZandrelCommand* command);
+/* Disasm in either mode at a 64-bit address: detail is Disasm's mode (the same bands), mode
+   ZandrelMode32 or ZandrelMode64. In 32-bit mode the texts and fields are Disasm's. Any
+   other mode, or an address past 4 GiB in 32-bit mode, gives 0 and ErrInternal. */
+ZANDREL_EXPORT int DisasmEx(const unsigned char* bytes, unsigned int byteCount, unsigned long long address, int mode,
+                            int detail, ZandrelListing* listing);
+/* AssembleWith in either mode at a 64-bit address; errorText as Assemble's (256 bytes). In
+   32-bit mode it is AssembleWith exactly. */
+ZANDREL_EXPORT int AssembleEx(const char* text, unsigned long long address, int mode, AsmModel* model, int attempt,
+                              int constSize, char* errorText, int options);
 ZANDREL_EXPORT unsigned int Disassembleback(const unsigned char* block, unsigned int blockBase, unsigned int blockSize,
                                             unsigned int address, int count);
 ZANDREL_EXPORT unsigned int Disassembleforward(const unsigned char* block, unsigned int blockBase,
@@ -191,6 +238,8 @@ typedef int (*DisasmFn)(const unsigned char*, unsigned int, unsigned int, Disasm
 typedef int (*AssembleFn)(const char*, unsigned int, AsmModel*, int, int, char*);
 typedef int (*AssembleWithFn)(const char*, unsigned int, AsmModel*, int, int, char*, int);
 typedef int (*DisasmCommandFn)(const unsigned char*, unsigned int, unsigned long long, int, ZandrelCommand*);
+typedef int (*DisasmExFn)(const unsigned char*, unsigned int, unsigned long long, int, int, ZandrelListing*);
+typedef int (*AssembleExFn)(const char*, unsigned long long, int, AsmModel*, int, int, char*, int);
 typedef unsigned int (*WalkFn)(const unsigned char*, unsigned int, unsigned int, unsigned int, int);
 
 #ifdef __cplusplus
@@ -207,6 +256,9 @@ static_assert(offsetof(ZandrelOperand, displacement) == 40, "ZandrelOperand layo
 static_assert(sizeof(ZandrelCommand) == 344, "ZandrelCommand must be 344 bytes");
 static_assert(offsetof(ZandrelCommand, mnemonic) == 52, "ZandrelCommand layout");
 static_assert(offsetof(ZandrelCommand, operands) == 88, "ZandrelCommand layout");
+static_assert(sizeof(ZandrelListing) == 912, "ZandrelListing must be 912 bytes");
+static_assert(offsetof(ZandrelListing, hexDump) == 80, "ZandrelListing layout");
+static_assert(offsetof(ZandrelListing, errorText) == 848, "ZandrelListing layout");
 #endif
 
 #endif

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Checks that zandrel_od.so defines exactly the five exports, AssembleWith and DisasmCommand and links only the
+# Checks that zandrel_od.so defines exactly the five exports and the opt-in ones, and links only the
 # C/C++ runtime.
 set -euo pipefail
 lib=$1
-expected="Assemble AssembleWith Disasm DisasmCommand Disassembleback Disassembleforward VB_SetOptions"
+expected="Assemble AssembleEx AssembleWith Disasm DisasmCommand DisasmEx Disassembleback Disassembleforward VB_SetOptions"
 actual=$(nm -D --defined-only "$lib" | awk '$2 ~ /^[TWDBR]$/ {print $3}' | sort | tr '\n' ' ' | sed 's/ $//')
 if [ "$actual" != "$expected" ]; then
     echo "exports differ: got '$actual', want '$expected'"

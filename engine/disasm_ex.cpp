@@ -1,0 +1,68 @@
+// The DisasmEx export: Disasm with a mode and room for 64-bit addresses.
+#include <cstring>
+
+#include "decoder.h"
+#include "engine_api.h"
+#include "engine_options.h"
+#include "formatter.h"
+#include "listing_text.h"
+
+namespace {
+
+void copyText(char* to, const char* from, size_t size) {
+    std::strncpy(to, from, size - 1);
+    to[size - 1] = '\0';
+}
+
+// The 32-bit record widened: targets and constants as the 32-bit code reads them.
+void widen(const DisasmRecord& r, ZandrelListing& out) {
+    out.jumpTarget = r.jumpTarget;
+    out.memoryDisplacement = r.memoryDisplacement;
+    out.immediateValue = uint32_t(r.immediateValue);
+    out.commandType = r.commandType;
+    out.memorySizeCode = r.memorySizeCode;
+    out.prefixCount = r.prefixCount;
+    out.addressRegisterScale = r.addressRegisterScale;
+    out.hasZeroConstant = r.hasZeroConstant;
+    out.fixupPosition = r.fixupPosition;
+    out.fixupBytes = r.fixupBytes;
+    out.errorCode = r.errorCode;
+    out.warningFlags = r.warningFlags;
+}
+
+void copyTexts(const DisasmRecord& r, ZandrelListing& out) {
+    std::memcpy(out.hexDump, r.hexDump, sizeof out.hexDump);
+    std::memcpy(out.commandText, r.commandText, sizeof out.commandText);
+    std::memcpy(out.commentText, r.commentText, sizeof out.commentText);
+}
+
+}  // namespace
+
+extern "C" ZANDREL_EXPORT int DisasmEx(const unsigned char* bytes, unsigned int byteCount, unsigned long long address,
+                                       int mode, int detail, ZandrelListing* listing) {
+    if (listing == nullptr) return 0;
+    std::memset(listing, 0, sizeof *listing);
+    listing->address = address;
+    listing->mode = mode;
+    if (bytes == nullptr || mode != ZandrelMode32 || address > 0xFFFFFFFFull) {
+        listing->errorCode = ErrInternal;
+        copyText(listing->errorText, zandrel::ErrorComment(ErrInternal), sizeof listing->errorText);
+        return 0;
+    }
+    DisasmRecord record;
+    int length;
+    if (detail < DisasmModeListing) {
+        length = zandrel::DecodeCommand(bytes, byteCount, uint32_t(address), &record, detail);
+    } else {
+        const zandrel::EngineOptions options = zandrel::gOptions;  // read once per call
+        zandrel::DecodedCommand decoded;
+        length = zandrel::DecodeCommand(bytes, byteCount, uint32_t(address), &record, detail, &decoded);
+        zandrel::FormatCommand(decoded, bytes, options, &record);
+        copyTexts(record, *listing);
+    }
+    listing->length = length;
+    if (detail > DisasmModeLength) widen(record, *listing);
+    if (listing->errorCode != ErrNone)
+        copyText(listing->errorText, zandrel::ErrorComment(listing->errorCode), sizeof listing->errorText);
+    return length;
+}
