@@ -156,6 +156,10 @@ extern const char* const XmmNames[9];
 constexpr int kXmmSize = 16;
 extern const char* const XmmSizeNames[3];
 
+// General register names of both modes by size (1, 2, 4 or 8 bytes) and number: 0-15, and for
+// bytes 16-19 SPL, BPL, SIL, DIL. 0-7 of sizes 1, 2 and 4 are RegisterNames'.
+const char* GeneralRegisterName(int size, int number);
+
 extern const char* const ControlRegNames[9];
 extern const char* const DebugRegNames[9];
 
