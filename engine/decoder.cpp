@@ -272,6 +272,8 @@ private:
     bool ignoredSegment_ = false;    // 64-bit code: a CS, DS, ES or SS prefix, which the CPU ignores
     bool consumed_ = false;          // an unknown command whose length is already taken
     bool wideReg32_ = false;         // 64-bit code: the fixed 32-bit register kinds name 64-bit registers
+    bool wideMemory32_ = false;      // 64-bit code: and 32-bit memory they read is 64 bits
+    bool wordRm32_ = false;          // 64-bit code: MOVSXD behind 66 reads a word
     DecodedOperand* rip_ = nullptr;  // the RIP-relative operand
 };
 
@@ -635,6 +637,7 @@ void Decoder<Record, Code64>::rmOperand(const OperandKindInfo& k, DecodedOperand
                 if (o.regClass != RegisterClass::Mmx) number = extend(number, kRexB);
                 if (o.regClass == RegisterClass::General) {
                     if (wideReg32_ && size == 4) size = 8;
+                    if (wordRm32_ && k.kind == OpRm32) size = 2;
                     if (size == 1) number = byteRegister(number);
                 }
             }
@@ -648,9 +651,10 @@ void Decoder<Record, Code64>::rmOperand(const OperandKindInfo& k, DecodedOperand
 
     int sizeCode = k.memoryCode;
     // 64-bit code: REX.W widens the 32-bit integer a command reads (CVTSI2SD XMM0,QWORD PTR [..]).
-    const bool wideMemory = Code64 && wideReg32_ && k.regClass == RegisterClass::General && k.memSize == 4;
-    if (wideMemory) {
-        sizeCode = MemQword;
+    const bool wideMemory = Code64 && wideMemory32_ && k.regClass == RegisterClass::General && k.memSize == 4;
+    const bool wordMemory = Code64 && wordRm32_ && k.kind == OpRm32;
+    if (wideMemory || wordMemory) {
+        sizeCode = wideMemory ? MemQword : MemWord;
     } else if (sizeCode == kSizeByOperand) {
         sizeCode = operandSize_;
     } else if (sizeCode == kCodeTargetRule) {
@@ -662,6 +666,7 @@ void Decoder<Record, Code64>::rmOperand(const OperandKindInfo& k, DecodedOperand
     if constexpr (Record) {
         int size = (k.memSize == kSizeByOperand || k.memSize == kSizeAny) ? operandSize_ : k.memSize;
         if (wideMemory) size = 8;
+        if (wordMemory) size = 2;
         if (k.flags & KindFarPointer) size = operandSize_ + 2;
         if (k.flags & KindBounds) size = 2 * operandSize_;
         o.form = OperandForm::Memory;
@@ -985,13 +990,19 @@ int Decoder<Record, Code64>::rowFor64(int rowNumber) {
 // without; moves to and from control and debug registers always do.
 template <bool Record, bool Code64>
 void Decoder<Record, Code64>::operandSize64(const CommandEntry& row) {
-    if (rex_ & kRexW) operandSize_ = 8;
+    // IN, OUT, INS and OUTS have no 64-bit form: REX.W leaves them at 32 bits.
+    const bool rexW = (rex_ & kRexW) && !(row.rowFlags & RowIo);
+    if (rexW) operandSize_ = 8;
     if (row.rowFlags & RowDefault64) {
         if (nearBranch(row) || operandSize_ != 2) operandSize_ = 8;
     }
     // MOVSXD reads its 32 bits whatever REX.W says.
     const bool movsxd = row.matchCode == 0x63 && row.matchMask == 0xFF;
-    wideReg32_ = (rex_ & kRexW) && !movsxd && !(row.rowFlags & RowRexW);
+    wideReg32_ = rexW && !movsxd && !(row.rowFlags & RowRexW);
+    // A 32-bit memory destination stays 32 bits (EXTRACTPS); only what is read widens.
+    wideMemory32_ = wideReg32_ && row.operandKinds[0] != OpRm32;
+    // MOVSXD behind 66 moves a word: MOVSXD AX,AX.
+    wordRm32_ = movsxd && operandSize_ == 2;
     for (uint8_t kind : row.operandKinds) {
         if (kind == OpCtrlReg || kind == OpDbgReg) {
             operandSize_ = 8;

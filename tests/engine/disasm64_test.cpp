@@ -175,6 +175,16 @@ const Case kCases[] = {
     {"F2 48 0F 2A 00",               5, "CVTSI2SD XMM0,QWORD PTR [RAX]",           kOk,      0,            S},
     {"F2 48 0F 2C C0",               5, "CVTTSD2SI RAX,XMM0",                      kOk,      0,            S},
     {"F3 48 0F B8 C0",               5, "POPCNT RAX,RAX",                          kOk,      0,            S},
+    {"66 4A 0F 3A 17 0C 11 01",      8, "EXTRACTPS DWORD PTR [RCX+R10],XMM1,1",    kOk,      0,            S},
+    {"66 48 0F 3A 17 C1 01",         7, "EXTRACTPS RCX,XMM0,1",                    kOk,      0,            S},
+    {"48 0F AE 01",                  4, "FXSAVE64 [RCX]",                          kOk,      0,            S},
+    {"0F AE 01",                     3, "FXSAVE [RCX]",                            kOk,      0,            S},
+    {"48 0F AE 0A",                  4, "FXRSTOR64 [RDX]",                         kOk,      0,            S},
+    // IN and OUT have no 64-bit form; MOVSXD behind 66 moves a word.
+    {"48 E5 02",                     3, "IN EAX,2",                                kOk,      0,            S},
+    {"48 6D",                        2, "INS DWORD PTR [RDI],DX",                  kOk,      0,            S},
+    {"66 63 C0",                     3, "MOVSXD AX,AX",                            kOk,      0,            S},
+    {"66 63 00",                     3, "MOVSXD AX,WORD PTR [RAX]",                kOk,      0,            S},
     // Encodings 64-bit code does not have.
     {"06 90",                        1, "???",                                     kUnknown, 0,            U},
     {"07 90",                        1, "???",                                     kUnknown, 0,            U},
