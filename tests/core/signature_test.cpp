@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/byte_formats.h"
 #include "core/pattern_search.h"
@@ -208,6 +209,58 @@ TEST(ModuleRange, FromPeHeadersOrBase) {
         if (got) {
             EXPECT_EQ((Range{got->start, got->end}), *c.range) << c.name;
         }
+    }
+}
+
+}  // namespace
+}  // namespace kovrel::core
+
+namespace kovrel::core {
+namespace {
+
+// One operand of a hand-made decoded command, as the 64-bit decoder reports them.
+ZandrelOperand operandOf(int type, int base, int fieldOffset, int fieldSize, unsigned long long value = 0) {
+    ZandrelOperand o{};
+    o.type = type;
+    o.base = base;
+    o.index = -1;
+    o.fieldOffset = fieldOffset;
+    o.fieldSize = fieldSize;
+    o.value = value;
+    return o;
+}
+
+// 64-bit forms: a RIP-relative displacement is open as a near offset is; a 64-bit absolute
+// address and a 64-bit pointer into the module too; other registers' displacements stay.
+TEST(Signature, SixtyFourBitOperandsLeftOpen) {
+    constexpr ModuleRange kModule64{0x140000000, 0x140100000};
+    struct Case {
+        string code;
+        ZandrelOperand operand;
+        string aob;
+    } cases[] = {
+        // clang-format off
+        // code                           operand as decoded                                                       signature
+        {"48 8B 05 10 00 00 00",          operandOf(ZOperandMemory, ZRegisterRip, 3, 4, 0x140001017),             "48 8B 05 ?? ?? ?? ??"},        // mov rax,[rip+10]
+        {"FF 15 F2 0F 00 00",             operandOf(ZOperandMemory, ZRegisterRip, 2, 4, 0x140002000),             "FF 15 ?? ?? ?? ??"},           // call [rip+..]
+        {"48 A1 00 10 00 40 01 00 00 00", operandOf(ZOperandMemory, -1, 2, 8),                                    "48 A1 ?? ?? ?? ?? ?? ?? ?? ??"}, // mov rax,[moffs64]
+        {"48 B8 00 10 00 40 01 00 00 00", operandOf(ZOperandImmediate, -1, 2, 8, 0x140001000),                    "48 B8 ?? ?? ?? ?? ?? ?? ?? ??"}, // pointer into the module
+        {"48 B8 00 10 00 40 02 00 00 00", operandOf(ZOperandImmediate, -1, 2, 8, 0x240001000),                    "48 B8 00 10 00 40 02 00 00 00"}, // outside it
+        {"48 8B 43 10",                   operandOf(ZOperandMemory, 3, 3, 1),                                     "48 8B 43 10"},                 // [rbx+10] stays
+        // clang-format on
+    };
+    for (const Case& c : cases) {
+        const Bytes code = hex(c.code);
+        ZandrelCommand decoded{};
+        decoded.operandCount = 1;
+        decoded.operands[0] = c.operand;
+        std::vector<uint8_t> fixed(code.size(), 1);
+        openAddressBytes(code, decoded, kModule64, fixed);
+        Pattern got{code, fixed};
+        for (size_t i = 0; i < code.size(); ++i) {
+            if (!fixed[i]) got.bytes[i] = 0;
+        }
+        EXPECT_EQ(formatSignature(SignatureFormat::Aob, got), c.aob) << c.code;
     }
 }
 
