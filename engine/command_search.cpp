@@ -226,7 +226,7 @@ struct OperandTest {
             // A 64-bit operand takes 32 bits sign-extended, but in MOV r64,imm64; the others 32 bits.
             const bool wideOperand = k.field == OperandField::Immediate && (s.dataSize == 8 || DefaultsTo64(row));
             if (wideOperand && !(s.dataSize == 8 && TakesImmediate64(row)) && !FitsSigned32(op.wide)) return MisWide;
-            if (!wideOperand && !Fits32(op.wide)) return MisRange;
+            if (!wideOperand && !Fits32(op.wide)) return MisTooBig;
         }
         for (const auto& r : kRanges)
             if (r.field == k.field) return (op.value < r.low || op.value > r.high) ? int(MisRange) : 0;
@@ -372,6 +372,7 @@ AsmError failureError(LineCall& call, const NameTally& tally) {
     if (tally.mostOperands < 3 && operands[tally.mostOperands].operandClass != ParsedNone)
         return AsmError::TooManyOperands;
     if ((tally.anyMismatch & MisWide) != 0) return AsmError::Wide64Constant;
+    if ((tally.anyMismatch & MisTooBig) != 0) return AsmError::ConstantTooBig;
     if (tally.nameMatches == 1) {
         for (const auto& m : kMismatchErrors)
             if ((tally.mismatch & m.flag) != 0) return m.error;

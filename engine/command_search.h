@@ -22,6 +22,7 @@ enum MismatchFlags : int {
     MisRange = 0x80,
     MisUnknownKind = 0x100,  // a row operand kind the search does not know
     MisWide = 0x200,         // 64-bit code: a constant beyond 32 bits sign-extended
+    MisTooBig = 0x400,       // 64-bit code: a constant beyond 32 bits for a smaller operand
 };
 
 enum RepPrefix : int { RepNone = 0, RepPlain, RepEqual, RepNotEqual };
