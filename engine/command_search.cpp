@@ -292,6 +292,9 @@ int testSpecial(const OperandTest& t, uint8_t kind) {
             if (!isReg && !isMem) return MisKind;
             if (isMem && t.memoryReach() != 0) return MisWide;
             return (wordForms && op.size == 2) ? t.takeSize(2) : t.onlySize(s.mode64 ? 8 : 4);
+        case OpReg32Only:  // CRC32 R64: the operand size is the source's
+            if (s.mode64 && isReg && op.size == 8) return 0;
+            return t.byField();
         case OpReg32Rm:  // MOV to and from CR and DR: 64-bit registers in 64-bit code
             if (s.mode64 && isReg) return op.size == 8 ? 0 : int(MisSize);
             return t.byField();
@@ -429,6 +432,23 @@ const char* AliasOf(const char* searchName) {
     return nullptr;
 }
 
+namespace {
+
+// What 64-bit code adds to a row's operand test, once every operand fitted.
+int testRow64(const CommandEntry& row, const SearchState& s) {
+    // 90 is NOP, not XCHG EAX,EAX (which clears the upper half): that takes 87 C0.
+    if (row.matchCode == 0x90 && row.matchMask == 0xF8 && s.dataSize == 4 && s.operands[1].index == 0) return MisKind;
+    // IN and OUT have no 64-bit operands.
+    if ((row.rowFlags & RowIo) != 0 && s.dataSize == 8) return MisSize;
+    // CRC32: a 64-bit source needs a 64-bit destination, and only it.
+    if (row.operandKinds[0] == OpReg32Only && s.operands[0].operandClass == ParsedRegister &&
+        (s.operands[0].size == 8) != (s.dataSize == 8))
+        return MisSizeConflict;
+    return 0;
+}
+
+}  // namespace
+
 int TestOperands(const CommandEntry& row, SearchState& s) {
     const uint8_t* kinds = row.operandKinds;
     const int written = WrittenOperandCount(row);
@@ -439,10 +459,7 @@ int TestOperands(const CommandEntry& row, SearchState& s) {
         if (flags != 0) return flags;
     }
     if (written < 3 && s.operands[written].operandClass != ParsedNone) return MisCount;
-    // 64-bit code: 90 is NOP, not XCHG EAX,EAX (which clears the upper half): that takes 87 C0.
-    if (s.mode64 && row.matchCode == 0x90 && row.matchMask == 0xF8 && s.dataSize == 4 && s.operands[1].index == 0)
-        return MisKind;
-    return 0;
+    return s.mode64 ? testRow64(row, s) : 0;
 }
 
 namespace {
