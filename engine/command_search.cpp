@@ -59,7 +59,9 @@ int minimalLength(const CommandEntry& row) {
 class NameIndex {
 public:
     NameIndex() {
-        for (int row = 0; row < kCommandRowCount; ++row) expandRow(row);
+        // The 32-bit assembler: rows of 64-bit code only stay out.
+        for (int row = 0; row < kCommandRowCount; ++row)
+            if (InstructionTable[row].modes & M32) expandRow(row);
         // Group the spellings by name, each group in row order.
         for (int i = 0; i < spellingCount_; ++i) {
             NameSlot& slot = slotFor(spellings_[i].text, true);
