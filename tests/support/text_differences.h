@@ -232,6 +232,7 @@ struct TextFigures {
     long compared = 0;  // Disasm lists without error and Zydis decodes
     long agreeing = 0;
     long capstoneDisagrees = 0;  // among compared: Capstone's text or length differs from Zydis's
+    long capstoneAgreesOwn = 0;  // among compared: Capstone's text and length are the engine's
     std::vector<long> capstoneKept;
     long ownRefused = 0;  // Disasm reports an error, Zydis decodes: each in a kept refusal or unexplained
     std::map<std::string, std::pair<long, std::string>> refusedGroups;  // by Zydis's mnemonic: count, example
@@ -248,7 +249,10 @@ struct TextFigures {
 
     void print(const char* title, const std::vector<KeptClass>& classes, const std::vector<KeptRefusal>& refusals = {},
                const std::vector<CapstoneClass>& capstoneClasses = {}) const {
-        std::printf("%s: %ld commands, %ld compared, %ld agreeing\n", title, commands, compared, agreeing);
+        const auto share = [](long part, long whole) { return whole ? 100.0 * double(part) / double(whole) : 0.0; };
+        std::printf("%s: %ld commands, %ld compared, %ld agreeing with Zydis (%.3f%%), %ld with Capstone (%.3f%%)\n",
+                    title, commands, compared, agreeing, share(agreeing, compared), capstoneAgreesOwn,
+                    share(capstoneAgreesOwn, compared));
         std::printf(
             "  not compared: %ld Disasm errors where Zydis decodes (%.3f%% of the commands; %ld of them "
             "misuse errors), %ld both refuse\n",
@@ -350,6 +354,8 @@ private:
         if (c.capstone.ok)
             c.capstoneNormal = normaliseListing(c.capstone.text, NumberStyle::Prefixed, c.reference.operandBits,
                                                 c.reference.addressBits, longMode());
+        if (c.capstone.ok && c.capstone.length == c.length && sameListing(c.capstoneNormal, c.own))
+            ++f.capstoneAgreesOwn;
         if (c.capstone.ok && c.capstone.length == c.reference.length && sameListing(c.capstoneNormal, c.theirs)) return;
         ++f.capstoneDisagrees;
         for (size_t i = 0; i < capstoneClasses_.size(); ++i)
