@@ -145,6 +145,8 @@ TEST(Disasm64Text, KeptClassesHaveExamples) {
         {"XCHG operand order",                                "92"},
         {"XCHG operand order",                                "49 92"},
         {"segment prefix on LEA",                             "64 48 8D 74 26 00"},
+        {"register width that changes nothing",               "48 0F C5 C0 8C"},
+        {"register width that changes nothing",               "48 0F 03 C1"},
         // clang-format on
     };
     TextComparer comparer = makeComparer();
@@ -175,7 +177,7 @@ TEST(Disasm64Text, KeptClassesRefuseNearMisses) {
         // The bytes after F0 must be the command listed, REX.W and all.
         {"LOCK the CPU refuses",  "F0 48 89 44 24 1C", "LOCK MOV [RSP+1C],EAX"},
         {"LOCK the CPU refuses",  "F0 48 89 44 24 1C", "LOCK MOV [ESP+1C],RAX"},
-        {"LOCK the CPU refuses",  "F0 48 01 C8",       "LOCK ADD RAX,RCX"},
+        {"LOCK the CPU refuses",  "F0 48 01 C8",       "LOCK ADD RCX,RAX"},
         // A segment on LEA only when the bytes hold its prefix.
         {"segment prefix on LEA", "48 8D 74 26 00",    "LEA RSI,FS:[RSI]"},
         {"segment prefix on LEA", "64 48 8D 74 26 00", "LEA RSI,GS:[RSI]"},
@@ -184,6 +186,12 @@ TEST(Disasm64Text, KeptClassesRefuseNearMisses) {
         {"XCHG operand order",    "48 92",             "XCHG EDX,EAX"},
         {"XCHG operand order",    "49 92",             "XCHG RDX,RAX"},
         {"XCHG operand order",    "41 92",             "XCHG R10,RAX"},
+        // Only the width of the same register, only where the command ignores it, never memory.
+        {"register width that changes nothing", "48 0F C5 C0 8C", "PEXTRW RCX,MM0,8C"},
+        {"register width that changes nothing", "48 0F C5 C0 8C", "PEXTRW RAX,MM0,8D"},
+        {"register width that changes nothing", "48 0F 03 C1",    "LSL RAX,QWORD PTR [RCX]"},
+        {"register width that changes nothing", "48 0F 03 C1",    "LSL RAX,R9"},
+        {"register width that changes nothing", "48 89 C8",       "MOV EAX,ECX"},
         // clang-format on
     };
     TextComparer comparer = makeComparer();
@@ -294,6 +302,14 @@ TEST(Disasm64Text, CapstoneClassesRefuseNearMisses) {
         {"mask and selector commands with REX.W", "48 0F 50 C4",      "movmskps eax, xmm5"},
         {"mask and selector commands with REX.W", "48 0F 03 C4",      "lsl rax, rbp"},
         {"REX.R on a segment register move",    "44 8C 00",          "mov word ptr [rax], es"},
+        {"ENDBR behind REX",                     "F3 41 0F 1E FA",    "endbr64"},
+        {"MOVQ behind F3 read as MOVD",          "F3 48 0F 7E 02",    "movd qword ptr [rdx], mm1"},
+        {"MOVQ behind F3 read as MOVD",          "F3 48 0F 7E 02",    "movd qword ptr [rcx], mm0"},
+        {"MOVQ behind F3 read as MOVD",          "66 48 0F 7E 02",    "movd qword ptr [rdx], mm0"},
+        {"PAUSE behind REX",                     "F3 90",             "xchg eax, r8d"},
+        {"PAUSE behind REX",                     "F3 41 90",          "nop"},
+        {"far return with REX.W",                "48 CA 02 8C",       "retfq 0x8c03"},
+        {"far return with REX.W",                "CA 02 8C",          "retfq -0x73fe"},
         {"segment prefix on LEA",                "8D 00",             "lea eax, fs:[rax]"},
         {"segment register moves with a 32-bit register", "41 8E C4", "mov es, r13d"},
         // clang-format on

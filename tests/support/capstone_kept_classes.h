@@ -122,13 +122,16 @@ inline std::vector<CapstoneClass> capstoneClasses() {
              return sameAfter(c, [](NormalOperand& o) { o.size = 0; });
          }},
         {"segment register moves with a 32-bit register",
-         "MOV Sreg,r/m16 reads 16 bits (Intel); Capstone names the 32-bit register", "8E C0",
+         "MOV Sreg,r/m16 reads 16 bits (Intel); Capstone names the 32-bit (or 64-bit) register", "8E C0",
          [](const TextCase& c) {
              if (c.theirs.mnemonic != "mov" || c.theirs.operands.size() != 2) return false;
              return sameAfter(c, [](NormalOperand& o) {
                  if (o.text.size() == 3 && o.text[0] == 'e') o.text.erase(0, 1);
-                 // 64-bit mode: R8D-R15D for R8W-R15W.
+                 // 64-bit mode: R8D-R15D for R8W-R15W, RDX for DX.
                  if (o.text.size() >= 3 && o.text[0] == 'r' && o.text.back() == 'd') o.text.back() = 'w';
+                 if (o.text.size() == 3 && o.text[0] == 'r' && (o.text[1] < '0' || o.text[1] > '9')) o.text.erase(0, 1);
+                 if (o.text.size() >= 2 && o.text[0] == 'r' && std::isdigit(static_cast<unsigned char>(o.text.back())))
+                     o.text += 'w';
              });
          }},
         {"segment prefix on LEA",
