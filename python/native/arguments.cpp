@@ -34,8 +34,8 @@ bool readAddress(PyObject* value, const char* name, int mode, uint64_t& address)
     const bool tooBig = v == static_cast<unsigned long long>(-1) && PyErr_Occurred();
     if (tooBig) PyErr_Clear();
     if (tooBig || (v & ~addressMask(mode)) != 0) {
-        PyErr_Format(PyExc_ValueError, "%s must be an address from 0 to 0x%llX in %d-bit code, not %R", name,
-                     static_cast<unsigned long long>(addressMask(mode)), mode, value);
+        PyErr_Format(PyExc_ValueError, "%s must be an address from 0 to %s in %d-bit code, not %R", name,
+                     mode == ZandrelMode32 ? "0xFFFFFFFF" : "0xFFFFFFFFFFFFFFFF", mode, value);
         return false;
     }
     address = v;
