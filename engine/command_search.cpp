@@ -58,10 +58,11 @@ int minimalLength(const CommandEntry& row) {
 
 class NameIndex {
 public:
-    NameIndex() {
-        // The 32-bit assembler: rows of 64-bit code only stay out.
+    // One index per mode: the rows valid there, with that mode's spellings (CDQE, PUSHFQ and
+    // JRCXZ only in 64-bit code).
+    explicit NameIndex(bool code64) : code64_(code64) {
         for (int row = 0; row < kCommandRowCount; ++row)
-            if (InstructionTable[row].modes & M32) expandRow(row);
+            if (InstructionTable[row].modes & ModeBitOf(code64)) expandRow(row);
         // Group the spellings by name, each group in row order.
         for (int i = 0; i < spellingCount_; ++i) {
             NameSlot& slot = slotFor(spellings_[i].text, true);
@@ -138,28 +139,33 @@ private:
             }
             ++bareCount;
         }
-        ForEachSpelling(name, [&](const char* text, int length, int dataSize, int addressSize) {
-            bool bareSized = false;
-            for (int i = 0; i < bareCount; ++i) {
-                if (std::strlen(bare[i]) != size_t(length)) continue;
-                bool same = true;
-                for (int k = 0; k < length && same; ++k) same = upper(text[k]) == bare[i][k];
-                bareSized = bareSized || same;
-            }
-            add(text, length, row, dataSize, addressSize, bareSized);
-            return false;
-        });
+        ForEachSpelling(
+            name,
+            [&](const char* text, int length, int dataSize, int addressSize) {
+                bool bareSized = false;
+                for (int i = 0; i < bareCount; ++i) {
+                    if (std::strlen(bare[i]) != size_t(length)) continue;
+                    bool same = true;
+                    for (int k = 0; k < length && same; ++k) same = upper(text[k]) == bare[i][k];
+                    bareSized = bareSized || same;
+                }
+                add(text, length, row, dataSize, addressSize, bareSized);
+                return false;
+            },
+            code64_);
     }
 
+    bool code64_ = false;
     Spelling spellings_[kMaxSpellings] = {};
     int spellingCount_ = 0;
     NameSlot slots_[kNameSlots] = {};
     NameEntry entries_[kMaxSpellings] = {};
 };
 
-const NameIndex& nameIndex() {
-    static const NameIndex index;
-    return index;
+const NameIndex& nameIndex(bool code64) {
+    static const NameIndex index(false);
+    static const NameIndex index64(true);
+    return code64 ? index64 : index;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -398,7 +404,9 @@ bool NameFits(const char* tableName, const char* searchName, int* dataSize, int*
     });
 }
 
-int LookUpName(const char* searchName, const NameEntry** entries) { return nameIndex().lookUp(searchName, entries); }
+int LookUpName(const char* searchName, const NameEntry** entries, bool code64) {
+    return nameIndex(code64).lookUp(searchName, entries);
+}
 
 const char* AliasOf(const char* searchName) {
     static constexpr struct {
@@ -538,17 +546,18 @@ PassResult searchPass(LineCall& call, unsigned long long address, int constSize,
     s.olderRows = NameTally{};
     s.xmmRows = NameTally{};
     const NameEntry* entries = nullptr;
-    const int count = LookUpName(s.searchName, &entries);
+    const int count = LookUpName(s.searchName, &entries, s.mode64);
+    // A name only the other mode knows gets a message of its own.
+    const NameEntry* otherEntries = nullptr;
+    if (count == 0 && LookUpName(s.searchName, &otherEntries, !s.mode64) > 0) {
+        s.olderRows.otherModeRows = 1;
+        s.xmmRows.otherModeRows = 1;
+    }
     // Entries come in table order, so the older rows bearing the name come first.
     s.olderRowsBearName = count > 0 && !IsXmmSetRow(InstructionTable[entries[0].row]);
     for (int e = 0; e < count; ++e) {
         const CommandEntry& row = InstructionTable[entries[e].row];
         NameTally& tally = IsXmmSetRow(row) ? s.xmmRows : s.olderRows;
-        // A row of the other mode, or in 32-bit code a spelling of 64 bits (CDQE, JRCXZ).
-        if (!RowInMode(row, s.mode64) || (!s.mode64 && (entries[e].dataSize == 8 || entries[e].addressSize == 8))) {
-            ++tally.otherModeRows;
-            continue;
-        }
         setNameSizes(s, entries[e], row);
         // The shortest search passes over rows that cannot beat its best, unless a jump
         // modifier still waits for the row that takes it.

@@ -123,6 +123,12 @@ const KeptDifference kKeptDifferences[] = {
     // clang-format off
     {"MOV R9,7", "MOV R9D,7", "NASM writes MOV R9D (B8+r, zero-extending) for a MOV R9 whose constant fits 32 bits "
                               "unsigned; the assembler keeps the written operand size: C7 /0 with a sign-extended constant"},
+    {"MOVQ XMM9,[R11+R12*2+8]", "", "the first row of equal length: 66 REX.W 0F 6E (MOVQ xmm,r/m64) here, F3 0F 7E "
+                                    "(MOVQ xmm,xmm/m64) in NASM; both load the quadword and clear the upper half"},
+    {"MOVQ XMM9,[REL 140005000]", "", "the first row of equal length, as for MOVQ XMM9,[R11+R12*2+8]"},
+    {"MOVQ [R11+R12*2+8],XMM9", "", "the first row of equal length: 66 REX.W 0F 7E (MOVQ r/m64,xmm) here, 66 0F D6 "
+                                    "(MOVQ xmm/m64,xmm) in NASM; both store the low quadword"},
+    {"MOVQ [REL 140005000],XMM9", "", "the first row of equal length, as for MOVQ [R11+R12*2+8],XMM9"},
     // clang-format on
 };
 
@@ -196,6 +202,22 @@ std::map<int, NasmLine> nasmBytes(const std::vector<std::string>& lines, std::ve
         EXPECT_EQ(status, 0);
     }
     return bytes;
+}
+
+// The 64-bit listing of bytes, when the decoder reads 64-bit code ("" before it does).
+std::string listed(const unsigned char* bytes, size_t count, unsigned long long address) {
+    ZandrelListing listing{};
+    const int n = DisasmEx(bytes, unsigned(count), address, ZandrelMode64, DisasmModeListing, &listing);
+    return n == int(count) && listing.errorCode == ErrNone ? listing.commandText : "";
+}
+std::string listed(const AsmModel& model, unsigned long long address) {
+    return listed(model.codeBytes, size_t(model.codeLength), address);
+}
+std::string listed(const std::string& hex, unsigned long long address) {
+    std::vector<unsigned char> bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back((unsigned char)std::stoul(hex.substr(i, 2), nullptr, 16));
+    return listed(bytes.data(), bytes.size(), address);
 }
 
 bool tableHas64BitRows() {
@@ -278,6 +300,8 @@ TEST(AssembleNasm64, RexAndRipRelativeFormsAssembleToNasmsBytes) {
         ++differentByDesign;
         if (kept64->nasmCommand[0] == '\0') {
             EXPECT_EQ(bytes.size(), it->second.bytes.size()) << "kept difference of another length";
+            EXPECT_EQ(listed(model, kOrigin + it->second.offset), listed(it->second.bytes, kOrigin + it->second.offset))
+                << "kept difference of another meaning";
             continue;
         }
         const int n = AssembleEx(kept64->nasmCommand, kOrigin + it->second.offset, ZandrelMode64, &model, 0, 0, error,
