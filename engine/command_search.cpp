@@ -286,6 +286,7 @@ int testSpecial(const OperandTest& t, uint8_t kind) {
     const bool isMem = op.operandClass == ParsedMemory;
     SearchState& s = t.s;
     const bool wordForms = (s.options & AsmWordForms) != 0;
+    const CommandEntry& row = t.row;
     switch (kind) {
         case OpRmSelector:
             if (isMem) return t.onlySize(2);  // a word in memory whatever the operand size
@@ -300,6 +301,10 @@ int testSpecial(const OperandTest& t, uint8_t kind) {
             if (!isReg && !isMem) return MisKind;
             if (isMem && t.memoryReach() != 0) return MisWide;
             return (wordForms && op.size == 2) ? t.takeSize(2) : t.onlySize(s.mode64 ? 8 : 4);
+        case OpRm32:  // CVTSI2SS and CVTSI2SD read a 64-bit integer with REX.W
+            if (s.mode64 && op.size == 8 && (isReg || isMem) && std::strncmp(row.mnemonic, "CVTSI2S", 7) == 0)
+                return t.takeSize(8);
+            return t.byField();
         case OpReg32Only:  // CRC32 R64: the operand size is the source's
             if (s.mode64 && isReg && op.size == 8) return 0;
             return t.byField();
