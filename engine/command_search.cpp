@@ -453,6 +453,12 @@ namespace {
 int testRow64(const CommandEntry& row, const SearchState& s) {
     // 90 is NOP, not XCHG EAX,EAX (which clears the upper half): that takes 87 C0.
     if (row.matchCode == 0x90 && row.matchMask == 0xF8 && s.dataSize == 4 && s.operands[1].index == 0) return MisKind;
+    // The REX.W twins of MOVQ are for general registers: a quadword in memory takes the rows
+    // without REX (F3 0F 7E, 66 0F D6, 0F 6F, 0F 7F), as NASM and the listing have it.
+    if ((row.rowFlags & RowRexW) != 0) {
+        for (int i = 0; i < 2; ++i)
+            if (row.operandKinds[i] == OpRm64 && s.operands[i].operandClass == ParsedMemory) return MisKind;
+    }
     // IN and OUT have no 64-bit operands.
     if ((row.rowFlags & RowIo) != 0 && s.dataSize == 8) return MisSize;
     // CRC32: a 64-bit source needs a 64-bit destination, and only it.

@@ -123,12 +123,6 @@ const KeptDifference kKeptDifferences[] = {
     // clang-format off
     {"MOV R9,7", "MOV R9D,7", "NASM writes MOV R9D (B8+r, zero-extending) for a MOV R9 whose constant fits 32 bits "
                               "unsigned; the assembler keeps the written operand size: C7 /0 with a sign-extended constant"},
-    {"MOVQ XMM9,[R11+R12*2+8]", "", "the first row of equal length: 66 REX.W 0F 6E (MOVQ xmm,r/m64) here, F3 0F 7E "
-                                    "(MOVQ xmm,xmm/m64) in NASM; both load the quadword and clear the upper half"},
-    {"MOVQ XMM9,[REL 140005000]", "", "the first row of equal length, as for MOVQ XMM9,[R11+R12*2+8]"},
-    {"MOVQ [R11+R12*2+8],XMM9", "", "the first row of equal length: 66 REX.W 0F 7E (MOVQ r/m64,xmm) here, 66 0F D6 "
-                                    "(MOVQ xmm/m64,xmm) in NASM; both store the low quadword"},
-    {"MOVQ [REL 140005000],XMM9", "", "the first row of equal length, as for MOVQ [R11+R12*2+8],XMM9"},
     // clang-format on
 };
 
