@@ -239,13 +239,13 @@ std::optional<CommandTemplate> readCommand(std::string_view line, size_t begin, 
 }
 
 std::optional<std::string> commandText(const CommandTemplate& command, std::span<const uint64_t> values,
-                                       ExprError& error) {
+                                       ExprError& error, bool wide) {
     std::string text;
     for (const CommandPiece& p : command.pieces()) {
         text += p.text;
         if (p.slot < 0) continue;
         const uint64_t v = values[static_cast<size_t>(p.slot)];
-        if (!fits32(v)) {
+        if (!wide && !fits32(v)) {
             char shown[24];
             std::snprintf(shown, sizeof shown, "%llX", static_cast<unsigned long long>(v));
             error = {command.slots()[static_cast<size_t>(p.slot)].column,
