@@ -45,9 +45,9 @@ struct Digest {
 };
 
 // One chunk through every export: each command listed (mode 3) and counted (mode 0), listed
-// and decoded by DisasmEx and DisasmCommand in both modes, its
-// listing assembled back at the same address, and from every eighth a walk of two commands each
-// way (a walk back decodes a dozen commands, so walking from each would dominate the run).
+// and decoded by DisasmEx and DisasmCommand in both modes, its listing assembled back at the
+// same address (and as 64-bit code above 4 GiB), and from every eighth a walk of two commands
+// each way (a walk back decodes a dozen commands, so walking from each would dominate the run).
 uint64_t digestOf(const CorpusChunk& chunk) {
     Digest d;
     const unsigned size = unsigned(chunk.size());
@@ -86,6 +86,17 @@ uint64_t digestOf(const CorpusChunk& chunk) {
             d.add(model.codeBytes, size_t(model.codeLength));
             d.add(model.maskBytes, size_t(model.codeLength));
             d.add(model.jumpOffset);
+        } else {
+            d.add(error);
+        }
+
+        // The same text as 64-bit code above 4 GiB (most 32-bit lines read there too, with 67).
+        const int assembled64 =
+            AssembleEx(text.c_str(), 0x100000000ull + address, ZandrelMode64, &model, 0, 3, error, AsmShortest);
+        d.add(assembled64);
+        if (assembled64 > 0) {
+            d.add(model.codeBytes, size_t(model.codeLength));
+            d.add(model.maskBytes, size_t(model.codeLength));
         } else {
             d.add(error);
         }
