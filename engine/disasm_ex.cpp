@@ -49,19 +49,6 @@ void widen64(const zandrel::DecodedCommand& d, ZandrelListing& out) {
     }
 }
 
-// A text up to its end: the listing's texts are short, the buffers 256 bytes.
-void copyShort(char* to, const char* from, size_t size) {
-    size_t i = 0;
-    for (; i + 1 < size && from[i] != '\0'; ++i) to[i] = from[i];
-    to[i] = '\0';
-}
-
-void copyTexts(const DisasmRecord& r, ZandrelListing& out) {
-    copyShort(out.hexDump, r.hexDump, sizeof out.hexDump);
-    copyShort(out.commandText, r.commandText, sizeof out.commandText);
-    copyShort(out.commentText, r.commentText, sizeof out.commentText);
-}
-
 // The fields zeroed and the texts empty; the text buffers are not cleared past their first
 // byte (a call per command should not write 912 bytes).
 void clear(ZandrelListing& out) {
@@ -92,8 +79,9 @@ extern "C" ZANDREL_EXPORT int DisasmEx(const unsigned char* bytes, unsigned int 
         length = zandrel::DecodeCommand64(bytes, byteCount, address, &record, detail, &decoded);
         if (detail >= DisasmModeListing) {
             const zandrel::EngineOptions options = zandrel::gOptions;  // read once per call
-            zandrel::FormatCommand(decoded, bytes, options, &record);
-            copyTexts(record, *listing);
+            const zandrel::ListingTexts out{listing->hexDump, listing->commandText, listing->commentText,
+                                            record.warningFlags, uint8_t(record.commandType)};
+            zandrel::FormatCommand(decoded, bytes, options, out);
         }
         if (detail > DisasmModeLength) {
             widen(record, *listing);
@@ -105,8 +93,9 @@ extern "C" ZANDREL_EXPORT int DisasmEx(const unsigned char* bytes, unsigned int 
         const zandrel::EngineOptions options = zandrel::gOptions;  // read once per call
         zandrel::DecodedCommand decoded;
         length = zandrel::DecodeCommand(bytes, byteCount, uint32_t(address), &record, detail, &decoded);
-        zandrel::FormatCommand(decoded, bytes, options, &record);
-        copyTexts(record, *listing);
+        const zandrel::ListingTexts out{listing->hexDump, listing->commandText, listing->commentText,
+                                        record.warningFlags, uint8_t(record.commandType)};
+        zandrel::FormatCommand(decoded, bytes, options, out);
     }
     listing->length = length;
     if (!code64 && detail > DisasmModeLength) widen(record, *listing);
