@@ -33,7 +33,8 @@ public:
         text_.finish();
         const char* comment =
             d_.error != ErrNone ? ErrorComment(d_.error) : WarningComment(r_.warningFlags, r_.commandType);
-        std::strcpy(r_.commentText, comment);
+        if (*comment == '\0') r_.commentText[0] = '\0';  // most commands: no comment
+        else std::strcpy(r_.commentText, comment);
     }
 
 private:
