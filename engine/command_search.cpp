@@ -529,18 +529,17 @@ bool keepShorter(LineCall& call, const EncodeRequest& request, int row, AsmModel
     return false;
 }
 
-// The operand and address sizes the spelling gives. Bare names (PUSHF, LOOP) are the 32-bit
-// forms with AsmBareNames32, and in 64-bit code the forms of that code: 64-bit addresses, and
-// 64-bit operands where the command defaults to them (else 32-bit: IRET).
+// The operand and address sizes the spelling gives. A bare operand-size name (PUSHF, IRET)
+// is the 16-bit form, as the listing writes it; with AsmBareNames32 it is NASM's: the 32-bit
+// form, and in 64-bit code the 64-bit form where the command defaults to it (PUSHF is PUSHFQ).
+// In 64-bit code addresses are 64 bits unless a '$' name says 32 (LOOPD, JECXZ).
 void setNameSizes(SearchState& s, const NameEntry& entry, const CommandEntry& row) {
     s.dataSize = entry.dataSize;
     s.addressSize = entry.addressSize;
     if (s.mode64) {
         if (SizingOf(row.mnemonic) != NameSizing::ByAddressSize) s.addressSize = 8;
-        if (entry.bareSized) {
-            if (s.dataSize == 2) s.dataSize = DefaultsTo64(row) ? 8 : 4;
-            if (s.addressSize == 2) s.addressSize = 8;
-        }
+        if (entry.bareSized && s.dataSize == 2 && (s.options & AsmBareNames32) != 0)
+            s.dataSize = DefaultsTo64(row) ? 8 : 4;
         return;
     }
     if (entry.bareSized && (s.options & AsmBareNames32) != 0) {
