@@ -7,6 +7,7 @@
 #include "engine/engine_api.h"
 #include "engine/instruction_table.h"
 #include "tests/support/hex_bytes.h"
+#include "tests/support/listing_for_assembly.h"
 
 namespace {
 
@@ -195,6 +196,29 @@ TEST(Assemble64, LinesGiveTheirBytes) {
         if (r.length > 0) {
             EXPECT_EQ(r.error, "") << c.line;
         }
+    }
+}
+
+// Each of those lines is one command to the 64-bit decoder, and its listing (with the leading
+// zeros the listing leaves out) assembles back to a command the decoder lists the same way.
+TEST(Assemble64, LinesDecodeAndReadBack) {
+    REQUIRE_64_BIT_ROWS();
+    for (const BytesCase& c : kBytes64) {
+        AsmModel model{};
+        char error[256] = "";
+        const int n = AssembleEx(c.line, kBase, ZandrelMode64, &model, 0, 0, error, c.options);
+        if (n <= 0) continue;  // the table test above reports it
+        ZandrelListing listing{};
+        EXPECT_EQ(DisasmEx(model.codeBytes, unsigned(n), kBase, ZandrelMode64, DisasmModeListing, &listing), n)
+            << c.line << ": " << hexText(model.codeBytes, size_t(n));
+        // The listing writes hexadecimal without the leading zero a number starting with a letter needs.
+        const std::string text = kovrel::testing::withLeadingZeros(listing.commandText);
+        AsmModel again{};
+        const int m = AssembleEx(text.c_str(), kBase, ZandrelMode64, &again, 0, 0, error, AsmShortest);
+        ASSERT_GT(m, 0) << c.line << " listed as " << listing.commandText << ": " << error;
+        ZandrelListing second{};
+        DisasmEx(again.codeBytes, unsigned(m), kBase, ZandrelMode64, DisasmModeListing, &second);
+        EXPECT_STREQ(second.commandText, listing.commandText) << c.line;
     }
 }
 
