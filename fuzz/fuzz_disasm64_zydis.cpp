@@ -112,6 +112,35 @@ bool registersKeptApart(const ZydisDecodedInstruction& insn) {
     }
 }
 
+// PEXTRW, PMOVMSKB and MOVMSKPS/PD zero-extend into the whole register and PINSRW, LAR and LSL
+// read its low 16 bits: the width of their general register changes nothing (the text
+// differential's "register width that changes nothing"). Those compare by register alone.
+bool registerWidthFree(const ZydisDecodedInstruction& insn) {
+    switch (insn.mnemonic) {
+        case ZYDIS_MNEMONIC_PEXTRW:
+        case ZYDIS_MNEMONIC_PINSRW:
+        case ZYDIS_MNEMONIC_PMOVMSKB:
+        case ZYDIS_MNEMONIC_MOVMSKPS:
+        case ZYDIS_MNEMONIC_MOVMSKPD:
+        case ZYDIS_MNEMONIC_LAR:
+        case ZYDIS_MNEMONIC_LSL: return true;
+        default: return false;
+    }
+}
+
+// "ax", "eax", "rax" give "ax"; "r8w", "r8d", "r8" give "r8"; the rest stay.
+std::vector<std::string> withoutWidths(std::vector<std::string> names) {
+    static const char* const low[] = {"ax", "cx", "dx", "bx", "sp", "bp", "si", "di"};
+    for (std::string& r : names) {
+        for (const char* l : low)
+            if (r == std::string("e") + l || r == std::string("r") + l) r = l;
+        if (r.size() >= 3 && r[0] == 'r' && r[1] >= '0' && r[1] <= '9' && (r.back() == 'd' || r.back() == 'w'))
+            r.pop_back();
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -141,6 +170,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     ZandrelCommand command;
     check(DisasmCommand(code.data(), unsigned(code.size()), kAddress, ZandrelMode64, &command) == length);
-    if (!registersKeptApart(insn)) check(ownRegisters(command) == zydisRegisters(insn, ops));
+    if (registersKeptApart(insn)) return 0;
+    if (registerWidthFree(insn))
+        check(withoutWidths(ownRegisters(command)) == withoutWidths(zydisRegisters(insn, ops)));
+    else check(ownRegisters(command) == zydisRegisters(insn, ops));
     return 0;
 }

@@ -5,6 +5,8 @@
 // displacements, immediates and targets). The bytes may differ: the shortest form is asked for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,20 +42,67 @@ bool longModeBuilt() {
 }
 
 // Where the two decodings of one command part: "" when they mean the same.
+// The listing without the SHORT keyword: which offset size a branch takes is the assembler's
+// choice under AsmShortest, its target is what the text says.
+// [R+R] is written [R*2], the same address.
+std::string textMeaning(const char* text) {
+    std::string s = kovrel::testing::withSortedMemoryTerms(text);
+    for (size_t at; (at = s.find(" SHORT ")) != std::string::npos;) s.erase(at, 6);
+    // Sorted terms are comma-separated: "[RCX,RCX,80]" becomes "[RCX*2,80]".
+    for (size_t open = s.find('['); open != std::string::npos; open = s.find('[', open + 1)) {
+        const size_t close = s.find(']', open);
+        if (close == std::string::npos) break;
+        std::vector<std::string> terms;
+        for (size_t t = open + 1; t <= close;) {
+            const size_t end = std::min(s.find(',', t), close);
+            terms.push_back(s.substr(t, end - t));
+            t = end + 1;
+        }
+        for (size_t i = 0; i + 1 < terms.size(); ++i)
+            if (terms[i] == terms[i + 1] && !terms[i].empty() && terms[i].find('*') == std::string::npos &&
+                !std::isdigit(static_cast<unsigned char>(terms[i][0]))) {
+                terms[i] += "*2";
+                terms.erase(terms.begin() + long(i) + 1);
+            }
+        std::string inside;
+        kovrel::testing::appendSortedTerms(inside, terms);
+        s.replace(open, close - open + 1, inside);
+    }
+    return s;
+}
+
+// [R+R] is [R*2]: the same address, and the assembler writes the index form.
+ZandrelOperand doubledIndex(ZandrelOperand o) {
+    if (o.type == ZOperandMemory && o.base >= 0 && o.base == o.index && o.scale == 1) {
+        o.base = -1;
+        o.scale = 2;
+    }
+    return o;
+}
+
 std::string structureDifference(const ZandrelCommand& a, const ZandrelCommand& b) {
     if (std::strcmp(a.mnemonic, b.mnemonic) != 0) return "mnemonic";
     if (a.lockPrefix != b.lockPrefix || a.repPrefix != b.repPrefix) return "LOCK/REP";
     if (a.operandCount != b.operandCount) return "operand count";
     for (int i = 0; i < a.operandCount; ++i) {
-        const ZandrelOperand& x = a.operands[i];
-        const ZandrelOperand& y = b.operands[i];
+        const ZandrelOperand x = doubledIndex(a.operands[i]);
+        const ZandrelOperand y = doubledIndex(b.operands[i]);
         const std::string at = "operand " + std::to_string(i + 1) + ": ";
         if (x.type != y.type) return at + "type";
         if (x.registerClass != y.registerClass || x.registerNumber != y.registerNumber) return at + "register";
-        if (x.size != y.size) return at + "size";
+        // A branch reaches the same target whatever the size of its offset.
+        if (x.type == ZOperandJump) {
+            if (x.value != y.value) return at + "target";
+            continue;
+        }
+        // An immediate means its value (as the operand size extends it), whatever its field's width.
+        if (x.size != y.size && x.type != ZOperandImmediate) return at + "size";
         if (x.type == ZOperandMemory) {
             if (x.segment != y.segment) return at + "segment";
-            if (x.base != y.base || x.index != y.index || x.scale != y.scale) return at + "address registers";
+            // An unscaled index adds like a base (64-bit mode takes no segment from the base).
+            const bool swapped = x.scale == 1 && y.scale == 1 && x.base == y.index && x.index == y.base;
+            if ((x.base != y.base || x.index != y.index || x.scale != y.scale) && !swapped)
+                return at + "address registers";
             if (a.addressSize != b.addressSize) return at + "address size";
             if (x.displacement != y.displacement) return at + "displacement";
             // A RIP-relative address is RIP+disp: the text keeps disp, so the reach follows the length.
@@ -63,6 +112,16 @@ std::string structureDifference(const ZandrelCommand& a, const ZandrelCommand& b
         }
     }
     return {};
+}
+
+// The one kept class: a prefix the listing shows alone on its line.
+constexpr const char* kLonePrefixReason =
+    "a prefix that repeats its group ends the run and is listed alone as PREFIX xx: with the comment "
+    "Superfluous prefix; the line names bytes, not a command, and the assembler takes no such line "
+    "(32-bit mode alike)";
+
+bool lonePrefix(const ZandrelListing& listing) {
+    return (listing.warningFlags & WarnExtraPrefix) != 0 && std::strncmp(listing.commandText, "PREFIX ", 7) == 0;
 }
 
 struct Outcome {
@@ -93,8 +152,7 @@ Outcome roundTrip(const ZandrelListing& listing, const unsigned char* original, 
         out.difference = std::string("decodes with error ") + again.errorText;
         return out;
     }
-    if (kovrel::testing::withSortedMemoryTerms(again.commandText) !=
-        kovrel::testing::withSortedMemoryTerms(listing.commandText)) {
+    if (textMeaning(again.commandText) != textMeaning(listing.commandText)) {
         out.difference = std::string("lists as ") + again.commandText;
         return out;
     }
@@ -119,6 +177,7 @@ void roundTripCorpus(const char* title, const std::vector<kovrel::testing::Corpu
     VB_SetOptions(0, 0, 0, 0);
     const int stride = sampleStride();
     long listed = 0, refused = 0, sameMeaning = 0, sameBytes = 0, notAssembled = 0, otherMeaning = 0, seen = 0;
+    long lonePrefixes = 0;
     std::set<std::string> shownMnemonics;
     std::vector<std::string> failures;
     uint64_t address = kBase;
@@ -136,6 +195,10 @@ void roundTripCorpus(const char* title, const std::vector<kovrel::testing::Corpu
             }
             if (seen++ % stride != 0) continue;
             ++listed;
+            if (lonePrefix(listing)) {
+                ++lonePrefixes;
+                continue;
+            }
             const Outcome o = roundTrip(listing, bytes, length);
             if (o.assembled && o.difference.empty()) {
                 ++sameMeaning;
@@ -158,6 +221,8 @@ void roundTripCorpus(const char* title, const std::vector<kovrel::testing::Corpu
                 refused);
     std::printf("    same meaning:    %8ld  %.3f%% (same bytes %ld, %.3f%%)\n", sameMeaning,
                 percent(sameMeaning, listed), sameBytes, percent(sameBytes, listed));
+    std::printf("    kept: lone prefix lines %ld (%.3f%%): %s\n", lonePrefixes, percent(lonePrefixes, listed),
+                kLonePrefixReason);
     std::printf("    not assembled:   %8ld  %.3f%%\n", notAssembled, percent(notAssembled, listed));
     std::printf("    other meaning:   %8ld  %.3f%%\n", otherMeaning, percent(otherMeaning, listed));
     for (const std::string& f : failures) std::printf("        %s\n", f.c_str());
