@@ -21,6 +21,9 @@ struct EngineBinding {
     AssembleWithFn assembleWith = nullptr;
     // The decoded command as a structure; absent from a library older than it.
     DisasmCommandFn disasmCommand = nullptr;
+    // The listing and the assembler with a mode; absent from a library without 64-bit code.
+    DisasmExFn disasmEx = nullptr;
+    AssembleExFn assembleEx = nullptr;
     bool loaded() const { return setOptions && disasm && assemble; }
 };
 
@@ -43,8 +46,9 @@ struct AppContext {
     // Counts the temporary names asked for in this process.
     uint32_t temporaryNameCounter = 0;
     EngineBinding engine;
-    // "设置基址…": where the code lies; none keeps the described addresses.
-    std::optional<uint32_t> baseAddress;
+    // "设置基址…": where the code lies; none keeps the described addresses. Past FFFFFFFF
+    // only while "64 位代码" is on.
+    std::optional<uint64_t> baseAddress;
     // A disassembly is running (the window still answers input meanwhile).
     bool disassembling = false;
 };

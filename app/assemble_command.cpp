@@ -17,7 +17,7 @@ void setEngineOptions(AppContext& context) {
     context.engine.setOptions(0, 0, 0, 1);
 }
 
-core::Bytes assembleLine(AppContext& context, std::string_view line, unsigned address, bool shortest) {
+core::Bytes assembleLine(AppContext& context, std::string_view line, uint64_t address, bool shortest) {
     setEngineOptions(context);
     AsmModel model{};
     char errorText[256] = {};
@@ -31,6 +31,15 @@ core::Bytes assembleLine(AppContext& context, std::string_view line, unsigned ad
         if (context.baseAddress) {
             assembler.with = context.engine.assembleWith;
             assembler.options = AsmAnyAddress;
+        }
+        if (code64(context)) {
+            if (context.engine.assembleEx == nullptr) {
+                context.platform.dialogs.messageBox(platform::gbk(kMsgNoCode64.text), kMsgNoCode64.style,
+                                                    platform::gbk(kMsgNoCode64.title));
+                return {};
+            }
+            assembler.ex = context.engine.assembleEx;
+            assembler.mode = ZandrelMode64;
         }
         length = core::assembleAt(assembler, text.c_str(), address, shortest, model, errorText);
     }
@@ -50,8 +59,9 @@ void assembleCommand(AppContext& context) {
     const bool shortest = shortestEncoding(context);
     core::Bytes code;
     for (std::string_view segment : core::split(text, "\r\n")) {
-        const unsigned address =
-            context.baseAddress ? *context.baseAddress + static_cast<unsigned>(code.size()) : kAssembleAddress;
+        // 32-bit code's addresses wrap at 4 GiB, as the engine's 32-bit entries take them.
+        uint64_t address = context.baseAddress ? *context.baseAddress + code.size() : kAssembleAddress;
+        if (!code64(context)) address &= 0xFFFFFFFFu;
         const core::Bytes bytes = assembleLine(context, core::trimBothEnds(segment), address, shortest);
         if (bytes.empty()) {
             code.clear();

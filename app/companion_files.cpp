@@ -23,6 +23,8 @@ bool bindEngine(AppContext& context, void* library) {
     binding.assemble = reinterpret_cast<AssembleFn>(libraries.symbol(library, "Assemble"));
     binding.assembleWith = reinterpret_cast<AssembleWithFn>(libraries.symbol(library, "AssembleWith"));
     binding.disasmCommand = reinterpret_cast<DisasmCommandFn>(libraries.symbol(library, "DisasmCommand"));
+    binding.disasmEx = reinterpret_cast<DisasmExFn>(libraries.symbol(library, "DisasmEx"));
+    binding.assembleEx = reinterpret_cast<AssembleExFn>(libraries.symbol(library, "AssembleEx"));
     if (!binding.loaded()) return false;
     context.engine = binding;
     return true;

@@ -17,6 +17,8 @@ inline constexpr std::string_view kEngineLibraryName = "zandrel_od.so";
 inline constexpr std::string_view kDisassemblerName = "vev_uvi";
 // Two spaces after the name; the path follows unquoted.
 inline constexpr std::string_view kDisassemblerCommand = "vev_uvi  -b 32 ";
+// The same for 64-bit code ("64 位代码").
+inline constexpr std::string_view kDisassemblerCommand64 = "vev_uvi  -b 64 ";
 
 // Loads the engine by bare name; on failure writes the stored image into the system
 // directory and tries once more. Shows the 3-second message and gives false when both

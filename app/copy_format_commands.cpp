@@ -1,5 +1,6 @@
 #include "app/copy_format_commands.h"
 
+#include "app/base_address_commands.h"
 #include "app/companion_files.h"
 #include "app/machine_code_commands.h"
 #include "app/names.h"
@@ -12,8 +13,8 @@ namespace {
 void copySignatureOf(AppContext& context, const core::Bytes& bytes, core::SignatureFormat format) {
     // Signatures read the operands from the decoded structure, which an older library lacks.
     if (!ensureEngineLoaded(context) || context.engine.disasmCommand == nullptr) return;
-    const core::Pattern pattern =
-        core::buildSignature(context.engine.disasmCommand, bytes, context.baseAddress.value_or(0), std::nullopt);
+    const core::Pattern pattern = core::buildSignature(
+        context.engine.disasmCommand, bytes, context.baseAddress.value_or(0), std::nullopt, codeMode(context));
     context.platform.clipboard.setText(platform::toCrLf(core::formatSignature(format, pattern)));
 }
 

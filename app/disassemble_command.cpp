@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/assemble_command.h"
+#include "app/base_address_commands.h"
 #include "app/companion_files.h"
 #include "app/machine_code_commands.h"
 #include "app/names.h"
@@ -46,8 +47,40 @@ int disasmOne(AppContext& context, const uint8_t* command, size_t bytesLeft, uns
     return context.engine.disasm(command, count, address, &record, DisasmModeListing);
 }
 
+namespace {
+
+// "64 位代码": the same listing through DisasmEx, at 64-bit addresses.
+std::string engineListing64(AppContext& context, const core::Bytes& bytes, const core::PendingEvents& pendingEvents) {
+    if (!ensureEngineLoaded(context)) return {};
+    if (context.engine.disasmEx == nullptr) {
+        context.platform.dialogs.messageBox(platform::gbk(kMsgNoCode64.text), kMsgNoCode64.style,
+                                            platform::gbk(kMsgNoCode64.title));
+        return {};
+    }
+    std::string listing;
+    ZandrelListing record;
+    size_t offset = 0;
+    size_t listed = 0;
+    while (offset < bytes.size()) {
+        const size_t left = bytes.size() - offset;
+        const unsigned count = left > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<unsigned>(left);
+        const uint64_t address = context.baseAddress.value_or(0) + offset;
+        const int length =
+            context.engine.disasmEx(bytes.data() + offset, count, address, ZandrelMode64, DisasmModeListing, &record);
+        if (length <= 0) break;
+        if (pendingEvents && ++listed % kCommandsBetweenEvents == 0) pendingEvents();
+        if (!listing.empty()) listing += "\r\n";
+        listing.append(record.commandText, strnlen(record.commandText, sizeof record.commandText));
+        offset += static_cast<size_t>(length) < left ? static_cast<size_t>(length) : left;
+    }
+    return listing;
+}
+
+}  // namespace
+
 std::string engineListing(AppContext& context, const core::Bytes& bytes, const core::PendingEvents& pendingEvents) {
     setEngineOptions(context);
+    if (code64(context)) return engineListing64(context, bytes, pendingEvents);
     std::string listing;
     // Room for the longest listing a byte can give, so a long one is not moved as it grows;
     // what it does not use is never touched and costs nothing.
@@ -59,7 +92,7 @@ std::string engineListing(AppContext& context, const core::Bytes& bytes, const c
     while (offset < bytes.size()) {
         const size_t left = bytes.size() - offset;
         // With a base set the engine counts from it, like the tool's "-o".
-        const unsigned address = context.baseAddress.value_or(0) + static_cast<unsigned>(offset);
+        const unsigned address = static_cast<unsigned>(context.baseAddress.value_or(0) + offset);
         const int length = disasmOne(context, bytes.data() + offset, left, address, record);
         if (length <= 0) break;
         if (pendingEvents && ++listed % kCommandsBetweenEvents == 0) pendingEvents();

@@ -76,6 +76,7 @@ const Binding kBindings[] = {
     {kMachineCodeBox,           UiEvent::RightMouseDown,  popUpMachineCodeMenu},
     {kItemSetBase,              UiEvent::Clicked,         setBaseAddressCommand},
     {kItemShortest,             UiEvent::Clicked,         toggleShortestEncoding},
+    {kItemCode64,               UiEvent::Clicked,         toggleCode64},
     {kItemCopyListSignature,    UiEvent::Clicked,         copyListSignature},
     {kItemPasteMachineCode,     UiEvent::Clicked,         pasteMachineCode},
     // clang-format on

@@ -33,6 +33,8 @@ inline constexpr MessageText kMsgBadCommand{"错误的汇编指令：", 0, "Kovr
 inline constexpr MessageText kMsgBytesAsText{"", 64, "机器码数据转换："};
 inline constexpr MessageText kMsgBadBase{"基址应为十六进制数：", 0, "Kovrel提示："};
 inline constexpr MessageText kMsgNoMachineCodeOnClipboard{"剪贴板上没有可读的机器码。", 0, "Kovrel提示："};
+// "64 位代码" with an engine library that has no 64-bit entries (DisasmEx, AssembleEx).
+inline constexpr MessageText kMsgNoCode64{"引擎库不支持 64 位代码。", 0, "Kovrel提示："};
 
 // "设置基址…": the question asked for the base address.
 inline constexpr std::string_view kAskBaseTitle = "设置基址";

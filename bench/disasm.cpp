@@ -1,6 +1,8 @@
 // Disasm throughput over the MinGW runtime corpus (or, with --library, the i386 Debian libraries), side by side with Capstone and Zydis in
 // the same run: lengths only (mode 0 against Zydis's minimal decoding) and listing text
 // (mode 3 against Zydis decode + Intel formatting and Capstone with and without detail).
+// The same in 64-bit mode (DisasmEx) over the amd64 Debian libraries (or, with --mingw64, the
+// x86_64-w64-mingw32 runtime), against Zydis and Capstone in 64-bit mode.
 // Each decoder walks the whole corpus with its own lengths; a failed decode skips a byte.
 #include <Zydis/Zydis.h>
 #include <benchmark/benchmark.h>
@@ -13,16 +15,36 @@
 
 #include "engine/engine_api.h"
 #include "tests/support/corpus.h"
+#include "tests/support/corpus64.h"
 
 namespace {
 
 // "--library" walks the i386 Debian library corpus instead of the MinGW runtime.
 bool gLibraryCorpus = false;
 
-const std::vector<kovrel::testing::CorpusChunk>& corpus() {
+// "--mingw64" walks the 64-bit MinGW runtime instead of the amd64 Debian libraries.
+bool gMingw64Corpus = false;
+
+const std::vector<kovrel::testing::CorpusChunk>& corpus32() {
     static const auto chunks =
         gLibraryCorpus ? kovrel::testing::loadLibraryCorpus() : kovrel::testing::loadDefaultCorpus();
     return chunks;
+}
+
+const std::vector<kovrel::testing::CorpusChunk>& corpus64() {
+    static const auto chunks =
+        gMingw64Corpus ? kovrel::testing::loadMingw64Corpus() : kovrel::testing::loadAmd64LibraryCorpus();
+    return chunks;
+}
+
+std::string corpus64Path() {
+    return gMingw64Corpus ? kovrel::testing::mingw64CorpusPath() : kovrel::testing::amd64LibraryCorpusPath();
+}
+
+// The corpus of the mode: 32 or 64.
+template <int Bits>
+const std::vector<kovrel::testing::CorpusChunk>& corpus() {
+    return Bits == 64 ? corpus64() : corpus32();
 }
 
 void report(benchmark::State& state, long commands) {
@@ -35,7 +57,7 @@ void BM_Disasm(benchmark::State& state) {
     DisasmRecord record;
     long commands = 0;
     for (auto _ : state) {
-        for (const auto& chunk : corpus()) {
+        for (const auto& chunk : corpus<32>()) {
             size_t at = 0;
             while (at < chunk.size()) {
                 at += size_t(Disasm(chunk.data() + at, unsigned(chunk.size() - at), unsigned(at), &record, Mode));
@@ -47,9 +69,35 @@ void BM_Disasm(benchmark::State& state) {
     report(state, commands);
 }
 
+// DisasmEx in 64-bit mode; Mode is the detail (0 lengths, 3 listing).
+template <int Mode>
+void BM_DisasmEx64(benchmark::State& state) {
+    VB_SetOptions(0, 0, 0, 1);
+    ZandrelListing listing;
+    const unsigned char nop = 0x90;
+    if (DisasmEx(&nop, 1, 0, ZandrelMode64, Mode, &listing) != 1) {
+        state.SkipWithError("DisasmEx has no 64-bit mode");
+        return;
+    }
+    long commands = 0;
+    for (auto _ : state) {
+        for (const auto& chunk : corpus<64>()) {
+            size_t at = 0;
+            while (at < chunk.size()) {
+                at +=
+                    size_t(DisasmEx(chunk.data() + at, unsigned(chunk.size() - at), at, ZandrelMode64, Mode, &listing));
+                ++commands;
+            }
+        }
+        benchmark::DoNotOptimize(listing);
+    }
+    report(state, commands);
+}
+
+template <int Bits>
 void capstoneWalk(benchmark::State& state, bool detail) {
     csh handle;
-    if (cs_open(CS_ARCH_X86, CS_MODE_32, &handle) != CS_ERR_OK) {
+    if (cs_open(CS_ARCH_X86, Bits == 64 ? CS_MODE_64 : CS_MODE_32, &handle) != CS_ERR_OK) {
         state.SkipWithError("cs_open failed");
         return;
     }
@@ -57,7 +105,7 @@ void capstoneWalk(benchmark::State& state, bool detail) {
     cs_insn* insn = cs_malloc(handle);
     long commands = 0;
     for (auto _ : state) {
-        for (const auto& chunk : corpus()) {
+        for (const auto& chunk : corpus<Bits>()) {
             const uint8_t* code = chunk.data();
             size_t left = chunk.size();
             uint64_t address = 0;
@@ -76,18 +124,30 @@ void capstoneWalk(benchmark::State& state, bool detail) {
     cs_close(&handle);
     report(state, commands);
 }
-void BM_CapstoneNoDetail(benchmark::State& state) { capstoneWalk(state, false); }
-void BM_CapstoneDetail(benchmark::State& state) { capstoneWalk(state, true); }
+template <int Bits>
+void BM_CapstoneNoDetail(benchmark::State& state) {
+    capstoneWalk<Bits>(state, false);
+}
+template <int Bits>
+void BM_CapstoneDetail(benchmark::State& state) {
+    capstoneWalk<Bits>(state, true);
+}
 
+void initZydis(ZydisDecoder& decoder, int bits) {
+    if (bits == 64) ZydisDecoderInit(&decoder, ZYDIS_MACHINE_MODE_LONG_64, ZYDIS_STACK_WIDTH_64);
+    else ZydisDecoderInit(&decoder, ZYDIS_MACHINE_MODE_LEGACY_32, ZYDIS_STACK_WIDTH_32);
+}
+
+template <int Bits>
 void BM_ZydisMinimal(benchmark::State& state) {
     ZydisDecoder decoder;
-    ZydisDecoderInit(&decoder, ZYDIS_MACHINE_MODE_LEGACY_32, ZYDIS_STACK_WIDTH_32);
+    initZydis(decoder, Bits);
     ZydisDecoderEnableMode(&decoder, ZYDIS_DECODER_MODE_MINIMAL, ZYAN_TRUE);
     ZydisDecoderContext context;
     ZydisDecodedInstruction instruction;
     long commands = 0;
     for (auto _ : state) {
-        for (const auto& chunk : corpus()) {
+        for (const auto& chunk : corpus<Bits>()) {
             size_t at = 0;
             while (at < chunk.size()) {
                 const bool ok = ZYAN_SUCCESS(ZydisDecoderDecodeInstruction(&decoder, &context, chunk.data() + at,
@@ -101,9 +161,10 @@ void BM_ZydisMinimal(benchmark::State& state) {
     report(state, commands);
 }
 
+template <int Bits>
 void BM_ZydisFormatted(benchmark::State& state) {
     ZydisDecoder decoder;
-    ZydisDecoderInit(&decoder, ZYDIS_MACHINE_MODE_LEGACY_32, ZYDIS_STACK_WIDTH_32);
+    initZydis(decoder, Bits);
     ZydisFormatter formatter;
     ZydisFormatterInit(&formatter, ZYDIS_FORMATTER_STYLE_INTEL);
     ZydisDecodedInstruction instruction;
@@ -111,7 +172,7 @@ void BM_ZydisFormatted(benchmark::State& state) {
     char text[256];
     long commands = 0;
     for (auto _ : state) {
-        for (const auto& chunk : corpus()) {
+        for (const auto& chunk : corpus<Bits>()) {
             size_t at = 0;
             while (at < chunk.size()) {
                 if (ZYAN_SUCCESS(ZydisDecoderDecodeFull(&decoder, chunk.data() + at, chunk.size() - at, &instruction,
@@ -132,11 +193,18 @@ void BM_ZydisFormatted(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Disasm<0>)->Name("Disasm mode 0 (lengths)")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZydisMinimal)->Name("Zydis minimal decode")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZydisMinimal<32>)->Name("Zydis minimal decode")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Disasm<3>)->Name("Disasm mode 3 (listing)")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZydisFormatted)->Name("Zydis decode + Intel format")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CapstoneNoDetail)->Name("Capstone, detail off")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CapstoneDetail)->Name("Capstone, detail on")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZydisFormatted<32>)->Name("Zydis decode + Intel format")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CapstoneNoDetail<32>)->Name("Capstone, detail off")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CapstoneDetail<32>)->Name("Capstone, detail on")->Unit(benchmark::kMillisecond);
+// 64-bit mode; names start "64-bit" so --benchmark_filter=64-bit runs them alone.
+BENCHMARK(BM_DisasmEx64<0>)->Name("64-bit DisasmEx mode 0 (lengths)")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZydisMinimal<64>)->Name("64-bit Zydis minimal decode")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DisasmEx64<3>)->Name("64-bit DisasmEx mode 3 (listing)")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZydisFormatted<64>)->Name("64-bit Zydis decode + Intel format")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CapstoneNoDetail<64>)->Name("64-bit Capstone, detail off")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CapstoneDetail<64>)->Name("64-bit Capstone, detail on")->Unit(benchmark::kMillisecond);
 
 // Console output plus the commands-per-second figure of every run, for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -154,18 +222,25 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) != "--library") continue;
-        gLibraryCorpus = true;
+    for (int i = 1; i < argc;) {
+        const std::string arg = argv[i];
+        if (arg != "--library" && arg != "--mingw64") {
+            ++i;
+            continue;
+        }
+        (arg == "--library" ? gLibraryCorpus : gMingw64Corpus) = true;
         for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
         --argc;
-        break;
     }
     benchmark::Initialize(&argc, argv);
-    if (corpus().empty()) {
+    if (corpus32().empty()) {
         std::fprintf(
             stderr, "corpus missing: %s\n",
             (gLibraryCorpus ? kovrel::testing::libraryCorpusPath() : kovrel::testing::defaultCorpusPath()).c_str());
+        return 1;
+    }
+    if (corpus64().empty()) {
+        std::fprintf(stderr, "corpus missing: %s\n", corpus64Path().c_str());
         return 1;
     }
     RatioReporter reporter;
@@ -177,7 +252,7 @@ int main(int argc, char** argv) {
     };
     const auto ratio = [&](const char* ours, const char* theirs) {
         const double a = rate(ours), b = rate(theirs);
-        if (a > 0 && b > 0) std::printf("  %-26s / %-28s %6.2fx\n", ours, theirs, a / b);
+        if (a > 0 && b > 0) std::printf("  %-34s / %-36s %6.2fx\n", ours, theirs, a / b);
     };
     std::printf("\nCommands per second:\n");
     for (const auto& [name, value] : reporter.rates) std::printf("  %-40s %12.0f\n", name.c_str(), value);
@@ -187,6 +262,10 @@ int main(int argc, char** argv) {
     ratio("Disasm mode 3 (listing)", "Capstone, detail off");
     ratio("Disasm mode 3 (listing)", "Capstone, detail on");
     ratio("Disasm mode 0 (lengths)", "Capstone, detail off");
+    ratio("64-bit DisasmEx mode 0 (lengths)", "64-bit Zydis minimal decode");
+    ratio("64-bit DisasmEx mode 3 (listing)", "64-bit Zydis decode + Intel format");
+    ratio("64-bit DisasmEx mode 3 (listing)", "64-bit Capstone, detail off");
+    ratio("64-bit DisasmEx mode 3 (listing)", "64-bit Capstone, detail on");
     benchmark::Shutdown();
     return 0;
 }

@@ -14,6 +14,26 @@ std::optional<Arguments> parseArguments(std::span<const std::string> args, std::
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        if (!optionsEnded && arg.size() >= 2 && arg[0] == '-' && arg[1] != '-') {
+            const OptionSpec* known = nullptr;
+            for (const OptionSpec& s : specs) {
+                if (!s.shortName.empty() && std::string_view(arg).starts_with(s.shortName)) known = &s;
+            }
+            if (known != nullptr && (arg.size() == known->shortName.size() || known->takesValue)) {
+                const std::string name(known->name);
+                if (arg.size() > known->shortName.size()) {
+                    parsed.options[name] = arg.substr(known->shortName.size());
+                } else if (!known->takesValue) {
+                    parsed.options[name] = "";
+                } else if (i + 1 < args.size()) {
+                    parsed.options[name] = args[++i];
+                } else {
+                    error = arg + " needs a value";
+                    return std::nullopt;
+                }
+                continue;
+            }
+        }
         if (optionsEnded || !arg.starts_with("--")) {
             parsed.words.push_back(arg);
             continue;

@@ -14,6 +14,7 @@ namespace kovrel::cli {
 struct OptionSpec {
     std::string_view name;  // "--base"
     bool takesValue;
+    std::string_view shortName = {};  // "-b": the same option ("-b 64" or "-b64")
 };
 
 struct Arguments {
@@ -24,6 +25,7 @@ struct Arguments {
 };
 
 // No value and `error` set on a usage error. "--" ends the options; "--name=value" works too.
+// Other words that start with one "-" are words unless they are a short name.
 std::optional<Arguments> parseArguments(std::span<const std::string> args, std::span<const OptionSpec> specs,
                                         std::string& error);
 

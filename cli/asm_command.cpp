@@ -1,9 +1,11 @@
 // kovrel-cli asm: a snippet (commands, labels, data, expressions) to machine code, all or
-// nothing; or its listing (--json) or its label table (--labels).
+// nothing; or its listing (--json) or its label table (--labels). Lines that disasm wrote
+// (listing or JSON) are each assembled at their own address.
 #include <string>
 #include <vector>
 
 #include "cli/arguments.h"
+#include "cli/code_source.h"
 #include "cli/commands.h"
 #include "cli/engine_text.h"
 #include "cli/input.h"
@@ -11,6 +13,7 @@
 #include "cli/output.h"
 #include "core/byte_formats.h"
 #include "core/number_text.h"
+#include "core/placed_lines.h"
 #include "core/snippet.h"
 
 namespace kovrel::cli {
@@ -25,6 +28,7 @@ constexpr OptionSpec kOptions[] = {
     {"--first", false},
     {"--json", false},
     {"--labels", false},
+    kBitsOption,
     // clang-format on
 };
 constexpr uint8_t kNop = 0x90;
@@ -52,11 +56,11 @@ int reportError(const core::SnippetError& e) {
     return failure(text);
 }
 
-void writeListing(const core::Snippet& s, Output& out) {
+void writeListing(const core::Snippet& s, int bits, Output& out) {
     std::string line;
     for (const core::SnippetLine& l : s.lines) {
         line = "{\"address\":\"";
-        appendHex32(line, l.address);
+        appendAddress(line, l.address, bits);
         line += "\",\"bytes\":\"";
         appendBytes(line, s.code.data() + l.offset, l.size);
         line += "\",\"text\":";
@@ -66,7 +70,7 @@ void writeListing(const core::Snippet& s, Output& out) {
     }
 }
 
-void writeLabels(const core::Snippet& s, bool json, Output& out) {
+void writeLabels(const core::Snippet& s, bool json, int bits, Output& out) {
     std::string line;
     for (const core::SnippetLabel& l : s.labels) {
         line.clear();
@@ -74,10 +78,10 @@ void writeLabels(const core::Snippet& s, bool json, Output& out) {
             line = "{\"name\":";
             appendJsonString(line, l.name);
             line += ",\"address\":\"";
-            appendHex32(line, l.address);
+            appendAddress(line, l.address, bits);
             line += "\",\"line\":" + std::to_string(l.line) + "}\n";
         } else {
-            appendHex32(line, l.address);
+            appendAddress(line, l.address, bits);
             line += "  " + l.name + "\n";
         }
         out.write(line);
@@ -94,11 +98,13 @@ int runAsm(std::span<const std::string> args) {
     // The shortest encoding, as other assemblers give; --first keeps the engine's first row.
     if (parsed->has("--first") && parsed->has("--shortest")) return usageError("asm", "give --first or --shortest");
     options.shortest = !parsed->has("--first");
-    if (const std::optional<std::string> base = parsed->value("--base")) {
-        const std::optional<uint32_t> address = core::parseHexAddress(*base);
-        if (!address) return usageError("asm", "--base takes a hex address, not " + *base);
-        options.base = *address;
-    }
+    int status = kExitOk;
+    const std::optional<int> bits = readBits(*parsed, "asm", status);
+    if (!bits) return status;
+    options.bits = *bits;
+    const std::optional<uint64_t> base = readBase(*parsed, *bits, "asm", status);
+    if (!base) return status;
+    options.base = *base;
     core::ByteFormat format = core::ByteFormat::Hex;
     if (const std::optional<std::string> name = parsed->value("--format")) {
         const std::optional<core::ByteFormat> named = core::byteFormatNamed(*name);
@@ -120,15 +126,20 @@ int runAsm(std::span<const std::string> args) {
     }
     options.listing = parsed->has("--json") && !parsed->has("--labels");
     VB_SetOptions(0, 0, 0, 1);
-    core::Snippet result = core::assembleSnippet(AssembleWith, text, options);
+    // 32-bit code goes through AssembleWith, as it always did; AssembleEx has both modes.
+    const core::SnippetAssembler assemble = [](std::string_view part, const core::SnippetOptions& at) {
+        return at.bits == 64 ? core::assembleSnippet(AssembleEx, part, at)
+                             : core::assembleSnippet(AssembleWith, part, at);
+    };
+    core::Snippet result = core::assemblePlaced(assemble, text, options);
     if (result.error) return reportError(*result.error);
     Output out;
     if (parsed->has("--labels")) {
-        writeLabels(result, parsed->has("--json"), out);
+        writeLabels(result, parsed->has("--json"), *bits, out);
         return kExitOk;
     }
     if (parsed->has("--json")) {
-        writeListing(result, out);
+        writeListing(result, *bits, out);
         return kExitOk;
     }
     if (fit) {

@@ -40,6 +40,28 @@ std::string unreadableMessage(std::string_view text, size_t at) {
 
 }  // namespace
 
+std::optional<int> readBits(const Arguments& parsed, std::string_view subcommand, int& status) {
+    const std::optional<std::string> text = parsed.value("--bits");
+    if (!text || *text == "32") return 32;
+    if (*text == "64") return 64;
+    status = usageError(subcommand, "--bits takes 32 or 64, not " + *text);
+    return std::nullopt;
+}
+
+std::optional<uint64_t> readBase(const Arguments& parsed, int bits, std::string_view subcommand, int& status) {
+    const std::optional<std::string> text = parsed.value("--base");
+    if (!text) return 0;
+    if (bits == 64) {
+        if (const std::optional<uint64_t> base = core::parseHexAddress64(*text)) return base;
+        status = usageError(subcommand, "--base takes a hex address, not " + *text);
+        return std::nullopt;
+    }
+    std::optional<uint32_t> base;
+    if (!numberOption(parsed, "--base", core::parseHexAddress, "a hex address", subcommand, status, base))
+        return std::nullopt;
+    return *base;
+}
+
 std::optional<BasedArguments> parseWithBase(std::span<const std::string> args, std::span<const OptionSpec> options,
                                             std::string_view subcommand, int& status) {
     std::string error;
@@ -48,10 +70,11 @@ std::optional<BasedArguments> parseWithBase(std::span<const std::string> args, s
         status = usageError(subcommand, error);
         return std::nullopt;
     }
-    std::optional<uint32_t> base;
-    if (!numberOption(*parsed, "--base", core::parseHexAddress, "a hex address", subcommand, status, base))
-        return std::nullopt;
-    return BasedArguments{std::move(*parsed), base.value_or(0)};
+    const std::optional<int> bits = readBits(*parsed, subcommand, status);
+    if (!bits) return std::nullopt;
+    const std::optional<uint64_t> base = readBase(*parsed, *bits, subcommand, status);
+    if (!base) return std::nullopt;
+    return BasedArguments{std::move(*parsed), *base, *bits};
 }
 
 std::optional<Code> readCode(const Arguments& parsed, std::string_view subcommand, int& status) {

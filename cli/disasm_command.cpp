@@ -1,5 +1,5 @@
 // kovrel-cli disasm: one line per command (address, bytes, the engine's text and its comment),
-// or JSON. The text reads back through `asm`.
+// or JSON, in 32- or 64-bit mode. Both read back through `asm`.
 #include <cstring>
 
 #include "cli/code_source.h"
@@ -15,7 +15,8 @@ namespace kovrel::cli {
 namespace {
 
 constexpr OptionSpec kOptions[] = {
-    {"--base", true}, {"--file", true}, {"--offset", true}, {"--length", true}, {"--json", false}, {"--from", true},
+    {"--base", true},  {"--file", true}, {"--offset", true}, {"--length", true},
+    {"--json", false}, {"--from", true}, kBitsOption,
 };
 // Bytes column wide enough for most commands; longer ones push the text right.
 constexpr size_t kBytesColumn = 20;
@@ -34,7 +35,9 @@ int runDisasm(std::span<const std::string> args) {
     const std::optional<BasedArguments> based = parseWithBase(args, kOptions, "disasm", status);
     if (!based) return status;
     const Arguments& parsed = based->parsed;
-    const uint32_t base = based->base;
+    const uint64_t base = based->base;
+    const int bits = based->bits;
+    const int mode = bits == 64 ? ZandrelMode64 : ZandrelMode32;
     const std::optional<Code> source = readCode(parsed, "disasm", status);
     if (!source) return status;
     const core::Bytes* code = &source->bytes;
@@ -43,20 +46,25 @@ int runDisasm(std::span<const std::string> args) {
     VB_SetOptions(0, 0, 0, 1);
     Output out;
     std::string line;
-    DisasmRecord record;
+    ZandrelListing record;
     ZandrelCommand decoded;
     size_t offset = 0;
     while (offset < code->size()) {
         const size_t left = code->size() - offset;
-        const uint32_t address = base + source->offset + static_cast<uint32_t>(offset);
+        uint64_t address = base + source->offset + offset;
+        if (bits == 32) address &= 0xFFFFFFFFu;  // 32-bit code's addresses wrap at 4 GiB
         const unsigned count = left > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<unsigned>(left);
-        const int n = Disasm(code->data() + offset, count, address, &record, DisasmModeListing);
-        if (n <= 0) break;
+        const int n = DisasmEx(code->data() + offset, count, address, mode, DisasmModeListing, &record);
+        if (n <= 0) {
+            // Only an engine without this mode refuses a command outright.
+            const std::string why(record.errorText, strnlen(record.errorText, sizeof record.errorText));
+            return failure(why.empty() ? "the engine cannot list " + std::to_string(bits) + "-bit code" : why);
+        }
         const size_t length = std::min<size_t>(static_cast<size_t>(n), left);
-        // The listing reads the structure only for relative jumps (each sets a target, or
-        // notes a zero one); the JSON reads it for every command.
+        // The listing reads the structure only for relative jumps and RIP-relative operands
+        // (each sets a target, or notes a zero one); the JSON reads it for every command.
         if (json || record.jumpTarget != 0 || record.hasZeroConstant != 0) {
-            DisasmCommand(code->data() + offset, count, address, ZandrelMode32, &decoded);
+            DisasmCommand(code->data() + offset, count, address, mode, &decoded);
         } else {
             decoded.operandCount = 0;
         }
@@ -69,7 +77,7 @@ int runDisasm(std::span<const std::string> args) {
         line.clear();
         if (json) {
             line += "{\"address\":\"";
-            appendHex32(line, address);
+            appendAddress(line, address, bits);
             line += "\",\"bytes\":\"";
             appendBytes(line, code->data() + offset, length);
             line += "\",\"text\":";
@@ -78,10 +86,19 @@ int runDisasm(std::span<const std::string> args) {
             appendJsonStringOrNull(line, error ? comment : "");
             line += ",\"comment\":";
             appendJsonStringOrNull(line, error ? "" : comment);
-            appendOperandsJson(line, decoded);
+            // Where a branch leads, or the data a RIP-relative operand reads.
+            line += ",\"target\":";
+            if (const std::optional<uint64_t> target = core::commandTarget(decoded)) {
+                line += '"';
+                appendAddress(line, *target, bits);
+                line += '"';
+            } else {
+                line += "null";
+            }
+            appendOperandsJson(line, decoded, bits);
             line += "}\n";
         } else {
-            appendHex32(line, address);
+            appendAddress(line, address, bits);
             line += "  ";
             const size_t start = line.size();
             appendBytes(line, code->data() + offset, length);

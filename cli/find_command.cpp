@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/arguments.h"
+#include "cli/code_source.h"
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "core/pattern_search.h"
@@ -28,8 +29,12 @@ std::string hexOffset(uint64_t offset) {
 
 int runFind(std::span<const std::string> args) {
     std::string error;
-    const std::optional<Arguments> parsed = parseArguments(args, {}, error);
+    // --bits is taken as the other commands take it; a byte pattern is the same in both modes.
+    constexpr OptionSpec kOptions[] = {kBitsOption};
+    const std::optional<Arguments> parsed = parseArguments(args, kOptions, error);
     if (!parsed) return usageError("find", error);
+    int status = kExitOk;
+    if (!readBits(*parsed, "find", status)) return status;
     if (parsed->words.size() != 2) return usageError("find", "give a pattern and a file");
     const std::optional<core::Pattern> pattern = core::parsePattern(parsed->words[0]);
     if (!pattern) return usageError("find", "not a pattern: " + parsed->words[0]);

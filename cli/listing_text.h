@@ -13,6 +13,11 @@ inline void appendHex32(std::string& out, uint32_t value) {
     for (int shift = 28; shift >= 0; shift -= 4) out.push_back(kHexDigits[(value >> shift) & 15]);
 }
 
+// 8 hex digits for 32-bit code, 16 for 64-bit code (as ndisasm -b 64 writes them).
+inline void appendAddress(std::string& out, uint64_t value, int bits) {
+    for (int shift = bits == 64 ? 60 : 28; shift >= 0; shift -= 4) out.push_back(kHexDigits[(value >> shift) & 15]);
+}
+
 // "B8 01 00"
 inline void appendBytes(std::string& out, const uint8_t* bytes, size_t count) {
     for (size_t i = 0; i < count; ++i) {

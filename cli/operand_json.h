@@ -9,6 +9,7 @@
 namespace kovrel::cli {
 
 // Appends ,"mnemonic":...,"operands":[...] (null and [] for a command the engine does not know).
-void appendOperandsJson(std::string& out, const ZandrelCommand& command);
+// Addresses have 8 hex digits in 32-bit code, 16 in 64-bit code (`bits`).
+void appendOperandsJson(std::string& out, const ZandrelCommand& command, int bits = 32);
 
 }  // namespace kovrel::cli

@@ -12,7 +12,8 @@ namespace kovrel::cli {
 namespace {
 
 constexpr OptionSpec kOptions[] = {
-    {"--format", true}, {"--module", true}, {"--base", true}, {"--unique-in", true}, {"--at", true}, {"--from", true},
+    {"--format", true}, {"--module", true}, {"--base", true}, {"--unique-in", true},
+    {"--at", true},     {"--from", true},   kBitsOption,
 };
 
 core::Bytes asBytes(const std::string& text) { return core::Bytes(text.begin(), text.end()); }
@@ -24,7 +25,8 @@ int runSig(std::span<const std::string> args) {
     const std::optional<BasedArguments> based = parseWithBase(args, kOptions, "sig", status);
     if (!based) return status;
     const Arguments& parsed = based->parsed;
-    const uint32_t base = based->base;
+    const uint64_t base = based->base;
+    const int mode = based->bits == 64 ? ZandrelMode64 : ZandrelMode32;
     core::SignatureFormat format = core::SignatureFormat::Aob;
     if (const std::optional<std::string> name = parsed.value("--format")) {
         const std::optional<core::SignatureFormat> named = core::signatureFormatNamed(*name);
@@ -36,7 +38,7 @@ int runSig(std::span<const std::string> args) {
         const std::optional<std::string> image = readFile(*path);
         if (!image) return failure("cannot read " + *path);
         const core::Bytes bytes = asBytes(*image);
-        module = core::moduleRangeOf(bytes, parsed.has("--base") ? std::optional<uint32_t>(base) : std::nullopt);
+        module = core::moduleRangeOf(bytes, parsed.has("--base") ? std::optional<uint64_t>(base) : std::nullopt);
         if (!module) return usageError("sig", *path + " has no PE headers: give --base for where it lies");
     }
 
@@ -53,13 +55,13 @@ int runSig(std::span<const std::string> args) {
             return failure("offset " + *parsed.value("--at") + " lies past the end of " + *uniqueIn);
         const core::Bytes bytes = asBytes(*file);
         const std::optional<core::Pattern> unique =
-            core::growUniqueSignature(DisasmCommand, bytes, *at, base + *at, module);
+            core::growUniqueSignature(DisasmCommand, bytes, *at, base + *at, module, mode);
         if (!unique) return failure("not unique");
         pattern = *unique;
     } else {
         const std::optional<Code> code = readCode(parsed, "sig", status);
         if (!code) return status;
-        pattern = core::buildSignature(DisasmCommand, code->bytes, base + code->offset, module);
+        pattern = core::buildSignature(DisasmCommand, code->bytes, base + code->offset, module, mode);
     }
     Output out;
     out.line(core::formatSignature(format, pattern));

@@ -5,13 +5,13 @@
 
 namespace kovrel::core {
 
-int assembleAt(const Assembler& assemble, const char* command, uint32_t address, bool shortest, AsmModel& model,
+int assembleAt(const Assembler& assemble, const char* command, uint64_t address, bool shortest, AsmModel& model,
                char (&errorText)[256]) {
     model = AsmModel{};
     errorText[0] = 0;
     // The engine's own search finds the shortest in one call where its options can ask for it.
-    if (shortest && assemble.with != nullptr) {
-        const int n = assemble.with(command, address, &model, 0, 0, errorText, assemble.options | AsmShortest);
+    if (shortest && assemble.takesOptions()) {
+        const int n = assemble.call(command, address, &model, 0, 0, errorText, assemble.options | AsmShortest);
         if (n > 0) return n;
         // A failure is reported as the first form's, as without the search.
         model = AsmModel{};
@@ -49,8 +49,7 @@ AssembledCode assembleCommands(const Assembler& assemble, std::span<const std::s
     AsmModel model;
     char errorText[256];
     for (size_t i = 0; i < commands.size(); ++i) {
-        const uint32_t address =
-            settings.base ? *settings.base + static_cast<uint32_t>(result.code.size()) : kStandaloneAddress;
+        const uint64_t address = settings.base ? *settings.base + result.code.size() : kStandaloneAddress;
         const int n = assembleAt(assemble, commands[i].c_str(), address, settings.shortest, model, errorText);
         if (n <= 0) {
             result.code.clear();

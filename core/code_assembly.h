@@ -21,27 +21,39 @@ inline constexpr uint32_t kStandaloneAddress = 100;
 inline constexpr int kMaxAttempts = 16;
 
 // The engine entry a caller assembles with: the plain Assemble, whose address 0 leaves the
-// jump field to its caller, or AssembleWith and its options.
+// jump field to its caller, AssembleWith and its options, or AssembleEx with a mode too.
 struct Assembler {
     AssembleFn plain = nullptr;
     AssembleWithFn with = nullptr;  // used when set
     int options = 0;
+    AssembleExFn ex = nullptr;  // used before the others when set
+    int mode = ZandrelMode32;   // for `ex`; the others know only 32-bit mode
 
-    int operator()(const char* text, uint32_t address, AsmModel* model, int attempt, int constSize,
+    // Whether the engine entry takes options (then the shortest form is one call).
+    bool takesOptions() const { return ex != nullptr || with != nullptr; }
+    int operator()(const char* text, uint64_t address, AsmModel* model, int attempt, int constSize,
                    char* errorText) const {
-        return with != nullptr ? with(text, address, model, attempt, constSize, errorText, options)
-                               : plain(text, address, model, attempt, constSize, errorText);
+        return call(text, address, model, attempt, constSize, errorText, options);
+    }
+    // With other options; the plain entry has none.
+    int call(const char* text, uint64_t address, AsmModel* model, int attempt, int constSize, char* errorText,
+             int withOptions) const {
+        if (ex != nullptr) return ex(text, address, mode, model, attempt, constSize, errorText, withOptions);
+        const auto low = static_cast<uint32_t>(address);
+        return with != nullptr ? with(text, low, model, attempt, constSize, errorText, withOptions)
+                               : plain(text, low, model, attempt, constSize, errorText);
     }
 };
 
-// What the command line and other tools use: every address a real one (0 too), and names
-// without a size letter as the 32-bit forms, as other assemblers read them.
-inline Assembler toolAssembler(AssembleWithFn with) {
-    return {nullptr, with, AsmAnyAddress | AsmBareNames32 | AsmWordForms};
-}
+// The engine options the command line and other tools use: every address a real one (0 too),
+// and names without a size letter as the 32-bit forms, as other assemblers read them.
+inline constexpr int kToolOptions = AsmAnyAddress | AsmBareNames32 | AsmWordForms;
+inline Assembler toolAssembler(AssembleWithFn with) { return {nullptr, with, kToolOptions}; }
+// The same in either mode (ZandrelMode32 or ZandrelMode64).
+inline Assembler toolAssembler(AssembleExFn ex, int mode) { return {nullptr, nullptr, kToolOptions, ex, mode}; }
 
 struct AssemblySettings {
-    std::optional<uint32_t> base;
+    std::optional<uint64_t> base;
     bool shortest = false;
 };
 
@@ -60,7 +72,7 @@ struct AssembledCode {
 // error position). With `shortest` the shortest bytes, the first found on a tie: through
 // AssembleWith's AsmShortest, or with the plain Assemble by trying every attempt and constant
 // size; a failure then reports attempt 0's error.
-int assembleAt(const Assembler& assemble, const char* command, uint32_t address, bool shortest, AsmModel& model,
+int assembleAt(const Assembler& assemble, const char* command, uint64_t address, bool shortest, AsmModel& model,
                char (&errorText)[256]);
 
 // All or nothing, like the window's command: the first rejected command ends the run.

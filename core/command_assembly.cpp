@@ -6,11 +6,10 @@
 
 namespace kovrel::core {
 
-CommandResult assembleCommand(AssembleWithFn assemble, const char* text, uint32_t address, bool shortest) {
+CommandResult assembleCommand(const Assembler& assemble, const char* text, uint64_t address, bool shortest) {
     CommandResult result;
     char errorText[256];
-    const int n =
-        assembleAt({nullptr, assemble, kSnippetEngineOptions}, text, address, shortest, result.model, errorText);
+    const int n = assembleAt(assemble, text, address, shortest, result.model, errorText);
     if (n <= 0) {
         result.model = AsmModel{};
         result.errorPosition = -n;

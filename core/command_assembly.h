@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "core/code_assembly.h"
 #include "engine/engine_api.h"
 
 namespace kovrel::core {
 
 // The engine options every snippet command is assembled with.
-inline constexpr int kSnippetEngineOptions = AsmAnyAddress | AsmBareNames32 | AsmWordForms;
+inline constexpr int kSnippetEngineOptions = kToolOptions;
 
 struct CommandResult {
     AsmModel model{};
@@ -21,6 +22,7 @@ struct CommandResult {
     bool relative() const { return model.jumpSize > 0; }
 };
 
-CommandResult assembleCommand(AssembleWithFn assemble, const char* text, uint32_t address, bool shortest);
+// `assemble` with its options; AssembleEx's mode decides the bitness.
+CommandResult assembleCommand(const Assembler& assemble, const char* text, uint64_t address, bool shortest);
 
 }  // namespace kovrel::core

@@ -54,9 +54,10 @@ std::optional<CommandTemplate> readCommand(std::string_view line, size_t begin, 
                                            std::span<const Token> tokens, const LabelResolver& labels,
                                            ExprError& error);
 
-// The slot values must fit 32 bits, signed or not; otherwise `error` names the slot.
+// The slot values must fit 32 bits, signed or not (any 64-bit value when `wide`, as in 64-bit
+// code, where the engine judges the operand); otherwise `error` names the slot.
 std::optional<std::string> commandText(const CommandTemplate& command, std::span<const uint64_t> values,
-                                       ExprError& error);
+                                       ExprError& error, bool wide = false);
 
 // The line column of a position in commandText's result.
 size_t sourceColumn(const CommandTemplate& command, std::span<const uint64_t> values, size_t position);

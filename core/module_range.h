@@ -9,13 +9,13 @@
 namespace kovrel::core {
 
 struct ModuleRange {
-    uint32_t start = 0;
-    uint32_t end = 0;  // one past the last address
-    bool contains(uint32_t address) const { return address >= start && address < end; }
+    uint64_t start = 0;
+    uint64_t end = 0;  // one past the last address
+    bool contains(uint64_t address) const { return address >= start && address < end; }
 };
 
-// From the PE headers when the file has them (32-bit optional header); otherwise
+// From the PE headers when the file has them (PE32 or PE32+ optional header); otherwise
 // [base, base + size) when a base is given; otherwise no range.
-std::optional<ModuleRange> moduleRangeOf(std::span<const uint8_t> file, std::optional<uint32_t> base);
+std::optional<ModuleRange> moduleRangeOf(std::span<const uint8_t> file, std::optional<uint64_t> base);
 
 }  // namespace kovrel::core

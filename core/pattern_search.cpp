@@ -58,7 +58,7 @@ std::vector<size_t> findAll(std::span<const uint8_t> data, const Pattern& patter
 }
 
 std::optional<Pattern> growUniqueSignature(DisasmCommandFn disasm, std::span<const uint8_t> file, size_t offset,
-                                           uint32_t address, std::optional<ModuleRange> module) {
+                                           uint64_t address, std::optional<ModuleRange> module, int mode) {
     if (offset >= file.size()) return std::nullopt;
     Pattern pattern;
     std::vector<size_t> candidates;
@@ -67,8 +67,8 @@ std::optional<Pattern> growUniqueSignature(DisasmCommandFn disasm, std::span<con
     while (end < file.size() && end - offset < kMaxUniqueSignature) {
         const size_t left = file.size() - end;
         const unsigned count = left > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<unsigned>(left);
-        const int n =
-            disasm(file.data() + end, count, address + static_cast<uint32_t>(end - offset), ZandrelMode32, &decoded);
+        const uint64_t at = address + (end - offset);
+        const int n = disasm(file.data() + end, count, mode == ZandrelMode64 ? at : at & 0xFFFFFFFFu, mode, &decoded);
         if (n <= 0) break;
         const size_t length = std::min<size_t>(static_cast<size_t>(n), left);
         if (end + length - offset > kMaxUniqueSignature) break;

@@ -24,8 +24,9 @@ bool matchesAt(std::span<const uint8_t> data, size_t at, const Pattern& pattern)
 // The signature of the commands from `offset` on, one command longer each round, until it
 // matches only at `offset`. No value ("not unique") when the function's end (a return
 // command), the file's end or kMaxUniqueSignature bytes come first. `address` is where
-// `offset` lies for the engine.
+// `offset` lies for the engine; `mode` is the code's.
 std::optional<Pattern> growUniqueSignature(DisasmCommandFn disasm, std::span<const uint8_t> file, size_t offset,
-                                           uint32_t address, std::optional<ModuleRange> module);
+                                           uint64_t address, std::optional<ModuleRange> module,
+                                           int mode = ZandrelMode32);
 
 }  // namespace kovrel::core

@@ -94,20 +94,37 @@ std::string readableCommandText(std::string_view text, bool longJump) {
     return out;
 }
 
-bool nearJumpInShortReach(const ZandrelCommand& decoded) {
+bool nearJumpInShortReach(const ZandrelCommand& decoded, int mode) {
     if (decoded.errorCode != ErrNone || decoded.operandCount < 1) return false;
     // JMP and Jcc with a 32-bit offset (CALL has no short form).
     const ZandrelOperand& target = decoded.operands[0];
     if (decoded.mnemonic[0] != 'J' || target.type != ZOperandJump || target.fieldSize != 4) return false;
     // The short form: the same prefixes, then two bytes.
-    const uint32_t next = static_cast<uint32_t>(decoded.address) + static_cast<uint32_t>(decoded.prefixCount) + 2;
-    const int32_t offset = int32_t(static_cast<uint32_t>(target.value) - next);
+    const uint64_t next = decoded.address + static_cast<uint64_t>(decoded.prefixCount) + 2;
+    const int64_t offset = mode == ZandrelMode64 ? static_cast<int64_t>(target.value - next)
+                                                 : int32_t(static_cast<uint32_t>(target.value - next));
     return offset >= -128 && offset <= 127;
+}
+
+std::optional<uint64_t> commandTarget(const ZandrelCommand& decoded) {
+    if (decoded.errorCode != ErrNone && decoded.errorCode != ErrRegisterMisuse) return std::nullopt;
+    const int count = decoded.operandCount < 0 ? 0 : decoded.operandCount > 4 ? 4 : decoded.operandCount;
+    for (int i = 0; i < count; ++i) {
+        const ZandrelOperand& operand = decoded.operands[i];
+        if (operand.type == ZOperandJump) return operand.value;
+        if (operand.type == ZOperandMemory && operand.base == ZRegisterRip) return operand.value;
+    }
+    return std::nullopt;
 }
 
 std::string readableListing(const DisasmRecord& record, const ZandrelCommand& decoded) {
     return readableCommandText({record.commandText, strnlen(record.commandText, sizeof record.commandText)},
                                nearJumpInShortReach(decoded));
+}
+
+std::string readableListing(const ZandrelListing& listing, const ZandrelCommand& decoded) {
+    return readableCommandText({listing.commandText, strnlen(listing.commandText, sizeof listing.commandText)},
+                               nearJumpInShortReach(decoded, listing.mode));
 }
 
 }  // namespace kovrel::core

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,11 +19,17 @@ namespace kovrel::core {
 std::string readableCommandText(std::string_view commandText, bool longJump = false);
 
 // Whether the decoded command is a near relative jump (JMP or Jcc with a 32-bit offset) whose
-// target a short jump from the same place would reach.
-bool nearJumpInShortReach(const ZandrelCommand& decoded);
+// target a short jump from the same place would reach; 32-bit code's addresses wrap at 4 GiB.
+bool nearJumpInShortReach(const ZandrelCommand& decoded, int mode = ZandrelMode32);
 
 // The record's command text (its engine text, GBK or ASCII) made readable; `decoded` is the
 // same command as DisasmCommand gives it.
 std::string readableListing(const DisasmRecord& record, const ZandrelCommand& decoded);
+// The same for DisasmEx's record, in its mode.
+std::string readableListing(const ZandrelListing& listing, const ZandrelCommand& decoded);
+
+// Where a branch or a RIP-relative operand of the decoded command leads: the jump target,
+// or the address a RIP-relative operand reaches; none for other commands.
+std::optional<uint64_t> commandTarget(const ZandrelCommand& decoded);
 
 }  // namespace kovrel::core

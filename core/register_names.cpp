@@ -10,6 +10,14 @@ constexpr std::string_view kRegisters[] = {
     "eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi",
     "es", "cs", "ss", "ds", "fs", "gs",
     "st",
+    // 64-bit code's: in 32-bit code the engine names them as not available there.
+    "rax", "rcx", "rdx", "rbx", "rsp", "rbp", "rsi", "rdi", "rip", "rel",
+    "spl", "bpl", "sil", "dil",
+    "r8", "r9", "r10", "r11", "r12", "r13", "r14", "r15",
+    "r8d", "r9d", "r10d", "r11d", "r12d", "r13d", "r14d", "r15d",
+    "r8w", "r9w", "r10w", "r11w", "r12w", "r13w", "r14w", "r15w",
+    "r8b", "r9b", "r10b", "r11b", "r12b", "r13b", "r14b", "r15b",
+    "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15",
 };
 // Registers written as a prefix and one digit.
 constexpr std::string_view kNumberedRegisters[] = {"st", "mm", "xmm", "cr", "dr", "tr"};

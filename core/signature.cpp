@@ -20,6 +20,12 @@ constexpr std::array<SignatureFormatName, 4> kNames = {{
 
 constexpr std::string_view kDigits = "0123456789ABCDEF";
 
+// 32-bit code's addresses wrap at 4 GiB.
+uint64_t commandAddress(uint64_t start, size_t offset, int mode) {
+    const uint64_t address = start + offset;
+    return mode == ZandrelMode64 ? address : address & 0xFFFFFFFFu;
+}
+
 void openBytes(std::span<uint8_t> fixed, size_t at, size_t count) {
     for (size_t i = at; i < at + count && i < fixed.size(); ++i) fixed[i] = 0;
 }
@@ -74,25 +80,28 @@ void openAddressBytes(std::span<const uint8_t> command, const ZandrelCommand& de
         if (at + size > command.size()) continue;
         // A near jump or call: its offset changes with the distance to the target.
         const bool near = operand.type == ZOperandJump && size > 1;
-        // A 32-bit displacement with no register: an address in the image.
-        const bool absolute = operand.type == ZOperandMemory && operand.base < 0 && operand.index < 0 && size == 4;
-        // A 32-bit constant that points into the module.
-        const bool pointer = operand.type == ZOperandImmediate && size == 4 && module && operand.value != 0 &&
-                             module->contains(static_cast<uint32_t>(operand.value));
-        if (near || absolute || pointer) openBytes(fixed, at, size);
+        // A 32-bit (or 64-bit, MOV AL,[moffs64]) displacement with no register: an address
+        // in the image.
+        const bool absolute =
+            operand.type == ZOperandMemory && operand.base < 0 && operand.index < 0 && (size == 4 || size == 8);
+        // Distance to data next to the code: it changes as a near jump's does.
+        const bool ripRelative = operand.type == ZOperandMemory && operand.base == ZRegisterRip;
+        // A 32- or 64-bit constant that points into the module.
+        const bool pointer = operand.type == ZOperandImmediate && (size == 4 || size == 8) && module &&
+                             operand.value != 0 && module->contains(operand.value);
+        if (near || absolute || ripRelative || pointer) openBytes(fixed, at, size);
     }
 }
 
-Pattern buildSignature(DisasmCommandFn disasm, std::span<const uint8_t> code, uint32_t address,
-                       std::optional<ModuleRange> module) {
+Pattern buildSignature(DisasmCommandFn disasm, std::span<const uint8_t> code, uint64_t address,
+                       std::optional<ModuleRange> module, int mode) {
     Pattern pattern{Bytes(code.begin(), code.end()), std::vector<uint8_t>(code.size(), 1)};
     ZandrelCommand decoded;
     size_t offset = 0;
     while (offset < code.size()) {
         const size_t left = code.size() - offset;
         const unsigned count = left > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<unsigned>(left);
-        const int n =
-            disasm(code.data() + offset, count, address + static_cast<uint32_t>(offset), ZandrelMode32, &decoded);
+        const int n = disasm(code.data() + offset, count, commandAddress(address, offset, mode), mode, &decoded);
         if (n <= 0) break;
         const size_t length = std::min<size_t>(static_cast<size_t>(n), left);
         openAddressBytes(code.subspan(offset, length), decoded, module,

@@ -23,10 +23,11 @@ struct Pattern {
 };
 
 // Left open: the offset of a relative near jump or call; an absolute memory address (no
-// base, no index register); an immediate inside `module`. Short jumps, registers, stack
-// offsets and other constants stay. `address` is where the first byte lies.
-Pattern buildSignature(DisasmCommandFn disasm, std::span<const uint8_t> code, uint32_t address,
-                       std::optional<ModuleRange> module);
+// base, no index register); a RIP-relative displacement; an immediate inside `module`.
+// Short jumps, registers, stack offsets and other constants stay. `address` is where the
+// first byte lies; `mode` ZandrelMode32 or ZandrelMode64.
+Pattern buildSignature(DisasmCommandFn disasm, std::span<const uint8_t> code, uint64_t address,
+                       std::optional<ModuleRange> module, int mode = ZandrelMode32);
 // One command decoded into `decoded`: marks its open bytes in `fixed`.
 void openAddressBytes(std::span<const uint8_t> command, const ZandrelCommand& decoded,
                       std::optional<ModuleRange> module, std::span<uint8_t> fixed);

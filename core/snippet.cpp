@@ -12,7 +12,24 @@ namespace kovrel::core {
 namespace {
 
 constexpr char kNop = '\x90';
-constexpr uint64_t kAddressLimit = uint64_t{1} << 32;  // 32-bit mode
+constexpr uint64_t kAddressLimit32 = uint64_t{1} << 32;
+constexpr uint64_t kAlignLimit = uint64_t{1} << 31;
+
+// Where the mode's addresses end: code may reach it but not pass it. 64-bit code may fill
+// the whole space; past its end the address wraps below the start.
+struct AddressSpace {
+    uint64_t end;  // 0: 2^64
+    const char* pastEnd;
+};
+AddressSpace addressSpace(int bits) {
+    if (bits == 64) return {0, "the code runs past address FFFFFFFFFFFFFFFF"};
+    return {kAddressLimit32, "the code runs past address FFFFFFFF"};
+}
+// Code from `start` that reached `address` lies past the end.
+bool runsPast(const AddressSpace& space, uint64_t start, uint64_t address) {
+    if (space.end == 0) return address < start && address != 0;
+    return address > space.end;
+}
 
 // What a statement made on the last pass, and what it was made from.
 struct StatementState {
@@ -47,8 +64,9 @@ std::string undefinedName(std::string_view name) {
 class Assembler {
 public:
     // `start`: where the program's first byte lies (the base, or later for a part of a snippet).
-    Assembler(AssembleWithFn assemble, const Program& program, const SnippetOptions& options, uint64_t start)
+    Assembler(const core::Assembler& assemble, const Program& program, const SnippetOptions& options, uint64_t start)
         : assemble_(assemble),
+          space_(addressSpace(options.bits)),
           program_(program),
           options_(options),
           start_(start),
@@ -89,12 +107,11 @@ public:
             }
             address += state.bytes.size();
             total_ = address - options_.base;
-            if (address > kAddressLimit || total_ > kMaxSnippetBytes) {
+            const bool past = runsPast(space_, options_.base, address);
+            if (past || total_ > kMaxSnippetBytes) {
                 return std::pair{size_t{item.index},
                                  Fault{program_.statements[item.index].begin,
-                                       address > kAddressLimit ? "the code runs past address FFFFFFFF"
-                                                               : "the snippet makes more than 64 MiB",
-                                       true}};
+                                       past ? space_.pastEnd : "the snippet makes more than 64 MiB", true}};
             }
         }
         return first;
@@ -153,7 +170,7 @@ private:
                 const Expression& alignment = st.parts->alignment;
                 const std::optional<uint64_t> n = evaluate(alignment, context, error);
                 if (!n) return Fault{error.column, error.message, !alignment.usesLabels};
-                if (*n == 0 || (*n & (*n - 1)) != 0 || *n > kAddressLimit / 2) {
+                if (*n == 0 || (*n & (*n - 1)) != 0 || *n > kAlignLimit) {
                     return Fault{alignment.column, "align needs a power of two up to 80000000h", !alignment.usesLabels};
                 }
                 bytes.append((*n - here % *n) % *n, kNop);
@@ -166,7 +183,7 @@ private:
 
     std::optional<Fault> command(const Statement& st, StatementState& state, EvalContext& context, uint64_t address,
                                  std::string& bytes) {
-        if (address >= kAddressLimit) return Fault{st.begin, "the code runs past address FFFFFFFF", true};
+        if (space_.end != 0 && address >= space_.end) return Fault{st.begin, space_.pastEnd, true};
         const CommandTemplate& c = st.command;
         const std::span<const Expression> slotExpressions = c.slots();
         uint64_t values[8];
@@ -186,7 +203,7 @@ private:
         // written out again and given anew only when its text changed.
         std::string written;
         if (!slotExpressions.empty()) {
-            std::optional<std::string> text = commandText(c, slots, error);
+            std::optional<std::string> text = commandText(c, slots, error, options_.bits == 64);
             if (!text) return Fault{error.column, error.message, !st.dependsOnPlace};
             written = std::move(*text);
         }
@@ -200,8 +217,7 @@ private:
             return std::nullopt;
         }
         if (slotExpressions.empty()) written.assign(c.written);  // the engine reads to a NUL
-        const CommandResult r =
-            assembleCommand(assemble_, written.c_str(), static_cast<uint32_t>(address), options_.shortest);
+        const CommandResult r = assembleCommand(assemble_, written.c_str(), address, options_.shortest);
         if (r.length <= 0) return engineFault(st, slots, r, address, !st.dependsOnPlace && !r.relative());
         state.relative = r.relative();
         if (!slotExpressions.empty()) state.text = std::move(written);
@@ -233,7 +249,8 @@ private:
         return {at, r.message, settled};
     }
 
-    AssembleWithFn assemble_;
+    const core::Assembler& assemble_;
+    AddressSpace space_;
     const Program& program_;
     const SnippetOptions& options_;
     uint64_t start_;
@@ -263,23 +280,22 @@ Snippet collect(const Program& program, const Assembler& assembler, const Snippe
         const std::string& bytes = assembler.states()[item.index].bytes;
         const Statement& st = program.statements[item.index];
         if (options.listing) {
-            out.lines.push_back({static_cast<uint32_t>(address), out.code.size(), bytes.size(),
+            out.lines.push_back({address, out.code.size(), bytes.size(),
                                  std::string(st.lineText.substr(st.begin, st.end - st.begin)), st.line});
         }
         out.code.insert(out.code.end(), bytes.begin(), bytes.end());
         address += bytes.size();
     }
     for (size_t i = 0; i < program.labels.size(); ++i) {
-        out.labels.push_back(
-            {program.labels[i].name, static_cast<uint32_t>(assembler.labels()[i]), program.labels[i].line});
+        out.labels.push_back({program.labels[i].name, assembler.labels()[i], program.labels[i].line});
     }
     return out;
 }
 
 // One statement of a snippet without labels, read on its own and made at `address`; false on
 // any fault.
-bool readAlone(AssembleWithFn assemble, std::string_view statement, uint64_t address, const SnippetOptions& options,
-               std::vector<uint8_t>& code) {
+bool readAlone(const core::Assembler& assemble, std::string_view statement, uint64_t address,
+               const SnippetOptions& options, std::vector<uint8_t>& code) {
     SnippetError error;
     const std::optional<Program> program = readProgram(statement, error);
     if (!program || !program->labels.empty() || program->statements.size() != 1) return false;
@@ -295,7 +311,9 @@ bool readAlone(AssembleWithFn assemble, std::string_view statement, uint64_t add
 // one pass in order makes the final bytes, streamed into the result. Commands that need no
 // reading go to the engine as written. Nothing when a label is defined or a statement fails:
 // the full way then gives the result or the error.
-std::optional<Snippet> assembleInOrder(AssembleWithFn assemble, std::string_view text, const SnippetOptions& options) {
+std::optional<Snippet> assembleInOrder(const core::Assembler& assemble, std::string_view text,
+                                       const SnippetOptions& options) {
+    const AddressSpace space = addressSpace(options.bits);
     Snippet out;
     out.code.reserve(text.size() / 2 + 16);  // about the bytes of typical commands
     std::vector<SourceStatement> statements;
@@ -312,10 +330,9 @@ std::optional<Snippet> assembleInOrder(AssembleWithFn assemble, std::string_view
             const size_t before = out.code.size();
             size_t colon = 0;
             if (isPlainCommand(written)) {
-                if (address >= kAddressLimit) return std::nullopt;
+                if (space.end != 0 && address >= space.end) return std::nullopt;
                 command.assign(written);  // the engine reads to a NUL
-                const CommandResult r =
-                    assembleCommand(assemble, command.c_str(), static_cast<uint32_t>(address), options.shortest);
+                const CommandResult r = assembleCommand(assemble, command.c_str(), address, options.shortest);
                 if (r.length <= 0) return std::nullopt;
                 const size_t length = std::min<size_t>(static_cast<size_t>(r.length), sizeof r.model.codeBytes);
                 out.code.insert(out.code.end(), r.model.codeBytes, r.model.codeBytes + length);
@@ -324,11 +341,10 @@ std::optional<Snippet> assembleInOrder(AssembleWithFn assemble, std::string_view
                 return std::nullopt;
             }
             if (options.listing) {
-                out.lines.push_back(
-                    {static_cast<uint32_t>(address), before, out.code.size() - before, std::string(written), s.line});
+                out.lines.push_back({address, before, out.code.size() - before, std::string(written), s.line});
             }
             address = options.base + out.code.size();
-            if (address > kAddressLimit || out.code.size() > kMaxSnippetBytes) return std::nullopt;
+            if (runsPast(space, options.base, address) || out.code.size() > kMaxSnippetBytes) return std::nullopt;
         }
         if (newline == std::string_view::npos) break;
         text.remove_prefix(newline + 1);
@@ -337,15 +353,7 @@ std::optional<Snippet> assembleInOrder(AssembleWithFn assemble, std::string_view
     return out;
 }
 
-}  // namespace
-
-std::optional<std::string> unsupportedBits(int bits) {
-    if (bits == 32) return std::nullopt;
-    if (bits == 64) return "64-bit mode is not available yet";
-    return "bits must be 32 or 64, not " + std::to_string(bits);
-}
-
-Snippet assembleSnippet(AssembleWithFn assemble, std::string_view text, const SnippetOptions& options) {
+Snippet assembleWith(const core::Assembler& assemble, std::string_view text, const SnippetOptions& options) {
     Snippet result;
     if (std::optional<std::string> message = unsupportedBits(options.bits)) {
         result.error = SnippetError{0, 0, std::move(*message), {}, {}};
@@ -387,6 +395,26 @@ Snippet assembleSnippet(AssembleWithFn assemble, std::string_view text, const Sn
                      {}};
     result.passes = kMaxSnippetPasses;
     return result;
+}
+
+}  // namespace
+
+std::optional<std::string> unsupportedBits(int bits) {
+    if (bits == 32 || bits == 64) return std::nullopt;
+    return "bits must be 32 or 64, not " + std::to_string(bits);
+}
+
+Snippet assembleSnippet(AssembleWithFn assemble, std::string_view text, const SnippetOptions& options) {
+    if (options.bits == 64) {
+        Snippet result;
+        result.error = SnippetError{0, 0, "64-bit mode needs the engine's AssembleEx", {}, {}};
+        return result;
+    }
+    return assembleWith(toolAssembler(assemble), text, options);
+}
+
+Snippet assembleSnippet(AssembleExFn assemble, std::string_view text, const SnippetOptions& options) {
+    return assembleWith(toolAssembler(assemble, options.bits == 64 ? ZandrelMode64 : ZandrelMode32), text, options);
 }
 
 }  // namespace kovrel::core

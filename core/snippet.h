@@ -14,9 +14,9 @@
 namespace kovrel::core {
 
 struct SnippetOptions {
-    uint32_t base = 0;     // address of the first byte
+    uint64_t base = 0;     // address of the first byte
     bool shortest = true;  // shortest encoding of each command; else the engine's first form
-    int bits = 32;         // processor mode; only 32 is available
+    int bits = 32;         // processor mode: 32 or 64
     bool listing = true;   // fill Snippet::lines (callers that want the bytes alone save the work)
     // Commands that need no reading go to the engine as written, and a snippet without
     // labels goes through in one pass; the result is the same either way (false: tests).
@@ -24,7 +24,7 @@ struct SnippetOptions {
 };
 
 struct SnippetLine {
-    uint32_t address;
+    uint64_t address;
     size_t offset;  // into Snippet::code
     size_t size;
     std::string text;  // the statement as written, labels and comment left out
@@ -33,7 +33,7 @@ struct SnippetLine {
 
 struct SnippetLabel {
     std::string name;  // local labels with their global label's name before them ("main.loop")
-    uint32_t address;
+    uint64_t address;
     size_t line;
 };
 
@@ -61,6 +61,9 @@ inline constexpr size_t kMaxSnippetBytes = size_t{64} << 20;
 // An error text for a processor mode the snippet layer does not handle, or nothing.
 std::optional<std::string> unsupportedBits(int bits);
 
+// 32-bit mode through AssembleWith (bits 64 is an error).
 Snippet assembleSnippet(AssembleWithFn assemble, std::string_view text, const SnippetOptions& options);
+// Either mode, as options.bits says, through AssembleEx.
+Snippet assembleSnippet(AssembleExFn assemble, std::string_view text, const SnippetOptions& options);
 
 }  // namespace kovrel::core

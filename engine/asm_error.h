@@ -58,7 +58,18 @@ namespace zandrel {
     X(JumpOutOfRange, "Relative jump out of range, use ") /* + command + " LONG form" */   \
     X(JumpOutOfReach, "Relative jump out of range")       /* a jump without a long form */ \
     X(Internal, "Internal Assembler error")                                                \
-    X(BadArguments, "Internal VARNOKE error")
+    X(BadArguments, "Internal VARNOKE error")                                              \
+    X(Register64Only, "Name exists only in 64-bit code")                                   \
+    X(Command64Only, "Command exists only in 64-bit code")                                 \
+    X(NotIn64, "Command does not exist in 64-bit code")                                    \
+    X(HighByteWithRex, "AH, BH, CH, DH cannot be combined with a REX prefix")              \
+    X(Wide64Constant, "Constant does not fit into 32 bits sign-extended")                  \
+    X(MixedAddressSizes, "Mixed address sizes")                                            \
+    X(RipWithRegister, "RIP cannot be combined with other registers")                      \
+    X(RipOutOfRange, "RIP-relative target out of range")                                   \
+    X(AddressOutOfRange, "Address does not fit into 32 bits sign-extended")                \
+    X(OperandSize64, "Operand size not available in 64-bit code")                          \
+    X(Address16In64, "16-bit addressing does not exist in 64-bit code")
 
 enum class AsmError : uint8_t {
 #define ZANDREL_ASM_ERROR_NAME(name, text) name,

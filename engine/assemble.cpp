@@ -33,7 +33,18 @@ extern "C" ZANDREL_EXPORT int AssembleEx(const char* text, unsigned long long ad
         return AssembleWith(text, unsigned(address), model, attempt, constSize, errorText, options);
     if (model != nullptr) model->codeLength = 0;
     zandrel::AsmStatus status;
-    status.error = zandrel::AsmError::BadArguments;
-    if (errorText != nullptr) zandrel::WriteAsmMessage(status, errorText);
-    return 0;
+    if (mode != ZandrelMode64 || text == nullptr || model == nullptr || errorText == nullptr) {
+        status.error = zandrel::AsmError::BadArguments;
+        if (errorText != nullptr) zandrel::WriteAsmMessage(status, errorText);
+        return 0;
+    }
+    const int result =
+        zandrel::AssembleLineIn(ZandrelMode64, text, address, model, attempt, constSize, status, nullptr, options);
+    if (result > 0) {
+        errorText[0] = '\0';
+    } else {
+        model->codeLength = 0;
+        zandrel::WriteAsmMessage(status, errorText);
+    }
+    return result;
 }

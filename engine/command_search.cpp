@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "encoder.h"
 #include "engine_options.h"
 #include "mnemonic_syntax.h"
 #include "text_hash.h"
@@ -57,8 +58,11 @@ int minimalLength(const CommandEntry& row) {
 
 class NameIndex {
 public:
-    NameIndex() {
-        for (int row = 0; row < kCommandRowCount; ++row) expandRow(row);
+    // One index per mode: the rows valid there, with that mode's spellings (CDQE, PUSHFQ and
+    // JRCXZ only in 64-bit code).
+    explicit NameIndex(bool code64) : code64_(code64) {
+        for (int row = 0; row < kCommandRowCount; ++row)
+            if (InstructionTable[row].modes & ModeBitOf(code64)) expandRow(row);
         // Group the spellings by name, each group in row order.
         for (int i = 0; i < spellingCount_; ++i) {
             NameSlot& slot = slotFor(spellings_[i].text, true);
@@ -135,28 +139,33 @@ private:
             }
             ++bareCount;
         }
-        ForEachSpelling(name, [&](const char* text, int length, int dataSize, int addressSize) {
-            bool bareSized = false;
-            for (int i = 0; i < bareCount; ++i) {
-                if (std::strlen(bare[i]) != size_t(length)) continue;
-                bool same = true;
-                for (int k = 0; k < length && same; ++k) same = upper(text[k]) == bare[i][k];
-                bareSized = bareSized || same;
-            }
-            add(text, length, row, dataSize, addressSize, bareSized);
-            return false;
-        });
+        ForEachSpelling(
+            name,
+            [&](const char* text, int length, int dataSize, int addressSize) {
+                bool bareSized = false;
+                for (int i = 0; i < bareCount; ++i) {
+                    if (std::strlen(bare[i]) != size_t(length)) continue;
+                    bool same = true;
+                    for (int k = 0; k < length && same; ++k) same = upper(text[k]) == bare[i][k];
+                    bareSized = bareSized || same;
+                }
+                add(text, length, row, dataSize, addressSize, bareSized);
+                return false;
+            },
+            code64_);
     }
 
+    bool code64_ = false;
     Spelling spellings_[kMaxSpellings] = {};
     int spellingCount_ = 0;
     NameSlot slots_[kNameSlots] = {};
     NameEntry entries_[kMaxSpellings] = {};
 };
 
-const NameIndex& nameIndex() {
-    static const NameIndex index;
-    return index;
+const NameIndex& nameIndex(bool code64) {
+    static const NameIndex index(false);
+    static const NameIndex index64(true);
+    return code64 ? index64 : index;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -194,6 +203,8 @@ struct OperandTest {
         if (op.operandClass != kParsedClassOf[int(k.regClass)] || k.regClass == RegisterClass::None) return MisKind;
         if (k.fixedRegister != kAnyRegister && op.index != k.fixedRegister && op.index != kWildcard) return MisKind;
         if (k.regSize == kSizeByOperand) return operandSized(op.size);
+        // 64-bit code: a register of the full operand size takes 64 bits too (CVTSS2SI RAX).
+        if (s.mode64 && k.regSize == 4 && (k.flags & KindSetsSize) && op.size == 8) return takeSize(8);
         if (k.regSize != 0 && onlySize(k.regSize) != 0) return MisSize;
         return (k.flags & KindSetsSize) ? takeSize(k.regSize) : 0;
     }
@@ -201,8 +212,15 @@ struct OperandTest {
         if (k.memSize == kSizeAny) return 0;
         return k.memSize == kSizeByOperand ? operandSized(op.size) : onlySize(k.memSize);
     }
+    // 64-bit code: a displacement or absolute address takes 32 bits sign-extended (with 67
+    // zero-extended too); RIP-relative targets are settled by the encoder.
+    int memoryReach() const {
+        if (!s.mode64 || op.anyConstant != 0 || op.ripRelative || op.relTarget) return 0;
+        return (op.addressSize == 4 ? Fits32(op.wide) : FitsSigned32(op.wide)) ? 0 : int(MisWide);
+    }
     int registerOrMemory() const {
-        if (op.operandClass == ParsedMemory) return (k.flags & KindRegisterOnly) ? int(MisKind) : memoryForm();
+        if (op.operandClass == ParsedMemory)
+            return (k.flags & KindRegisterOnly) ? int(MisKind) : (memoryForm() | memoryReach());
         return (k.flags & KindMemoryOnly) ? int(MisKind) : registerForm();
     }
     int immediate() const {
@@ -212,6 +230,12 @@ struct OperandTest {
         } kRanges[] = {
             {OperandField::ImmSigned8, -128, 127}, {OperandField::Imm8, -128, 255}, {OperandField::Imm16, 0, 65535}};
         if (op.operandClass != ParsedImmediate) return MisKind;
+        if (s.mode64 && op.anyConstant == 0) {
+            // A 64-bit operand takes 32 bits sign-extended, but in MOV r64,imm64; the others 32 bits.
+            const bool wideOperand = k.field == OperandField::Immediate && (s.dataSize == 8 || DefaultsTo64(row));
+            if (wideOperand && !(s.dataSize == 8 && TakesImmediate64(row)) && !FitsSigned32(op.wide)) return MisWide;
+            if (!wideOperand && !Fits32(op.wide)) return MisTooBig;
+        }
         for (const auto& r : kRanges)
             if (r.field == k.field) return (op.value < r.low || op.value > r.high) ? int(MisRange) : 0;
         return 0;
@@ -238,7 +262,9 @@ struct OperandTest {
             case OperandField::StringSource:
             case OperandField::StringDest: return stringForm();
             case OperandField::Xlat: return cls == ParsedXlat ? 0 : MisKind;
-            case OperandField::MemOffset: return (cls == ParsedMemory && op.base < 0 && op.index < 0) ? 0 : MisKind;
+            case OperandField::MemOffset:
+                if (op.ripRelative || op.relTarget) return MisKind;
+                return (cls == ParsedMemory && op.base < 0 && op.index < 0) ? 0 : MisKind;
             case OperandField::Immediate:
             case OperandField::ImmSigned8:
             case OperandField::Imm8:
@@ -260,6 +286,7 @@ int testSpecial(const OperandTest& t, uint8_t kind) {
     const bool isMem = op.operandClass == ParsedMemory;
     SearchState& s = t.s;
     const bool wordForms = (s.options & AsmWordForms) != 0;
+    const CommandEntry& row = t.row;
     switch (kind) {
         case OpRmSelector:
             if (isMem) return t.onlySize(2);  // a word in memory whatever the operand size
@@ -270,9 +297,20 @@ int testSpecial(const OperandTest& t, uint8_t kind) {
             // NASM takes QWORD for the memory form; the CPU reads a DWORD, so both are taken.
             if (isMem) return (op.size == 4 || op.size == 8) ? 0 : t.onlySize(4);
             return op.operandClass == ParsedMmxRegister ? t.onlySize(8) : int(MisKind);
-        case OpRmTarget:  // the 16-bit target only when asked for
+        case OpRmTarget:  // the 16-bit target only when asked for; 64 bits in 64-bit code
             if (!isReg && !isMem) return MisKind;
-            return (wordForms && op.size == 2) ? t.takeSize(2) : t.onlySize(4);
+            if (isMem && t.memoryReach() != 0) return MisWide;
+            return (wordForms && op.size == 2) ? t.takeSize(2) : t.onlySize(s.mode64 ? 8 : 4);
+        case OpRm32:  // CVTSI2SS and CVTSI2SD read a 64-bit integer with REX.W
+            if (s.mode64 && op.size == 8 && (isReg || isMem) && std::strncmp(row.mnemonic, "CVTSI2S", 7) == 0)
+                return t.takeSize(8);
+            return t.byField();
+        case OpReg32Only:  // CRC32 R64: the operand size is the source's
+            if (s.mode64 && isReg && op.size == 8) return 0;
+            return t.byField();
+        case OpReg32Rm:  // MOV to and from CR and DR: 64-bit registers in 64-bit code
+            if (s.mode64 && isReg) return op.size == 8 ? 0 : int(MisSize);
+            return t.byField();
         case OpMemFarTarget:  // a 16-bit offset and the selector: a DWORD, when asked for
             if (wordForms && isMem && op.size == 4) return t.takeSize(2);
             return t.byField();
@@ -342,12 +380,15 @@ AsmError failureError(LineCall& call, const NameTally& tally) {
     const ParsedOperand* operands = call.search.operands;
     if (tally.nameMatches == 0) {
         call.scan.cursor = call.search.mnemonicEnd;
+        if (tally.otherModeRows > 0) return call.search.mode64 ? AsmError::NotIn64 : AsmError::Command64Only;
         return AsmError::UnrecognizedCommand;
     }
     if (tally.fewestOperands >= 1 && operands[tally.fewestOperands - 1].operandClass == ParsedNone)
         return AsmError::TooFewOperands;
     if (tally.mostOperands < 3 && operands[tally.mostOperands].operandClass != ParsedNone)
         return AsmError::TooManyOperands;
+    if ((tally.anyMismatch & MisWide) != 0) return AsmError::Wide64Constant;
+    if ((tally.anyMismatch & MisTooBig) != 0) return AsmError::ConstantTooBig;
     if (tally.nameMatches == 1) {
         for (const auto& m : kMismatchErrors)
             if ((tally.mismatch & m.flag) != 0) return m.error;
@@ -368,7 +409,9 @@ bool NameFits(const char* tableName, const char* searchName, int* dataSize, int*
     });
 }
 
-int LookUpName(const char* searchName, const NameEntry** entries) { return nameIndex().lookUp(searchName, entries); }
+int LookUpName(const char* searchName, const NameEntry** entries, bool code64) {
+    return nameIndex(code64).lookUp(searchName, entries);
+}
 
 const char* AliasOf(const char* searchName) {
     static constexpr struct {
@@ -404,6 +447,29 @@ const char* AliasOf(const char* searchName) {
     return nullptr;
 }
 
+namespace {
+
+// What 64-bit code adds to a row's operand test, once every operand fitted.
+int testRow64(const CommandEntry& row, const SearchState& s) {
+    // 90 is NOP, not XCHG EAX,EAX (which clears the upper half): that takes 87 C0.
+    if (row.matchCode == 0x90 && row.matchMask == 0xF8 && s.dataSize == 4 && s.operands[1].index == 0) return MisKind;
+    // The REX.W twins of MOVQ are for general registers: a quadword in memory takes the rows
+    // without REX (F3 0F 7E, 66 0F D6, 0F 6F, 0F 7F), as NASM and the listing have it.
+    if ((row.rowFlags & RowRexW) != 0) {
+        for (int i = 0; i < 2; ++i)
+            if (row.operandKinds[i] == OpRm64 && s.operands[i].operandClass == ParsedMemory) return MisKind;
+    }
+    // IN and OUT have no 64-bit operands.
+    if ((row.rowFlags & RowIo) != 0 && s.dataSize == 8) return MisSize;
+    // CRC32: a 64-bit source needs a 64-bit destination, and only it.
+    if (row.operandKinds[0] == OpReg32Only && s.operands[0].operandClass == ParsedRegister &&
+        (s.operands[0].size == 8) != (s.dataSize == 8))
+        return MisSizeConflict;
+    return 0;
+}
+
+}  // namespace
+
 int TestOperands(const CommandEntry& row, SearchState& s) {
     const uint8_t* kinds = row.operandKinds;
     const int written = WrittenOperandCount(row);
@@ -414,12 +480,12 @@ int TestOperands(const CommandEntry& row, SearchState& s) {
         if (flags != 0) return flags;
     }
     if (written < 3 && s.operands[written].operandClass != ParsedNone) return MisCount;
-    return 0;
+    return s.mode64 ? testRow64(row, s) : 0;
 }
 
 namespace {
 
-EncodeRequest requestFor(const SearchState& s, const CommandEntry& row, unsigned address, int constSize) {
+EncodeRequest requestFor(const SearchState& s, const CommandEntry& row, unsigned long long address, int constSize) {
     EncodeRequest request;
     request.row = &row;
     request.dataSize = s.dataSize;
@@ -429,7 +495,9 @@ EncodeRequest requestFor(const SearchState& s, const CommandEntry& row, unsigned
     request.operands = s.operands;
     request.pendingModifiers = s.pendingModifiers;
     request.searchName = s.searchName;
-    request.address = address;
+    request.address = unsigned(address);
+    request.address64 = address;
+    request.mode64 = s.mode64;
     request.anyAddress = (s.options & AsmAnyAddress) != 0;
     request.constSize = (s.options & AsmShortest) != 0 ? kShortConstants : constSize;
     request.longFormPass = s.longFormPass;
@@ -461,26 +529,47 @@ bool keepShorter(LineCall& call, const EncodeRequest& request, int row, AsmModel
     return false;
 }
 
+// The operand and address sizes the spelling gives. Bare names (PUSHF, LOOP) are the 32-bit
+// forms with AsmBareNames32, and in 64-bit code the forms of that code: 64-bit addresses, and
+// 64-bit operands where the command defaults to them (else 32-bit: IRET).
+void setNameSizes(SearchState& s, const NameEntry& entry, const CommandEntry& row) {
+    s.dataSize = entry.dataSize;
+    s.addressSize = entry.addressSize;
+    if (s.mode64) {
+        if (SizingOf(row.mnemonic) != NameSizing::ByAddressSize) s.addressSize = 8;
+        if (entry.bareSized) {
+            if (s.dataSize == 2) s.dataSize = DefaultsTo64(row) ? 8 : 4;
+            if (s.addressSize == 2) s.addressSize = 8;
+        }
+        return;
+    }
+    if (entry.bareSized && (s.options & AsmBareNames32) != 0) {
+        if (s.dataSize == 2) s.dataSize = 4;
+        if (s.addressSize == 2) s.addressSize = 4;
+    }
+}
+
 // One pass over the rows of this name; ends in the encoder or with a message.
-PassResult searchPass(LineCall& call, unsigned address, int constSize, AsmModel* model, int* length, AsmStatus& status,
-                      bool* wantLongForm) {
+PassResult searchPass(LineCall& call, unsigned long long address, int constSize, AsmModel* model, int* length,
+                      AsmStatus& status, bool* wantLongForm) {
     SearchState& s = call.search;
     *wantLongForm = false;
     s.olderRows = NameTally{};
     s.xmmRows = NameTally{};
     const NameEntry* entries = nullptr;
-    const int count = LookUpName(s.searchName, &entries);
+    const int count = LookUpName(s.searchName, &entries, s.mode64);
+    // A name only the other mode knows gets a message of its own.
+    const NameEntry* otherEntries = nullptr;
+    if (count == 0 && LookUpName(s.searchName, &otherEntries, !s.mode64) > 0) {
+        s.olderRows.otherModeRows = 1;
+        s.xmmRows.otherModeRows = 1;
+    }
     // Entries come in table order, so the older rows bearing the name come first.
     s.olderRowsBearName = count > 0 && !IsXmmSetRow(InstructionTable[entries[0].row]);
     for (int e = 0; e < count; ++e) {
         const CommandEntry& row = InstructionTable[entries[e].row];
         NameTally& tally = IsXmmSetRow(row) ? s.xmmRows : s.olderRows;
-        s.dataSize = entries[e].dataSize;
-        s.addressSize = entries[e].addressSize;
-        if (entries[e].bareSized && (s.options & AsmBareNames32) != 0) {
-            if (s.dataSize == 2) s.dataSize = 4;
-            if (s.addressSize == 2) s.addressSize = 4;
-        }
+        setNameSizes(s, entries[e], row);
         // The shortest search passes over rows that cannot beat its best, unless a jump
         // modifier still waits for the row that takes it.
         if ((s.options & AsmShortest) != 0 && call.encodedRow >= 0 && s.pendingModifiers == 0 &&
@@ -492,6 +581,7 @@ PassResult searchPass(LineCall& call, unsigned address, int constSize, AsmModel*
         if (tally.mostOperands < n) tally.mostOperands = n;
         if (row.sizeBits == BitsWord) s.dataSize = 2;
         tally.mismatch = TestOperands(row, s);
+        tally.anyMismatch |= tally.mismatch;
         if ((tally.mismatch & MisUnknownKind) != 0) {
             status.error = AsmError::Internal;
             return PassResult::Failed;
@@ -523,8 +613,8 @@ PassResult searchPass(LineCall& call, unsigned address, int constSize, AsmModel*
 
 // Both passes (the short forms, then the long ones when a short jump did not reach) for the
 // name in the search state.
-PassResult searchByName(LineCall& call, unsigned address, int attempt, int constSize, AsmModel* model, int* length,
-                        AsmStatus& status) {
+PassResult searchByName(LineCall& call, unsigned long long address, int attempt, int constSize, AsmModel* model,
+                        int* length, AsmStatus& status) {
     SearchState& s = call.search;
     s.pendingModifiers = s.operands[0].jumpModifiers;
     if (s.pendingModifiers != 0) s.pendingModifiers |= kModifiersPending;
@@ -546,10 +636,16 @@ PassResult searchByName(LineCall& call, unsigned address, int attempt, int const
 
 int AssembleLine(const char* text, unsigned address, AsmModel* model, int attempt, int constSize, AsmStatus& status,
                  int* encodedRow, int options) {
+    return AssembleLineIn(ZandrelMode32, text, address, model, attempt, constSize, status, encodedRow, options);
+}
+
+int AssembleLineIn(int mode, const char* text, unsigned long long address, AsmModel* model, int attempt, int constSize,
+                   AsmStatus& status, int* encodedRow, int options) {
     status.error = AsmError::None;
     LineCall call;
     ScanState& scan = call.scan;
     SearchState& s = call.search;
+    s.mode64 = mode == ZandrelMode64;
     if (encodedRow != nullptr) *encodedRow = -1;
 
     auto failure = [&](AsmError error) {
@@ -558,7 +654,7 @@ int AssembleLine(const char* text, unsigned address, AsmModel* model, int attemp
         return -ScanPosition(scan);
     };
 
-    StartScan(scan, text);
+    StartScan(scan, text, s.mode64);
     NextToken(scan, true);
     if (scan.tokenKind == TokEnd) return 0;
 

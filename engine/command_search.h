@@ -21,6 +21,8 @@ enum MismatchFlags : int {
     MisSegment = 0x40,
     MisRange = 0x80,
     MisUnknownKind = 0x100,  // a row operand kind the search does not know
+    MisWide = 0x200,         // 64-bit code: a constant beyond 32 bits sign-extended
+    MisTooBig = 0x400,       // 64-bit code: a constant beyond 32 bits for a smaller operand
 };
 
 enum RepPrefix : int { RepNone = 0, RepPlain, RepEqual, RepNotEqual };
@@ -36,7 +38,9 @@ struct NameTally {
     int nameMatches = 0;  // since the pass began or the last skipped fitting row
     int fewestOperands = 3;
     int mostOperands = 0;
-    int mismatch = 0;  // of the last row whose name fitted
+    int mismatch = 0;       // of the last row whose name fitted
+    int anyMismatch = 0;    // of every row whose name fitted
+    int otherModeRows = 0;  // 1 when only the other mode knows the name
 };
 
 struct SearchState {
@@ -57,6 +61,7 @@ struct SearchState {
     bool olderRowsBearName = false;
     int options = 0;           // AssembleWith options
     bool idealSyntax = false;  // the engine option, read once per line
+    bool mode64 = false;       // 64-bit code
 };
 
 // Name test of one table name against an upper-case search name. On a fit sets the
@@ -73,6 +78,11 @@ int TestOperands(const CommandEntry& row, SearchState& state);
 int AssembleLine(const char* text, unsigned address, AsmModel* model, int attempt, int constSize, AsmStatus& status,
                  int* encodedRow = nullptr, int options = 0);
 
+// AssembleLine in either mode (ZandrelMode32 or ZandrelMode64) at a 64-bit address; in
+// 32-bit mode the address is below 4 GiB and the result AssembleLine's.
+int AssembleLineIn(int mode, const char* text, unsigned long long address, AsmModel* model, int attempt, int constSize,
+                   AsmStatus& status, int* encodedRow = nullptr, int options = 0);
+
 // Rows whose name is spelled as given, in table order, with the sizes of that spelling.
 struct NameEntry {
     int16_t row;
@@ -81,8 +91,9 @@ struct NameEntry {
     bool bareSized = false;  // a sized name written without its size letter (PUSHA, LOOPE)
     uint8_t minLength = 0;   // no encoding of the row is shorter (prefixes left out)
 };
-// Returns the number of entries and points *entries at them; 0 for an unknown name.
-int LookUpName(const char* searchName, const NameEntry** entries);
+// Returns the number of entries and points *entries at them; 0 for an unknown name. code64
+// looks in the index of 64-bit code.
+int LookUpName(const char* searchName, const NameEntry** entries, bool code64 = false);
 
 // The table name an assembler-only spelling stands for (JAE for JNB, FNINIT for FINIT, RET
 // for RETN), or nullptr. Taken only where the spelling itself gives an error.

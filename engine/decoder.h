@@ -16,20 +16,26 @@ namespace zandrel {
 int DecodeCommand(const uint8_t* bytes, uint32_t byteCount, uint32_t address, DisasmRecord* record, int mode,
                   DecodedCommand* decoded = nullptr);
 
-// Index of the first InstructionTable row matching a command code, or -1. Gives the same
-// row as a scan in table order, through candidate lists built once from the table.
-int FindFirstRow(uint32_t code);
+// DecodeCommand for 64-bit code at a 64-bit address; decoded is always filled, and its
+// target holds the 64-bit branch or RIP-relative address (the record's fields are 32 bits).
+int DecodeCommand64(const uint8_t* bytes, uint32_t byteCount, uint64_t address, DisasmRecord* record, int mode,
+                    DecodedCommand& decoded);
+
+// Index of the first InstructionTable row valid in the mode (64-bit code with code64) that
+// matches a command code, or -1. Gives the same row as a scan in table order, through
+// candidate lists built once per mode from the table.
+int FindFirstRow(uint32_t code, bool code64 = false);
 
 // As FindFirstRow among the XMM-set rows (for their mandatory 66).
-int FindFirstXmmSetRow(uint32_t code);
+int FindFirstXmmSetRow(uint32_t code, bool code64 = false);
 
 // Whether FindFirstRow uses its candidate lists (false only if the table outgrew them).
 bool RowIndexInUse();
 
 // Reference forms of FindFirstRow and FindFirstXmmSetRow: the plain scan in table order,
 // with the fully fixed XMM-set rows first (tests compare the two).
-int ScanFirstRow(uint32_t code);
-int ScanFirstXmmSetRow(uint32_t code);
+int ScanFirstRow(uint32_t code, bool code64 = false);
+int ScanFirstXmmSetRow(uint32_t code, bool code64 = false);
 
 // Whether a row fixes every bit of its pattern and has no operands; such a row of the XMM
 // sets wins over older rows that leave some of those bits open.

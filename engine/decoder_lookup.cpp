@@ -44,15 +44,16 @@ struct RowIndex {
     int used = 0;
     uint16_t scratch[kMaxDepth + 1][kCommandRowCount];
 
-    RowIndex() {
+    // Only the rows valid in the mode (ModeBit) are candidates.
+    explicit RowIndex(uint8_t mode) {
         for (int r = 0; r < kCommandRowCount; ++r)
             patterns[r] = {InstructionTable[r].matchMask, InstructionTable[r].matchCode};
         // Search order: the fixed XMM-era rows, then every row in table order.
         int n = 0;
         for (int r = 0; r < kCommandRowCount; ++r)
-            if (IsFixedXmmEraRow(r)) scratch[0][n++] = uint16_t(r);
+            if (IsFixedXmmEraRow(r) && (InstructionTable[r].modes & mode)) scratch[0][n++] = uint16_t(r);
         for (int r = 0; r < kCommandRowCount; ++r)
-            if (!IsFixedXmmEraRow(r)) scratch[0][n++] = uint16_t(r);
+            if (!IsFixedXmmEraRow(r) && (InstructionTable[r].modes & mode)) scratch[0][n++] = uint16_t(r);
         nodeCount = 1;
         usable = build(0, 0, 0, n);
     }
@@ -90,15 +91,16 @@ struct RowIndex {
     }
 };
 
+template <bool Code64>
 const RowIndex& rowIndex() {
-    static const RowIndex index;
+    static const RowIndex index(ModeBitOf(Code64));
     return index;
 }
 
-template <bool XmmSetOnly>
+template <bool XmmSetOnly, bool Code64>
 int lookUp(uint32_t code) {
-    const RowIndex& index = rowIndex();
-    if (!index.usable) return XmmSetOnly ? ScanFirstXmmSetRow(code) : ScanFirstRow(code);
+    const RowIndex& index = rowIndex<Code64>();
+    if (!index.usable) return XmmSetOnly ? ScanFirstXmmSetRow(code, Code64) : ScanFirstRow(code, Code64);
     const RowIndex::Node* node = &index.nodes[0];
     uint32_t rest = code;
     for (;;) {
@@ -118,14 +120,15 @@ int lookUp(uint32_t code) {
     }
 }
 
-int scan(uint32_t code, bool xmmSetOnly) {
+int scan(uint32_t code, bool xmmSetOnly, bool code64) {
+    const uint8_t mode = ModeBitOf(code64);
     for (int r = 0; r < kCommandRowCount; ++r) {
         const CommandEntry& e = InstructionTable[r];
-        if (IsFixedXmmEraRow(r) && ((code ^ e.matchCode) & e.matchMask) == 0) return r;
+        if (IsFixedXmmEraRow(r) && (e.modes & mode) && ((code ^ e.matchCode) & e.matchMask) == 0) return r;
     }
     for (int r = 0; r < kCommandRowCount; ++r) {
         const CommandEntry& e = InstructionTable[r];
-        if ((!xmmSetOnly || IsXmmSetRow(e)) && ((code ^ e.matchCode) & e.matchMask) == 0) return r;
+        if ((e.modes & mode) && (!xmmSetOnly || IsXmmSetRow(e)) && ((code ^ e.matchCode) & e.matchMask) == 0) return r;
     }
     return -1;
 }
@@ -138,14 +141,16 @@ bool IsFixedXmmEraRow(int row) {
            e.operandKinds[0] == OpNone;
 }
 
-int FindFirstRow(uint32_t code) { return lookUp<false>(code); }
+int FindFirstRow(uint32_t code, bool code64) { return code64 ? lookUp<false, true>(code) : lookUp<false, false>(code); }
 
-int FindFirstXmmSetRow(uint32_t code) { return lookUp<true>(code); }
+int FindFirstXmmSetRow(uint32_t code, bool code64) {
+    return code64 ? lookUp<true, true>(code) : lookUp<true, false>(code);
+}
 
-bool RowIndexInUse() { return rowIndex().usable; }
+bool RowIndexInUse() { return rowIndex<false>().usable && rowIndex<true>().usable; }
 
-int ScanFirstRow(uint32_t code) { return scan(code, false); }
+int ScanFirstRow(uint32_t code, bool code64) { return scan(code, false, code64); }
 
-int ScanFirstXmmSetRow(uint32_t code) { return scan(code, true); }
+int ScanFirstXmmSetRow(uint32_t code, bool code64) { return scan(code, true, code64); }
 
 }  // namespace zandrel

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace zandrel {
 namespace {
@@ -22,17 +23,24 @@ struct Work {
     int opIndex = 0;
     bool hasModRM = false;
     bool hasSib = false;
-    uint32_t displacement = 0;
+    uint64_t displacement = 0;
     int displacementSize = 0;
     bool displacementOpen = false;
-    uint32_t immediate = 0;
+    uint64_t immediate = 0;
     int immediateSize = 0;
     bool immediateOpen = false;
-    uint32_t jumpDestination = 0;
+    uint64_t jumpDestination = 0;
     int jumpFieldSize = 0;
     bool jumpOpen = false;
     int segmentPrefix = SegNone;
     int dataSize = 0;  // may be settled by an immediate operand
+    // 64-bit code
+    uint8_t rex = 0;         // the W, R, X and B bits the operands need
+    bool rexNeeded = false;  // SPL, BPL, SIL or DIL: a REX prefix even without bits
+    bool highByte = false;   // AH, CH, DH or BH: no REX prefix possible
+    bool address32 = false;  // a 32-bit address: 67
+    bool ripTarget = false;  // the displacement reaches ripTargetAddress from the command's end
+    uint64_t ripTargetAddress = 0;
 
     void setDisplacement(int32_t value, int size, bool open) {
         displacement = uint32_t(value);
@@ -58,14 +66,22 @@ int defaultSegmentOf(int baseRegister) { return (baseRegister == kEsp || baseReg
 // A segment-register operand carries its code in index; fall back on segment.
 int segmentRegisterCode(const ParsedOperand& op) { return op.index >= 0 ? op.index : op.segment; }
 
+// The REX bit a register number needs in one field (R 4, X 2 or B 1).
+void noteRegister(Work& w, int number, uint8_t rexBit) {
+    if (RegExtended(number)) w.rex |= rexBit;
+    if (number != kWildcard && (number & kRegNeedsRex) != 0) w.rexNeeded = true;
+}
+
 void putRegisterField(Work& w, int number) {
     w.hasModRM = true;
+    noteRegister(w, number, 4);
     if (number == kWildcard) return;
     w.modrm() = uint8_t((w.modrm() & ~0x38) | ((number & 7) << 3));
     w.modrmMask() |= 0x38;
 }
 
 void putLowBits(Work& w, int number) {
+    noteRegister(w, number, 1);
     if (number == kWildcard) return;
     w.code[w.opIndex] = uint8_t((w.code[w.opIndex] & ~0x07) | (number & 7));
     w.mask[w.opIndex] |= 0x07;
@@ -167,9 +183,116 @@ AsmError encodeMemory(Work& w, const ParsedOperand& op, int constSize) {
     return AsmError::None;
 }
 
+// 64-bit code: ModRM r/m 101 without a base is RIP-relative; [RIP+x] names the displacement,
+// [REL x] the address reached, settled once the command's length is known.
+AsmError encodeRipRelative(Work& w, const ParsedOperand& op) {
+    w.modrm() |= 0x05;
+    w.modrmMask() |= 0xC7;
+    w.displacementSize = 4;
+    w.displacementOpen = op.anyConstant != 0;
+    if (op.segment >= 0 && op.segment != SegDs) w.segmentPrefix = op.segment;
+    if (op.relTarget) {
+        w.ripTarget = true;
+        w.ripTargetAddress = uint64_t(op.wide);
+        return AsmError::None;
+    }
+    if (!FitsSigned32(op.wide)) return AsmError::AddressOutOfRange;
+    w.displacement = uint32_t(op.wide);
+    return AsmError::None;
+}
+
+// 64-bit code: a base alone in r/m, without SIB. The low three bits decide as in 32-bit
+// code: 100 (RSP, R12) needs a SIB byte, 101 (RBP, R13) a displacement.
+void encodeBase64(Work& w, const ParsedOperand& op, int constSize, int32_t value, bool open) {
+    const int base = op.base;
+    const bool shortAllowed = (constSize & ConstSizeShortDisplacement) != 0 && (fitsSignedByte(value) || open);
+    w.modrmMask() |= 0xC0;
+    if (value != 0 || open || (base != kWildcard && RegLow3(base) == kEbp)) {
+        w.modrm() |= shortAllowed ? 0x40 : 0x80;
+        w.displacementSize = shortAllowed ? 1 : 4;
+    }
+    if (base == kWildcard) {
+        w.segmentPrefix = op.segment;
+        return;
+    }
+    noteRegister(w, base, 1);
+    w.modrm() |= uint8_t(RegLow3(base));
+    w.modrmMask() |= 0x07;
+    if (op.segment >= 0 && op.segment != defaultSegmentOf(base)) w.segmentPrefix = op.segment;
+}
+
+// 64-bit code: the SIB forms, with R8-R15 through REX.X and REX.B. Without base or index the
+// SIB byte 25 gives an absolute address (r/m 101 alone would be RIP-relative).
+AsmError encodeSib64(Work& w, const ParsedOperand& op, int constSize, int32_t value, bool open) {
+    int base = op.base;
+    int index = op.index;
+    int scale = op.index < 0 ? 1 : op.scale;
+    const bool shortAllowed = (constSize & ConstSizeShortDisplacement) != 0 && (fitsSignedByte(value) || open);
+    auto low3 = [](int r) { return r == kWildcard ? -1 : RegLow3(r); };
+    // RBP or R13 as base costs a displacement; as index nothing.
+    if (base >= 0 && low3(base) == kEbp && index >= 0 && index != kEsp && scale == 1 && value == 0 && !open)
+        std::swap(base, index);
+    if (index == kEsp && scale == 1) std::swap(base, index);  // RSP can only be a base
+    if (base < 0 && index >= 0 && scale == 2 && fitsSignedByte(value) && !open) {
+        base = index;
+        scale = 1;
+    }
+    if (index == kEsp) return AsmError::InvalidIndexing;
+    w.hasSib = true;
+    w.modrm() |= 0x04;
+    w.modrmMask() |= 0xC7;
+    if (base < 0) {
+        w.displacementSize = 4;
+    } else if (value == 0 && !open && low3(base) != kEbp) {
+        // no displacement
+    } else {
+        w.modrm() |= shortAllowed ? 0x40 : 0x80;
+        w.displacementSize = shortAllowed ? 1 : 4;
+    }
+    const int scaleBits = index < 0 ? 0 : scale == 8 ? 3 : scale == 4 ? 2 : scale == 2 ? 1 : 0;
+    w.sib() = uint8_t(scaleBits << 6);
+    w.sibMask() |= 0xC0;
+    if (index != kWildcard) {
+        w.sib() |= uint8_t((index < 0 ? 4 : RegLow3(index)) << 3);
+        w.sibMask() |= 0x38;
+        if (index >= 0) noteRegister(w, index, 2);
+    }
+    if (base != kWildcard) {
+        w.sib() |= uint8_t(base < 0 ? 5 : RegLow3(base));
+        w.sibMask() |= 0x07;
+        if (base >= 0) noteRegister(w, base, 1);
+    }
+    const int defaultSegment = base < 0 ? SegDs : defaultSegmentOf(base);
+    if (base == kWildcard) {
+        w.segmentPrefix = op.segment;
+    } else if (op.segment >= 0 && op.segment != defaultSegment) {
+        w.segmentPrefix = op.segment;
+    }
+    return AsmError::None;
+}
+
+// Memory operand of 64-bit code: ModRM, SIB and displacement.
+AsmError encodeMemory64(Work& w, const ParsedOperand& op, int constSize) {
+    w.hasModRM = true;
+    if (op.addressSize == 4) w.address32 = true;
+    if (op.ripRelative || op.relTarget) return encodeRipRelative(w, op);
+    // A 32-bit address wraps at 4 GiB; a 64-bit one takes the displacement sign-extended.
+    if (op.addressSize == 4 ? !Fits32(op.wide) : !FitsSigned32(op.wide)) return AsmError::AddressOutOfRange;
+    const int32_t value = int32_t(uint32_t(op.wide));
+    const bool open = op.anyConstant != 0;
+    w.displacement = uint32_t(value);
+    w.displacementOpen = open;
+    const bool sib = op.index >= 0 || op.base < 0 || (op.base != kWildcard && RegLow3(op.base) == kEsp);
+    if (!sib) {
+        encodeBase64(w, op, constSize, value, open);
+        return AsmError::None;
+    }
+    return encodeSib64(w, op, constSize, value, open);
+}
+
 bool isImmediateRow(uint8_t sizeBits) { return sizeBits == BitsS1 || sizeBits == BitsW0S1; }
 
-void putLittleEndian(uint8_t* code, uint8_t* mask, uint32_t value, int size, bool open) {
+void putLittleEndian(uint8_t* code, uint8_t* mask, uint64_t value, int size, bool open) {
     for (int i = 0; i < size; ++i) {
         code[i] = uint8_t(value >> (8 * i));
         mask[i] = open ? 0x00 : 0xFF;
@@ -197,8 +320,17 @@ AsmError startCommand(const EncodeRequest& request, Work& w) {
     w.opIndex = row.opcodeLength - 1 + (leadingPrefix ? 1 : 0);
     if (w.opIndex < 0) w.opIndex = 0;
 
-    // Integer operands above a double word have no encoding.
-    if (w.dataSize > 4) return AsmError::BadOperandSize;
+    // Integer operands above a double word have no encoding, but for REX.W in 64-bit code.
+    if (request.mode64 && DefaultsTo64(row)) {
+        // 64 bits without REX.W, or 16 behind 66; there is no 32-bit form.
+        if (w.dataSize == 0 || row.operandKinds[0] == OpCtrlReg || row.operandKinds[0] == OpDbgReg ||
+            row.operandKinds[1] == OpCtrlReg || row.operandKinds[1] == OpDbgReg)
+            w.dataSize = 8;  // the control and debug registers name 32 bits in the table
+        if (w.dataSize == 4) return AsmError::OperandSize64;
+    } else if (request.mode64 && (w.dataSize == 8 || (row.rowFlags & RowRexW) != 0)) {
+        w.rex |= 0x08;  // RowRexW: the REX.W twin of a row (MOVQ XMM0,RAX; CMPXCHG16B)
+    }
+    if (w.dataSize > (request.mode64 ? 8 : 4)) return AsmError::BadOperandSize;
 
     if (row.sizeBits == BitsW0 || row.sizeBits == BitsW0S1 || row.sizeBits == BitsW3) {
         const uint8_t bit = row.sizeBits == BitsW3 ? 0x08 : 0x01;
@@ -223,17 +355,26 @@ AsmError encodeImmediate(const EncodeRequest& request, const ParsedOperand& op, 
     if (w.dataSize == 0) return AsmError::SpecifyOperandSize;
     w.immediate = uint32_t(op.value);
     w.immediateOpen = open;
+    // 64-bit operands take 32 bits sign-extended, but MOV r64,imm64 all 64.
+    int fullSize = w.dataSize;
+    if (w.dataSize == 8) {
+        fullSize = TakesImmediate64(row) ? 8 : 4;
+        if (fullSize == 8) w.immediate = uint64_t(op.wide);
+        if (fullSize == 4 && !open && !FitsSigned32(op.wide)) return AsmError::Wide64Constant;
+    } else if (request.mode64 && !open && !Fits32(op.wide)) {
+        return AsmError::ConstantTooBig;
+    }
     if (isImmediateRow(row.sizeBits)) {
         if (w.dataSize >= 2 && (request.constSize & ConstSizeShortImmediate) != 0 &&
             (fitsSignedByte(op.value) || open)) {
             w.immediateSize = 1;
             w.code[w.opIndex] |= 0x02;
         } else {
-            w.immediateSize = w.dataSize;
+            w.immediateSize = fullSize;
         }
         w.mask[w.opIndex] |= 0x02;
     } else {
-        w.immediateSize = w.dataSize;
+        w.immediateSize = fullSize;
     }
     return AsmError::None;
 }
@@ -250,6 +391,7 @@ AsmError encodeSegmentLow(const EncodeRequest& request, const ParsedOperand& op,
         return AsmError::None;
     }
     if (segment == SegCs && !push) return AsmError::UnablePopCs;
+    if (request.mode64) return AsmError::NotIn64;  // PUSH and POP of ES, CS, SS and DS
     w.code[w.opIndex] = uint8_t((w.code[w.opIndex] & ~0x38) | ((segment & 7) << 3));
     w.mask[w.opIndex] |= 0x38;
     return AsmError::None;
@@ -259,6 +401,8 @@ AsmError encodeSegmentLow(const EncodeRequest& request, const ParsedOperand& op,
 AsmError encodeOperand(const EncodeRequest& request, uint8_t kind, const ParsedOperand& op, Work& w) {
     const OperandKindInfo& k = KindInfo(kind);
     const bool open = op.anyConstant != 0;
+    // AH, CH, DH and BH share their numbers with SPL..DIL, which REX turns them into.
+    if (op.operandClass == ParsedRegister && op.size == 1 && op.index >= 4 && op.index <= 7) w.highByte = true;
     switch (kind) {  // what the table does not tell
         case OpSegReg:
             // The CPU refuses a load of CS (8E /1); the listing has no such command to write back.
@@ -272,8 +416,12 @@ AsmError encodeOperand(const EncodeRequest& request, uint8_t kind, const ParsedO
         case OperandField::ModrmReg: putRegisterField(w, op.index); break;
         case OperandField::OpcodeLow3: putLowBits(w, op.index); break;
         case OperandField::ModrmRm:
-            if (op.operandClass == ParsedMemory) return encodeMemory(w, op, request.constSize);
+            if (op.operandClass == ParsedMemory) {
+                return request.mode64 ? encodeMemory64(w, op, request.constSize)
+                                      : encodeMemory(w, op, request.constSize);
+            }
             w.hasModRM = true;
+            noteRegister(w, op.index, 1);
             w.modrm() |= 0xC0;
             w.modrmMask() |= 0xC0;
             if (op.index != kWildcard) {
@@ -289,6 +437,11 @@ AsmError encodeOperand(const EncodeRequest& request, uint8_t kind, const ParsedO
         case OperandField::MemOffset:
             if (op.segment >= 0 && op.segment != SegDs) w.segmentPrefix = op.segment;
             w.setDisplacement(op.value, 4, open);
+            // 64-bit code: a 64-bit offset
+            if (request.mode64) {
+                w.displacement = uint64_t(op.wide);
+                w.displacementSize = 8;
+            }
             break;
         case OperandField::Immediate: return encodeImmediate(request, op, w);
         case OperandField::ImmSigned8:
@@ -305,7 +458,7 @@ AsmError encodeOperand(const EncodeRequest& request, uint8_t kind, const ParsedO
         case OperandField::Imm16: w.setImmediate(op.value, 2, open); break;
         case OperandField::Relative8:
         case OperandField::RelativeFull:
-            w.jumpDestination = uint32_t(op.value);
+            w.jumpDestination = request.mode64 ? uint64_t(op.wide) : uint32_t(op.value);
             w.jumpFieldSize = k.field == OperandField::Relative8 ? 1 : 4;
             w.jumpOpen = open;
             break;
@@ -318,29 +471,98 @@ AsmError encodeOperand(const EncodeRequest& request, uint8_t kind, const ParsedO
     return AsmError::None;
 }
 
+// The legacy prefixes in their order, and in 64-bit code the REX byte (0 when none).
+// Returns the number of legacy prefixes, or -1 with the error in *error.
+int collectPrefixes(const EncodeRequest& request, const Work& w, uint8_t (&prefixes)[4], uint8_t* rex,
+                    AsmError* error) {
+    const CommandEntry& row = *request.row;
+    int count = 0;
+    if (request.lockPrefix) prefixes[count++] = kPrefixLock;
+    if (w.dataSize == 2 && row.sizeBits != BitsWord) prefixes[count++] = kPrefixOperandSize;
+    // 64-bit code has no 16-bit addresses; 67 makes them 32-bit.
+    const bool shortAddress = request.mode64 ? (request.addressSize == 4 || w.address32) : request.addressSize == 2;
+    if (request.mode64 && request.addressSize == 2) {
+        *error = AsmError::Address16In64;
+        return -1;
+    }
+    if (shortAddress) prefixes[count++] = kPrefixAddressSize;
+    if (w.segmentPrefix >= 0 && w.segmentPrefix < 6) prefixes[count++] = kSegmentPrefixes[w.segmentPrefix];
+    *rex = 0;
+    if (request.mode64 && (w.rex != 0 || w.rexNeeded)) {
+        if (w.highByte) {
+            *error = AsmError::HighByteWithRex;
+            return -1;
+        }
+        *rex = uint8_t(0x40 | w.rex);
+    }
+    return count;
+}
+
+// The jump field at the end of the command; false with the status set when it does not reach.
+EncodeStatus placeJump(const EncodeRequest& request, Work& w, AsmModel* model, int at, int prefixBytes,
+                       AsmStatus& status) {
+    const int bodyLength = at;
+    model->jumpSize = w.jumpFieldSize;
+    model->jumpOffset = int32_t(uint32_t(w.jumpDestination) - uint32_t(bodyLength + prefixBytes + w.jumpFieldSize));
+    model->jumpPosition = bodyLength + prefixBytes;
+    if (w.jumpFieldSize == 0) return EncodeStatus::Done;
+    uint64_t offset = 0;
+    if (request.address64 != 0 || request.anyAddress) {
+        bool reaches = true;
+        if (request.mode64) {
+            const uint64_t end = request.address64 + uint64_t(bodyLength + prefixBytes + w.jumpFieldSize);
+            const long long distance = static_cast<long long>(w.jumpDestination - end);
+            offset = uint64_t(distance);
+            reaches = w.jumpFieldSize == 1 ? fitsSignedByte(int32_t(distance)) && distance == int8_t(distance)
+                                           : FitsSigned32(distance);
+        } else {
+            offset = uint32_t(uint32_t(model->jumpOffset) - request.address);
+            reaches = w.jumpFieldSize != 1 || fitsSignedByte(int32_t(uint32_t(offset)));
+        }
+        if (!reaches && !w.jumpOpen) {
+            if (w.jumpFieldSize != 1) {
+                status.error = AsmError::JumpOutOfReach;  // a 64-bit target beyond 2 GiB
+                return EncodeStatus::Failed;
+            }
+            if (request.longFormPass || (request.pendingModifiers & (ModShort | ModLong)) != 0) {
+                jumpOutOfRange(status, request.searchName);
+                return EncodeStatus::Failed;
+            }
+            return EncodeStatus::NeedLongForm;
+        }
+    }
+    putLittleEndian(w.code + at, w.mask + at, offset, w.jumpFieldSize, w.jumpOpen);
+    return EncodeStatus::Done;
+}
+
 // Steps 7 to 11: prefixes, displacement, immediate and jump field, written into the model.
 EncodeStatus finishCommand(const EncodeRequest& request, Work& w, AsmModel* model, int* length, AsmStatus& status) {
-    const CommandEntry& row = *request.row;
     auto fail = [&](AsmError error) {
         status.error = error;
         return EncodeStatus::Failed;
     };
-
-    int prefixBytes = 0;
     uint8_t prefixes[4];
-    if (request.lockPrefix) prefixes[prefixBytes++] = kPrefixLock;
-    if (w.dataSize == 2 && row.sizeBits != BitsWord) prefixes[prefixBytes++] = kPrefixOperandSize;
-    if (request.addressSize == 2) prefixes[prefixBytes++] = kPrefixAddressSize;
-    if (w.segmentPrefix >= 0 && w.segmentPrefix < 6) prefixes[prefixBytes++] = kSegmentPrefixes[w.segmentPrefix];
+    uint8_t rex = 0;
+    AsmError prefixError = AsmError::None;
+    const int legacyPrefixes = collectPrefixes(request, w, prefixes, &rex, &prefixError);
+    if (legacyPrefixes < 0) return fail(prefixError);
+    // The REX byte stands right before the opcode: behind a REP or mandatory prefix the row carries.
+    const int prefixBytes = legacyPrefixes + (rex != 0 ? 1 : 0);
 
     // Displacement, then immediate.
     int at = w.opIndex + 1 + (w.hasModRM ? 1 : 0) + (w.hasSib ? 1 : 0);
     const int needed = prefixBytes + at + w.displacementSize + w.immediateSize + w.jumpFieldSize;
     if (needed > 16) return fail(AsmError::Internal);
+    if (w.ripTarget) {
+        // The displacement counts from the end of the command.
+        const long long distance = static_cast<long long>(w.ripTargetAddress - (request.address64 + uint64_t(needed)));
+        if (!FitsSigned32(distance)) return fail(AsmError::RipOutOfRange);
+        w.displacement = uint32_t(distance);
+    }
     putLittleEndian(w.code + at, w.mask + at, w.displacement, w.displacementSize, w.displacementOpen);
     at += w.displacementSize;
     if (w.immediateSize == 1 || w.immediateSize == 2) {
-        const uint32_t upper = w.immediate >> (8 * w.immediateSize);
+        const uint32_t upper = uint32_t(w.immediate) >> (8 * w.immediateSize);
         const uint32_t allOnes = 0xFFFFFFFFu >> (8 * w.immediateSize);
         if (upper != 0 && upper != allOnes) return fail(AsmError::ConstantTooBig);
     }
@@ -348,40 +570,41 @@ EncodeStatus finishCommand(const EncodeRequest& request, Work& w, AsmModel* mode
     at += w.immediateSize;
 
     // The jump fields are written for every command.
-    const int bodyLength = at;
-    model->jumpSize = w.jumpFieldSize;
-    model->jumpOffset = int32_t(w.jumpDestination - uint32_t(bodyLength + prefixBytes + w.jumpFieldSize));
-    model->jumpPosition = bodyLength + prefixBytes;
+    const EncodeStatus jump = placeJump(request, w, model, at, prefixBytes, status);
+    if (jump != EncodeStatus::Done) return jump;
+    at += w.jumpFieldSize;
 
-    if (w.jumpFieldSize != 0) {
-        uint32_t offset = 0;
-        if (request.address != 0 || request.anyAddress) {
-            offset = uint32_t(model->jumpOffset) - request.address;
-            if (w.jumpFieldSize == 1 && !w.jumpOpen && !fitsSignedByte(int32_t(offset))) {
-                if (request.longFormPass || (request.pendingModifiers & (ModShort | ModLong)) != 0) {
-                    jumpOutOfRange(status, request.searchName);
-                    return EncodeStatus::Failed;
-                }
-                return EncodeStatus::NeedLongForm;
-            }
-        }
-        putLittleEndian(w.code + at, w.mask + at, offset, w.jumpFieldSize, w.jumpOpen);
-        at += w.jumpFieldSize;
+    // Prefixes first, then the command, with REX in front of its opcode.
+    int out = 0;
+    auto put = [&](uint8_t code, uint8_t mask) {
+        model->codeBytes[out] = code;
+        model->maskBytes[out++] = mask;
+    };
+    for (int i = 0; i < legacyPrefixes; ++i) put(prefixes[i], 0xFF);
+    const CommandEntry& row = *request.row;
+    const int rexAt = (request.repPrefix || row.mandatoryPrefix != 0) ? 1 : 0;
+    for (int i = 0; i < at; ++i) {
+        if (i == rexAt && rex != 0) put(rex, 0xFF);
+        put(w.code[i], w.mask[i]);
     }
-
-    // Prefixes first, then the command.
-    for (int i = 0; i < prefixBytes; ++i) {
-        model->codeBytes[i] = prefixes[i];
-        model->maskBytes[i] = 0xFF;
-    }
-    std::memcpy(model->codeBytes + prefixBytes, w.code, size_t(at));
-    std::memcpy(model->maskBytes + prefixBytes, w.mask, size_t(at));
-    model->codeLength = prefixBytes + at;
+    model->codeLength = out;
     *length = model->codeLength;
     return EncodeStatus::Done;
 }
 
 }  // namespace
+
+bool DefaultsTo64(const CommandEntry& row) {
+    if ((row.rowFlags & RowDefault64) != 0) return true;
+    for (uint8_t kind : row.operandKinds) {
+        if (kind == OpCtrlReg || kind == OpDbgReg) return true;
+    }
+    return false;
+}
+
+bool TakesImmediate64(const CommandEntry& row) {
+    return row.sizeBits == BitsW3 && row.operandKinds[0] == OpRegLow3 && row.operandKinds[1] == OpImm;
+}
 
 EncodeStatus EncodeRow(const EncodeRequest& request, AsmModel* model, int* length, AsmStatus& status) {
     const CommandEntry& row = *request.row;

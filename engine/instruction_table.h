@@ -42,6 +42,8 @@ enum ModeBit : uint8_t {
     M32 = 0x01,  // 32-bit code
     M64 = 0x02,  // 64-bit code
 };
+// The ModeBit of a ZandrelMode (32 or 64).
+constexpr uint8_t ModeBitOf(bool code64) { return code64 ? M64 : M32; }
 
 enum RowFlag : uint8_t {
     RowNone = 0x00,
@@ -54,6 +56,10 @@ enum RowFlag : uint8_t {
     // opcode (and no REP prefix), before any other row; and a row that fixes every bit of
     // its pattern and has no operands (RDTSCP) wins over an older row leaving some open.
     RowXmmSet = 0x10,
+    // 64-bit code: the operand size is 64 bits without REX.W (PUSH, POP, near branches, LEAVE,
+    // ENTER, PUSHF/POPF); 66 gives 16 bits where the CPU honours it (not on near branches).
+    RowDefault64 = 0x20,
+    RowRexW = 0x40,  // 64-bit code: the REX.W form of the row before it, with the same pattern
 };
 
 // CommandType: class in the high four bits, flags in the low four.
@@ -102,7 +108,7 @@ constexpr int WrittenOperandCount(const CommandEntry& row) {
 // Segment codes; -1 means no segment prefix.
 enum SegmentCode : int { SegNone = -1, SegEs = 0, SegCs = 1, SegSs = 2, SegDs = 3, SegFs = 4, SegGs = 5 };
 
-constexpr int kCommandRowCount = 907;
+constexpr int kCommandRowCount = 932;
 
 // The rows in their fixed order, then the end row whose matchMask is 0. The order rules
 // that the columns imply are checked where the table is defined.
@@ -149,6 +155,10 @@ extern const char* const XmmNames[9];
 // The 16-byte size: written XMMWORD, also read as OWORD and DQWORD.
 constexpr int kXmmSize = 16;
 extern const char* const XmmSizeNames[3];
+
+// General register names of both modes by size (1, 2, 4 or 8 bytes) and number: 0-15, and for
+// bytes 16-19 SPL, BPL, SIL, DIL. 0-7 of sizes 1, 2 and 4 are RegisterNames'.
+const char* GeneralRegisterName(int size, int number);
 
 extern const char* const ControlRegNames[9];
 extern const char* const DebugRegNames[9];

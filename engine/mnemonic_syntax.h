@@ -18,7 +18,7 @@ struct NameAlternative {
     const char* begin = nullptr;
     const char* end = nullptr;
     const char* star = nullptr;  // nullptr when the alternative has none
-    int size = 0;                // sized names: 2 for the first alternative, 4 for the second
+    int size = 0;                // sized names: 2, 4 and 8 for the first, second and third alternative
 };
 
 class MnemonicReader {
@@ -42,7 +42,7 @@ public:
             ++next_;
         }
         out.end = next_;
-        out.size = sizing_ == NameSizing::Plain ? 0 : count_ == 0 ? 2 : 4;
+        out.size = sizing_ == NameSizing::Plain ? 0 : count_ == 0 ? 2 : count_ == 1 ? 4 : 8;
         ++count_;
         if (*next_ != '\0') ++next_;
         return true;
@@ -57,9 +57,10 @@ private:
 
 inline NameSizing SizingOf(const char* tableName) { return MnemonicReader(tableName).sizing(); }
 
-// The name a listing shows for a command with the given operand and address sizes (2 or 4):
-// the first alternative, for a sized name the second at 32 bits, '*' as D at 32 bits and as
-// nothing below. put(char) receives the letters.
+// The name a listing shows for a command with the given operand and address sizes (2, 4 or
+// 8): the first alternative; for a sized name the one of that size, or the last before it;
+// '*' as D at 32 bits, as Q at 64 bits in '&' names, and as nothing otherwise. put(char)
+// receives the letters.
 template <class Put>
 void ListingName(const char* tableName, int operandSize, int addressSize, Put&& put) {
     MnemonicReader reader(tableName);
@@ -70,16 +71,16 @@ void ListingName(const char* tableName, int operandSize, int addressSize, Put&& 
     }
     NameAlternative chosen;
     if (!reader.next(chosen)) return;
-    const int size = reader.sizing() == NameSizing::ByAddressSize ? addressSize : operandSize;
-    if (size == 4) {
-        NameAlternative later;
-        while (reader.next(later)) chosen = later;
-    }
+    const bool byOperand = reader.sizing() == NameSizing::ByOperandSize;
+    const int size = byOperand ? operandSize : addressSize;
+    NameAlternative later;
+    while (later.size < size && reader.next(later) && later.size <= size) chosen = later;
+    const char letter = size == 4 ? 'D' : size == 8 && byOperand ? 'Q' : '\0';
     for (const char* c = chosen.begin; c != chosen.end; ++c) {
         if (c != chosen.star) {
             put(*c);
-        } else if (size == 4) {
-            put('D');
+        } else if (letter != '\0') {
+            put(letter);
         }
     }
 }
@@ -92,8 +93,11 @@ constexpr int kMaxSpelling = 31;
 // spelling as written in the table: dataSize is the operand size an '&' name implies (else 0),
 // addressSize the address size a '$' name implies (else 4). A visit returning true ends the
 // walk, and so does ForEachSpelling with true.
+// For 64-bit code (code64) the 64-bit spellings come too: a third alternative with size 8,
+// and '*' as Q (size 8) in '&' names; in '$' names 16-bit addresses do not exist, so the
+// first alternative is left out and a '*' as no letter means 64-bit addresses.
 template <class Visit>
-bool ForEachSpelling(const char* tableName, Visit&& visit) {
+bool ForEachSpelling(const char* tableName, Visit&& visit, bool code64 = false) {
     MnemonicReader reader(tableName);
     const NameSizing sizing = reader.sizing();
     auto sized = [&](const char* text, int length, int size) {
@@ -101,23 +105,32 @@ bool ForEachSpelling(const char* tableName, Visit&& visit) {
         if (sizing == NameSizing::ByAddressSize) return visit(text, length, 0, size);
         return visit(text, length, 0, 4);
     };
+    const bool byAddress = sizing == NameSizing::ByAddressSize;
     NameAlternative alt;
     while (reader.next(alt)) {
         const int length = int(alt.end - alt.begin);
         if (length > kMaxSpelling) continue;
+        if (alt.size == 8 && !code64) continue;
         char text[kMaxSpelling + 2];
         if (alt.star == nullptr) {
+            if (code64 && byAddress && alt.size == 2) continue;
             for (int i = 0; i < length; ++i) text[i] = alt.begin[i];
             text[length] = '\0';
             if (sized(text, length, alt.size)) return true;
             continue;
         }
-        // '*' overrides the alternative's size: no letter and W are 16 bits, D is 32.
-        static constexpr struct {
+        // '*' overrides the alternative's size: no letter and W are 16 bits, D is 32, Q is 64.
+        struct Letter {
             char letter;
             int size;
-        } kLetters[] = {{'\0', 2}, {'W', 2}, {'D', 4}};
-        for (const auto& choice : kLetters) {
+        };
+        static constexpr Letter kLetters[] = {{'\0', 2}, {'W', 2}, {'D', 4}};
+        static constexpr Letter kLetters64[] = {{'\0', 2}, {'W', 2}, {'D', 4}, {'Q', 8}};
+        static constexpr Letter kAddressLetters64[] = {{'\0', 8}, {'D', 4}};
+        const Letter* letters = !code64 ? kLetters : byAddress ? kAddressLetters64 : kLetters64;
+        const int letterCount = !code64 ? 3 : byAddress ? 2 : 4;
+        for (int l = 0; l < letterCount; ++l) {
+            const Letter& choice = letters[l];
             int n = 0;
             for (const char* c = alt.begin; c != alt.end; ++c) {
                 if (c != alt.star) {

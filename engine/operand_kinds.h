@@ -83,6 +83,7 @@ enum OperandKind : uint8_t {
     OpR32M8 = 0x4B,      // 32-bit register in r/m or 1-byte memory
     OpR32M16 = 0x4C,     // 32-bit register in r/m or 2-byte memory
     OpReg32Only = 0x4D,  // 32-bit register in the reg field that leaves the operand size to r/m (CRC32)
+    OpRm64 = 0x4E,       // 64-bit register in r/m or 8-byte memory (MOVQ with REX.W)
     // Hidden operands: never written in listing text, never typed.
     OpHidNearRet = 0x80,
     OpHidFarRet = 0x81,
@@ -258,6 +259,7 @@ inline constexpr OperandKindInfo kOperandKindRows[] = {
     {OpR32M8,         F::ModrmRm,      C::General, 4,   1,        MemByte,         kAny, 0,                                               0},
     {OpR32M16,        F::ModrmRm,      C::General, 4,   2,        MemWord,         kAny, 0,                                               0},
     {OpReg32Only,     F::ModrmReg,     C::General, 4,   0,        MemNone,         kAny, 0,                                               0},
+    {OpRm64,          F::ModrmRm,      C::General, 8,   8,        MemQword,        kAny, 0,                                               0},
     {OpHidNearRet,    F::Implied,      C::None,    0,   0,        MemNone,         kAny, 0,                                               0},
     {OpHidFarRet,     F::Implied,      C::None,    0,   0,        MemNone,         kAny, KindFarTransfer,                                            0},
     {OpHidAccum,      F::Implied,      C::None,    0,   0,        MemNone,         kAny, 0,                                               0},
@@ -306,7 +308,7 @@ constexpr bool formsAgree() {
     return true;
 }
 static_assert(formsAgree(), "register and memory forms disagree with the register class");
-static_assert(countRows() == (OpReg32Only - OpNone + 1) - 5 + (OpHidXmm0 - OpHidNearRet + 1),
+static_assert(countRows() == (OpRm64 - OpNone + 1) - 5 + (OpHidXmm0 - OpHidNearRet + 1),
               "every operand kind has a row");
 
 }  // namespace zandrel

@@ -6,7 +6,7 @@ namespace {
 
 constexpr int kRegEbx = 3;
 constexpr int kRegEbp = 5;
-constexpr int kRegisterSlots = 9;  // 0-7 and the wildcard 8
+constexpr int kRegisterSlots = 24;  // 0-7, the wildcard 8, and R8-R15 as 16-23
 
 // Pending sign of the next address term; kSignNone means two terms would touch.
 enum TermSign { kSignNone, kSignPlus, kSignMinus };
@@ -21,6 +21,21 @@ bool badScale(int n) { return n == 6 || n == 7 || n > 9; }
 int wrapAdd(int a, int b) { return static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b)); }
 int wrapMul(int a, int b) { return static_cast<int>(static_cast<unsigned>(a) * static_cast<unsigned>(b)); }
 int wrapNeg(int a) { return static_cast<int>(0u - static_cast<unsigned>(a)); }
+long long wideAdd(long long a, long long b) {
+    return static_cast<long long>(static_cast<unsigned long long>(a) + static_cast<unsigned long long>(b));
+}
+long long wideNeg(long long a) { return static_cast<long long>(0ull - static_cast<unsigned long long>(a)); }
+
+// The constant of the current integer token: in 64-bit code all its bits, else its 32.
+long long tokenWide(const ScanState& s) {
+    return s.mode64 ? static_cast<long long>(s.tokenWide) : static_cast<long long>(unsigned(s.tokenValue));
+}
+
+// Adds a constant term to the operand's value, in both widths.
+void addConstant(ParsedOperand& op, int value, long long wide) {
+    op.value = wrapAdd(op.value, value);
+    op.wide = wideAdd(op.wide, wide);
+}
 
 // Returns false after setting an error.
 bool fail(ScanState& s, AsmError error) {
@@ -28,11 +43,33 @@ bool fail(ScanState& s, AsmError error) {
     return false;
 }
 
-// Places the counted registers as base and index; the lower number becomes the base.
-bool placeRegisters(ScanState& s, const int (&counts)[kRegisterSlots], ParsedOperand& op) {
+// The address size of the registers written in an address; mixing sizes is an error.
+bool takeAddressSize(ScanState& s, ParsedOperand& op, int size) {
+    if (op.addressSize != 0 && op.addressSize != size) return fail(s, AsmError::MixedAddressSizes);
+    op.addressSize = size;
+    return true;
+}
+
+// The registers of an address: how often each is counted, and the order they were written in.
+struct AddressRegisters {
+    int counts[kRegisterSlots] = {};
+    int order[kRegisterSlots] = {};
+    int written = 0;
+
+    void add(int reg, int n) {
+        if (counts[reg] == 0 && written < kRegisterSlots) order[written++] = reg;
+        counts[reg] = wrapAdd(counts[reg], n);
+    }
+};
+
+// Places the counted registers as base and index: in 32-bit code the lower number becomes
+// the base, in 64-bit code the first written (as NASM has it: [RBX+RAX] is base RBX).
+bool placeRegisters(ScanState& s, const AddressRegisters& regs, ParsedOperand& op) {
     int placed = 0;
-    for (int r = 0; r < kRegisterSlots; ++r) {
-        const int c = counts[r];
+    for (int k = 0; k < kRegisterSlots; ++k) {
+        if (s.mode64 && k >= regs.written) break;
+        const int r = s.mode64 ? regs.order[k] : k;
+        const int c = regs.counts[r];
         if (c == 0) continue;
         if (c == 1) {
             if (op.base < 0) {
@@ -87,13 +124,55 @@ bool takeMemoryWords(ScanState& s, ParsedOperand& op) {
     return true;
 }
 
-// Brackets, size and segment in any order, then the address expression up to "]".
-// The current token is the first one of that part. Returns false on error.
-bool parseMemory(ScanState& s, ParsedOperand& op) {
-    if (!takeMemoryWords(s, op)) return false;
-    int counts[kRegisterSlots] = {};
+// One register of an address, with its optional "*scale"; the register token is current.
+bool takeAddressRegister(ScanState& s, ParsedOperand& op, AddressRegisters& regs, TermSign sign) {
+    if (sign == kSignMinus) return fail(s, AsmError::SubtractRegister);
+    if (s.mode64 && !takeAddressSize(s, op, s.tokenKind == TokReg64 ? 8 : 4)) return false;
+    const int reg = s.tokenValue;
+    next(s);
+    if (isPunct(s, '*')) {
+        next(s);
+        if (s.tokenKind == TokError) return false;
+        if (s.tokenKind == TokAnyConst) return fail(s, AsmError::UndefinedScale);
+        if (s.tokenKind != TokInteger) return fail(s, AsmError::Syntax);
+        if (badScale(s.tokenValue)) return fail(s, AsmError::InvalidScale);
+        regs.add(reg, s.tokenValue);
+        next(s);
+    } else {
+        regs.add(reg, 1);
+    }
+    return true;
+}
+
+// A number term: a constant, or a scale before its register ("4*EAX").
+bool takeAddressNumber(ScanState& s, ParsedOperand& op, AddressRegisters& regs, TermSign sign) {
+    const int n = s.tokenValue;
+    const long long wide = tokenWide(s);
+    next(s);
+    if (!isPunct(s, '*')) {
+        if (sign == kSignMinus) {
+            addConstant(op, wrapNeg(n), wideNeg(wide));
+        } else {
+            addConstant(op, n, wide);
+        }
+        return true;
+    }
+    next(s);
+    if (s.tokenKind == TokError) return false;
+    if (sign == kSignMinus) return fail(s, AsmError::SubtractRegister);
+    if (s.tokenKind == TokReg16) return fail(s, s.mode64 ? AsmError::Address16In64 : AsmError::Address16Bit);
+    if (s.tokenKind != TokReg32 && s.tokenKind != TokReg64) return fail(s, AsmError::Syntax);
+    if (s.mode64 && !takeAddressSize(s, op, s.tokenKind == TokReg64 ? 8 : 4)) return false;
+    if (badScale(n)) return fail(s, AsmError::InvalidScale);
+    regs.add(s.tokenValue, n);
+    next(s);
+    return true;
+}
+
+// The address's registers and constants, up to the closing bracket or the first token that
+// is none of them. Returns false on error; *xlatAl tells [EBX+AL].
+bool takeAddressTerms(ScanState& s, ParsedOperand& op, AddressRegisters& regs, bool* xlatAl) {
     TermSign sign = kSignPlus;
-    bool xlatAl = false;
     for (;;) {
         if (isPunct(s, '+') || isPunct(s, '-')) {
             sign = isPunct(s, '-') ? kSignMinus : kSignPlus;
@@ -104,47 +183,38 @@ bool parseMemory(ScanState& s, ParsedOperand& op) {
 
         if (s.tokenKind == TokReg8 && s.tokenValue == 0) {
             if (sign == kSignMinus) return fail(s, AsmError::SubtractRegister);
-            if (xlatAl) return fail(s, AsmError::TooManyRegisters);
-            xlatAl = true;
+            if (*xlatAl) return fail(s, AsmError::TooManyRegisters);
+            *xlatAl = true;
             next(s);
         } else if (s.tokenKind == TokReg16) {
-            return fail(s, AsmError::Address16Bit);
-        } else if (s.tokenKind == TokReg32) {
-            if (sign == kSignMinus) return fail(s, AsmError::SubtractRegister);
-            const int reg = s.tokenValue;
+            return fail(s, s.mode64 ? AsmError::Address16In64 : AsmError::Address16Bit);
+        } else if (s.tokenKind == TokReg32 || s.tokenKind == TokReg64) {
+            if (!takeAddressRegister(s, op, regs, sign)) return false;
+        } else if (s.tokenKind == TokRel) {
+            // REL before the address it reaches: a word, not a term
+            if (sign != kSignPlus || op.ripRelative || op.relTarget) return fail(s, AsmError::Syntax);
+            op.relTarget = true;
             next(s);
-            if (isPunct(s, '*')) {
-                next(s);
-                if (s.tokenKind == TokError) return false;
-                if (s.tokenKind == TokAnyConst) return fail(s, AsmError::UndefinedScale);
-                if (s.tokenKind != TokInteger) return fail(s, AsmError::Syntax);
-                if (badScale(s.tokenValue)) return fail(s, AsmError::InvalidScale);
-                counts[reg] = wrapAdd(counts[reg], s.tokenValue);
-                next(s);
-            } else {
-                counts[reg] = wrapAdd(counts[reg], 1);
-            }
+            continue;
+        } else if (s.tokenKind == TokRip) {
+            if (sign == kSignMinus) return fail(s, AsmError::SubtractRegister);
+            if (op.ripRelative || op.relTarget) return fail(s, AsmError::RipWithRegister);
+            op.ripRelative = true;
+            next(s);
         } else if (s.tokenKind == TokLocal || s.tokenKind == TokArg) {
-            // Stack-frame shorthands: locals below EBP, arguments above the return address.
+            // Stack-frame shorthands: locals below EBP, arguments above the return address;
+            // in 64-bit code RBP and slots of eight bytes.
             const int n = s.tokenValue;
-            counts[kRegEbp] = wrapAdd(counts[kRegEbp], 1);
-            op.value = wrapAdd(op.value, s.tokenKind == TokLocal ? wrapMul(-4, n) : wrapAdd(4, wrapMul(4, n)));
+            const int slot = s.mode64 ? 8 : 4;
+            if (s.mode64 && !takeAddressSize(s, op, 8)) return false;
+            regs.add(kRegEbp, 1);
+            const int offset = s.tokenKind == TokLocal ? wrapMul(-slot, n) : wrapAdd(slot, wrapMul(slot, n));
+            addConstant(op, offset,
+                        s.tokenKind == TokLocal ? -static_cast<long long>(slot) * unsigned(n)
+                                                : slot + static_cast<long long>(slot) * unsigned(n));
             next(s);
         } else if (s.tokenKind == TokInteger) {
-            const int n = s.tokenValue;
-            next(s);
-            if (isPunct(s, '*')) {
-                next(s);
-                if (s.tokenKind == TokError) return false;
-                if (sign == kSignMinus) return fail(s, AsmError::SubtractRegister);
-                if (s.tokenKind == TokReg16) return fail(s, AsmError::Address16Bit);
-                if (s.tokenKind != TokReg32) return fail(s, AsmError::Syntax);
-                if (badScale(n)) return fail(s, AsmError::InvalidScale);
-                counts[s.tokenValue] = wrapAdd(counts[s.tokenValue], n);
-                next(s);
-            } else {
-                op.value = wrapAdd(op.value, sign == kSignMinus ? wrapNeg(n) : n);
-            }
+            if (!takeAddressNumber(s, op, regs, sign)) return false;
         } else if (s.tokenKind == TokAnyConst) {
             next(s);
             if (isPunct(s, '*')) return fail(s, AsmError::UndefinedScale);
@@ -155,19 +225,31 @@ bool parseMemory(ScanState& s, ParsedOperand& op) {
         if (isPunct(s, ']')) break;
         sign = kSignNone;
     }
+    return true;
+}
+
+// Brackets, size and segment in any order, then the address expression up to "]".
+// The current token is the first one of that part. Returns false on error.
+bool parseMemory(ScanState& s, ParsedOperand& op) {
+    if (!takeMemoryWords(s, op)) return false;
+    AddressRegisters regs;
+    bool xlatAl = false;
+    if (!takeAddressTerms(s, op, regs, &xlatAl)) return false;
 
     if (s.tokenKind == TokError) return false;
     if (!isPunct(s, ']')) return fail(s, AsmError::Syntax);
 
     if (xlatAl) {
         for (int r = 0; r < kRegisterSlots; ++r) {
-            if (counts[r] != (r == kRegEbx ? 1 : 0)) return fail(s, AsmError::InvalidAddress);
+            if (regs.counts[r] != (r == kRegEbx ? 1 : 0)) return fail(s, AsmError::InvalidAddress);
         }
-        if (op.value != 0 || op.anyConstant != 0) return fail(s, AsmError::InvalidAddress);
+        if (op.value != 0 || op.anyConstant != 0 || op.ripRelative || op.relTarget)
+            return fail(s, AsmError::InvalidAddress);
         op.operandClass = ParsedXlat;
         return true;
     }
-    if (!placeRegisters(s, counts, op)) return false;
+    if (!placeRegisters(s, regs, op)) return false;
+    if ((op.ripRelative || op.relTarget) && (op.base >= 0 || op.index >= 0)) return fail(s, AsmError::RipWithRegister);
     op.operandClass = ParsedMemory;
     return true;
 }
@@ -215,18 +297,21 @@ bool parseBody(ScanState& s, ParsedOperand& op) {
         case TokReg8:
         case TokReg16:
         case TokReg32:
+        case TokReg64:
             op.operandClass = ParsedRegister;
             op.index = s.tokenValue;
-            op.size = s.tokenKind == TokReg8 ? 1 : s.tokenKind == TokReg16 ? 2 : 4;
+            op.size = s.tokenKind == TokReg8 ? 1 : s.tokenKind == TokReg16 ? 2 : s.tokenKind == TokReg32 ? 4 : 8;
             return true;
         case TokInteger:
         case TokAnyConst: {
             const int number = s.tokenValue;
+            const long long wide = s.tokenKind == TokInteger ? tokenWide(s) : 0;
             if (s.tokenKind == TokAnyConst) op.anyConstant = 1;
             next(s);
             if (!isPunct(s, ':')) {
                 op.operandClass = ParsedImmediate;
                 op.value = number;
+                op.wide = wide;
                 return false;  // the current token already follows the operand
             }
             next(s);
@@ -235,6 +320,7 @@ bool parseBody(ScanState& s, ParsedOperand& op) {
             op.operandClass = ParsedFarAddress;
             op.segment = number;
             op.value = s.tokenValue;
+            op.wide = s.tokenKind == TokInteger ? tokenWide(s) : 0;
             return true;
         }
         case TokFloat: return fail(s, AsmError::FloatNotAllowed);
@@ -260,6 +346,8 @@ bool parseBody(ScanState& s, ParsedOperand& op) {
                 if (s.tokenKind == TokAnyConst) op.anyConstant = 1;
                 op.operandClass = ParsedImmediate;
                 op.value = negate ? wrapNeg(s.tokenValue) : s.tokenValue;
+                const long long wide = s.tokenKind == TokInteger ? tokenWide(s) : 0;
+                op.wide = negate ? wideNeg(wide) : wide;
                 return true;
             }
             if (s.tokenValue == '[') return parseMemory(s, op);

@@ -7,7 +7,7 @@ namespace zandrel {
 
 enum OperandClass : int {
     ParsedNone = 0,
-    ParsedRegister,  // integer register of 8, 16 or 32 bits
+    ParsedRegister,  // integer register of 8, 16, 32 or 64 bits
     ParsedFpuRegister,
     ParsedMmxRegister,
     ParsedCtrlRegister,
@@ -23,7 +23,7 @@ enum OperandClass : int {
 // Defaults are the values before parsing.
 struct ParsedOperand {
     int operandClass = ParsedNone;
-    int size = 0;           // 1/2/4 for integer registers, size word for memory, 0 when none
+    int size = 0;           // 1/2/4/8 for integer registers, size word for memory, 0 when none
     int index = -1;         // register number (8 = wildcard); for memory the index register
     int scale = 0;          // memory: scale of the index register
     int base = -1;          // memory: base register (8 = wildcard)
@@ -31,6 +31,11 @@ struct ParsedOperand {
     int anyConstant = 0;    // "CONST"/"OFFSET" written: constant bytes stay open in the mask
     int segment = -1;       // override segment code; code of a segment-register operand; far selector
     int jumpModifiers = 0;  // JumpModifier bits written before the operand
+    // 64-bit code: value as 64 bits (in 32-bit code the same number, zero-extended)
+    long long wide = 0;
+    int addressSize = 0;       // memory: 4 or 8 by the registers written, 0 with none
+    bool ripRelative = false;  // [RIP+x]: wide is the displacement
+    bool relTarget = false;    // [REL x]: wide is the address reached
 };
 
 inline void ResetOperand(ParsedOperand& operand) { operand = ParsedOperand{}; }

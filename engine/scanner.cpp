@@ -127,9 +127,38 @@ const NameGroup kLaterGroups[] = {
     // clang-format on
 };
 
+// The words only 64-bit code knows: they come first there, so R8 is a register and no
+// longer the byte wildcard.
+struct WideWord {
+    const char* word;
+    TokenKind kind;
+    int value;
+};
+// word     kind          value
+constexpr WideWord kWideWords[] = {
+    // clang-format off
+    {"RAX",   TokReg64,   0},
+    {"RCX",   TokReg64,   1},
+    {"RDX",   TokReg64,   2},
+    {"RBX",   TokReg64,   3},
+    {"RSP",   TokReg64,   4},
+    {"RBP",   TokReg64,   5},
+    {"RSI",   TokReg64,   6},
+    {"RDI",   TokReg64,   7},
+    {"R64",   TokReg64,   8},
+    {"SPL",   TokReg8,    kRegNeedsRex + 4},
+    {"BPL",   TokReg8,    kRegNeedsRex + 5},
+    {"SIL",   TokReg8,    kRegNeedsRex + 6},
+    {"DIL",   TokReg8,    kRegNeedsRex + 7},
+    {"CR8",   TokCtrlReg, kRegRexBit},
+    {"RIP",   TokRip,     0},
+    {"REL",   TokRel,     0},
+    // clang-format on
+};
+
 // Every fixed word, upper case, with what it makes, found by hash instead of walking the
 // groups: built once, in the order the groups were compared, so the first meaning of a
-// word stays its meaning.
+// word stays its meaning. The 64-bit index puts its own words first.
 class WordIndex {
 public:
     enum Special : uint8_t { Plain, FpuStack };
@@ -140,7 +169,8 @@ public:
         Special special;
     };
 
-    WordIndex() {
+    explicit WordIndex(bool wide) {
+        if (wide) addWideWords();
         for (const NameGroup& g : kRegisterGroups) addGroup(g);
         add("ST", TokFpuReg, 0, FpuStack);
         for (const NameGroup& g : kLaterGroups) addGroup(g);
@@ -159,6 +189,32 @@ public:
 
 private:
     static constexpr unsigned kSlots = 512;  // power of two, well above the number of words
+
+    // R8-R15 in every size, XMM8-XMM15, and the named words.
+    void addWideWords() {
+        static constexpr struct {
+            const char* prefix;
+            const char* suffix;
+            TokenKind kind;
+        } kNumbered[] = {{"R", "", TokReg64},
+                         {"R", "D", TokReg32},
+                         {"R", "W", TokReg16},
+                         {"R", "B", TokReg8},
+                         {"XMM", "", TokXmmReg}};
+        for (const auto& n : kNumbered) {
+            for (int r = 8; r < 16; ++r) {
+                char text[12];
+                int k = 0;
+                for (const char* c = n.prefix; *c; ++c) text[k++] = *c;
+                if (r >= 10) text[k++] = '1';
+                text[k++] = char('0' + r % 10);
+                for (const char* c = n.suffix; *c; ++c) text[k++] = *c;
+                text[k] = '\0';
+                add(text, n.kind, kRegRexBit + r - 8, Plain);
+            }
+        }
+        for (const WideWord& w : kWideWords) add(w.word, w.kind, w.value, Plain);
+    }
 
     void addGroup(const NameGroup& g) {
         for (int i = 0; i < g.count; ++i) add(g.names[i], g.kind, i, Plain);
@@ -184,9 +240,10 @@ private:
     Word slots_[kSlots] = {};
 };
 
-const WordIndex& wordIndex() {
-    static const WordIndex index;
-    return index;
+const WordIndex& wordIndex(bool wide) {
+    static const WordIndex index(false);
+    static const WordIndex wideIndex(true);
+    return wide ? wideIndex : index;
 }
 
 // "ST" with an optional "(index)". The cursor stands behind "ST" and its blanks.
@@ -274,13 +331,16 @@ void scanIdentifier(ScanState& s, bool namesAllowed) {
     upper[length] = '\0';
     s.cursor = skipBlanks(p);
 
-    const WordIndex::Word* word = wordIndex().find(upper, length);
+    const WordIndex::Word* word = wordIndex(s.mode64).find(upper, length);
+    const bool knownWord = word != nullptr;
     // Only "LOCAL." and "ARG." are keywords; without the point the word is a name.
     const bool frameSlot = word != nullptr && (word->kind == TokLocal || word->kind == TokArg);
     if (frameSlot && *s.cursor != '.') word = nullptr;
     if (word == nullptr) {
         if (namesAllowed) {
             setToken(s, TokName, length);
+        } else if (!s.mode64 && !knownWord && wordIndex(true).find(upper, length) != nullptr) {
+            setError(s, AsmError::Register64Only);  // RAX, R9D, SPL, RIP in 32-bit code
         } else {
             setError(s, AsmError::UnknownIdentifier);
         }
@@ -304,6 +364,11 @@ void scanIdentifier(ScanState& s, bool namesAllowed) {
     if (word->kind == TokSize && startsWord(s.cursor, "PTR")) s.cursor = skipBlanks(s.cursor + 3);
 }
 
+void setInteger(ScanState& s, unsigned long long value) {
+    setToken(s, TokInteger, static_cast<int>(static_cast<unsigned>(value)));
+    s.tokenWide = value;
+}
+
 void scanNumber(ScanState& s) {
     const char* p = s.cursor;
     bool hexPrefix = false;
@@ -312,20 +377,21 @@ void scanNumber(ScanState& s) {
         p += 2;
     }
     const char* start = s.cursor;
-    unsigned hexValue = 0;
-    unsigned decimalValue = 0;
-    // A constant beyond 32 bits is refused rather than cut to its low bits.
+    // 32-bit code takes constants below 2^32, 64-bit code below 2^64.
+    const unsigned long long limit = s.mode64 ? ~0ull : 0xFFFFFFFFull;
+    unsigned long long hexValue = 0;
+    unsigned long long decimalValue = 0;
+    // A constant beyond the limit is refused rather than cut to its low bits.
     bool hexTooBig = false;
     bool decimalTooBig = false;
     bool hexLetter = false;
     int digits = 0;
     for (int d; (d = hexDigitValue(*p)) >= 0; ++p, ++digits) {
-        hexTooBig |= hexValue > 0x0FFFFFFFu;
-        hexValue = hexValue * 16u + static_cast<unsigned>(d);
+        hexTooBig |= hexValue > (limit >> 4);
+        hexValue = (hexValue << 4) | static_cast<unsigned>(d);
         if (d < 10) {
-            const unsigned long long decimal = decimalValue * 10ull + static_cast<unsigned>(d);
-            decimalTooBig |= decimal > 0xFFFFFFFFull;
-            decimalValue = static_cast<unsigned>(decimal);
+            decimalTooBig |= decimalValue > (limit - static_cast<unsigned>(d)) / 10u;
+            decimalValue = decimalValue * 10u + static_cast<unsigned>(d);
         } else {
             hexLetter = true;
         }
@@ -347,7 +413,7 @@ void scanNumber(ScanState& s) {
         }
         if (hexTooBig) return refuse();
         s.cursor = skipBlanks(p + 1);
-        setToken(s, TokInteger, static_cast<int>(hexValue));
+        setInteger(s, hexValue);
         return;
     }
     if (*p == '.') {
@@ -360,7 +426,7 @@ void scanNumber(ScanState& s) {
         if (!isDigit(*p) && *p != 'E' && *p != 'e') {
             if (decimalTooBig) return refuse();
             s.cursor = skipBlanks(p);
-            setToken(s, TokInteger, static_cast<int>(decimalValue));
+            setInteger(s, decimalValue);
             return;
         }
         while (isDigit(*p)) ++p;
@@ -381,7 +447,7 @@ void scanNumber(ScanState& s) {
     // A number without marks is hexadecimal.
     if (hexTooBig) return refuse();
     s.cursor = skipBlanks(p);
-    setToken(s, TokInteger, static_cast<int>(hexValue));
+    setInteger(s, hexValue);
 }
 
 void scanCharConstant(ScanState& s) {
@@ -405,7 +471,7 @@ void scanCharConstant(ScanState& s) {
         return;
     }
     s.cursor = skipBlanks(p + 1);
-    setToken(s, TokInteger, value);
+    setInteger(s, static_cast<unsigned>(value));
 }
 
 void scanPunct(ScanState& s) {
@@ -442,7 +508,9 @@ void scanPunct(ScanState& s) {
 
 }  // namespace
 
-void StartScan(ScanState& state, const char* line) {
+void StartScan(ScanState& state, const char* line, bool mode64) {
+    state.mode64 = mode64;
+    state.tokenWide = 0;
     state.cursor = line;
     state.lineStart = line;
     state.tokenKind = TokEnd;
@@ -456,6 +524,7 @@ void SetScanError(ScanState& state, AsmError error) { setError(state, error); }
 void NextToken(ScanState& state, bool namesAllowed) {
     state.tokenText[0] = '\0';
     state.tokenValue = 0;
+    state.tokenWide = 0;
     state.cursor = skipBlanks(state.cursor);
     const char c = *state.cursor;
     if (c == '\0' || c == ';') {

@@ -29,11 +29,23 @@ enum TokenKind : int {
     TokAnyConst,  // "CONST" or "OFFSET"
     TokReserved,  // EIP SIGNED UNSIGNED CHAR FLOAT DOUBLE FLOAT10 STRING UNICODE MSG
     TokName,      // other identifier where names are allowed; value: its length
-    TokInteger,   // value modulo 2^32
+    TokInteger,   // value modulo 2^32; tokenWide holds all of it
     TokFloat,     // value unused
     TokPunct,     // character code; two-character operators: first * 256 + second
     TokError,     // the error in tokenError
+    // 64-bit mode only; register numbers there run 0-7, then 16-23 for R8-R15 (see below)
+    TokReg64,  // RAX-R15, 8 for "R64"
+    TokRip,    // RIP, the base of a RIP-relative address
+    TokRel,    // REL: the address behind it is a RIP-relative target
 };
+
+// Register numbers of the assembler: 0-7 the classic registers, 8 the wildcard, 16-23 the
+// registers a REX bit reaches (R8-R15, R8D.., XMM8-XMM15, CR8), and for bytes 36-39 SPL, BPL,
+// SIL and DIL, which exist only with a REX prefix.
+constexpr int kRegRexBit = 16;
+constexpr int kRegNeedsRex = 32;
+constexpr int RegLow3(int number) { return number & 7; }
+constexpr bool RegExtended(int number) { return number != 8 && (number & kRegRexBit) != 0; }
 
 constexpr int kTokenTextSize = 256;
 
@@ -47,10 +59,12 @@ struct ScanState {
     char tokenText[kTokenTextSize];
     AsmError tokenError = AsmError::None;  // error of the last TokError token
     const char* lineStart = nullptr;       // start of the line, for error positions
+    bool mode64 = false;                   // 64-bit code: its registers, and constants of 64 bits
+    unsigned long long tokenWide = 0;      // TokInteger: the whole value (in 32-bit code below 2^32)
 };
 
-// Points the scanner at a NUL-terminated line and clears the token.
-void StartScan(ScanState& state, const char* line);
+// Points the scanner at a NUL-terminated line and clears the token; mode64 reads 64-bit code.
+void StartScan(ScanState& state, const char* line, bool mode64 = false);
 
 // Reads the next token. Without namesAllowed an identifier that is no keyword
 // comes out as TokError "Unknown identifier".

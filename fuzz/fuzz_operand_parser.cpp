@@ -26,9 +26,9 @@ void checkToken(const ScanState& s, const char* line, size_t length, const char*
 }
 
 // Every token of the line, alternating between names allowed and not.
-void scanTokens(const char* line, size_t length) {
+void scanTokens(const char* line, size_t length, bool mode64) {
     ScanState s;
-    StartScan(s, line);
+    StartScan(s, line, mode64);
     const char* last = line;
     for (size_t i = 0; i <= length + 1; ++i) {
         NextToken(s, (i & 1) != 0);
@@ -44,9 +44,9 @@ void scanTokens(const char* line, size_t length) {
 }
 
 // A mnemonic and then operands, the way the command search reads them.
-void parseOperands(const char* line, size_t length) {
+void parseOperands(const char* line, size_t length, bool mode64) {
     ScanState s;
-    StartScan(s, line);
+    StartScan(s, line, mode64);
     const char* last = line;
     NextToken(s, true);
     checkToken(s, line, length, last);
@@ -61,9 +61,14 @@ void parseOperands(const char* line, size_t length) {
         check(op.operandClass != ParsedNone);
         check(op.operandClass == ParsedFarAddress || (op.segment >= -1 && op.segment <= 5));
         if (op.operandClass == ParsedMemory) {
-            check(op.base >= -1 && op.base <= 8 && op.index >= -1 && op.index <= 8);
+            // 0-7, the wildcard 8, and in 64-bit code R8-R15 as 16-23
+            const int highest = mode64 ? 23 : 8;
+            check(op.base >= -1 && op.base <= highest && op.index >= -1 && op.index <= highest);
             check(op.index < 0 ? op.scale == 0 : (op.scale == 1 || op.scale == 2 || op.scale == 4 || op.scale == 8));
+            check(op.addressSize == 0 || (mode64 && (op.addressSize == 4 || op.addressSize == 8)));
+            check(!(op.ripRelative || op.relTarget) || (mode64 && op.base < 0 && op.index < 0));
         }
+        if (!mode64) check(op.size <= 4 || op.operandClass != ParsedRegister);
         if (IsPunct(s, ',')) NextToken(s, false);
     }
     std::abort();
@@ -77,7 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char> line(data, data + size);
     line.push_back('\0');
     const size_t length = std::strlen(line.data());
-    scanTokens(line.data(), length);
-    parseOperands(line.data(), length);
+    for (bool mode64 : {false, true}) {
+        scanTokens(line.data(), length, mode64);
+        parseOperands(line.data(), length, mode64);
+    }
     return 0;
 }

@@ -4,9 +4,10 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libwxgtk3.2-dev zlib1g-dev libcurl4-openssl-dev libzip-dev libpugixml-dev
+    libwxgtk3.2-dev zlib1g-dev libcurl4-openssl-dev libzip-dev libpugixml-dev nlohmann-json3-dev
     nasm libcapstone-dev libzydis-dev
     g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
+    g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
     xvfb xdotool x11-utils xclip imagemagick fonts-noto-cjk
     python3 python3-pyftpdlib bc
     librsvg2-bin lintian desktop-file-utils appstream jgmenu

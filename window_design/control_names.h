@@ -44,6 +44,8 @@ inline constexpr std::string_view kItemCopyCommand = "汇编代码";
 inline constexpr std::string_view kMachineCodeMenuName = "菜单3";  // right click on the machine-code box
 inline constexpr std::string_view kItemSetBase = "设置基址…";
 inline constexpr std::string_view kItemShortest = "最短编码";
+// After one more separator in the assembly box's menu: 64-bit code for 汇编 and 反汇编.
+inline constexpr std::string_view kItemCode64 = "64 位代码";
 inline constexpr std::string_view kItemCopyAs = "复制为 ›";
 inline constexpr std::string_view kItemCopyBoxSignature = "复制特征码 ›";
 inline constexpr std::string_view kItemCopyListSignature = "复制特征码";

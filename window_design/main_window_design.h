@@ -161,6 +161,8 @@ inline constexpr MenuItemDesign kMenuItems[] = {
     {kAssemblyMenuName, "",           "",                     MenuItemKind::Separator},
     {kAssemblyMenuName, "",           kItemSetBase},
     {kAssemblyMenuName, "",           kItemShortest,          MenuItemKind::Checkable},
+    {kAssemblyMenuName, "",           "",                     MenuItemKind::Separator},
+    {kAssemblyMenuName, "",           kItemCode64,            MenuItemKind::Checkable},
     {kListMenuName,     "",           "",                     MenuItemKind::Separator},
     {kListMenuName,     "",           kItemCopyListSignature},
     {kMachineCodeMenuName, "",             kItemCopyAs},

@@ -30,6 +30,8 @@ inline platform::MemoryLibraries::Symbols engineSymbols() {
         {"Assemble", reinterpret_cast<void*>(&Assemble)},
         {"AssembleWith", reinterpret_cast<void*>(&AssembleWith)},
         {"DisasmCommand", reinterpret_cast<void*>(&DisasmCommand)},
+        {"DisasmEx", reinterpret_cast<void*>(&DisasmEx)},
+        {"AssembleEx", reinterpret_cast<void*>(&AssembleEx)},
         // clang-format on
     };
 }

@@ -153,13 +153,13 @@ TEST(KovrelCli, Disasm) {
                                                            0,  "00000000  90                    NOP\n"
                                                                "00000001  C3                    RETN\n",                          ""},
         {"disasm --json --base 10 --from base64 x8ABAAAAww==",
-                                                      "",  0,  "{\"address\":\"00000010\",\"bytes\":\"C7 C0 01 00 00 00\",\"text\":\"MOV EAX,1\",\"error\":null,\"comment\":null,"
+                                                      "",  0,  "{\"address\":\"00000010\",\"bytes\":\"C7 C0 01 00 00 00\",\"text\":\"MOV EAX,1\",\"error\":null,\"comment\":null,\"target\":null,"
                                                                "\"mnemonic\":\"MOV\",\"operands\":[{\"type\":\"reg\",\"reg\":\"EAX\",\"size\":4},{\"type\":\"imm\",\"size\":4,\"value\":1}]}\n"
-                                                               "{\"address\":\"00000016\",\"bytes\":\"C3\",\"text\":\"RETN\",\"error\":null,\"comment\":null,\"mnemonic\":\"RETN\",\"operands\":[]}\n", ""},
-        {"disasm --json 8D C0 F0 90 FF FF",           "",  0,  "{\"address\":\"00000000\",\"bytes\":\"8D C0\",\"text\":\"LEA EAX,EAX\",\"error\":\"Illegal use of register\",\"comment\":null,"
+                                                               "{\"address\":\"00000016\",\"bytes\":\"C3\",\"text\":\"RETN\",\"error\":null,\"comment\":null,\"target\":null,\"mnemonic\":\"RETN\",\"operands\":[]}\n", ""},
+        {"disasm --json 8D C0 F0 90 FF FF",           "",  0,  "{\"address\":\"00000000\",\"bytes\":\"8D C0\",\"text\":\"LEA EAX,EAX\",\"error\":\"Illegal use of register\",\"comment\":null,\"target\":null,"
                                                                "\"mnemonic\":\"LEA\",\"operands\":[{\"type\":\"reg\",\"reg\":\"EAX\",\"size\":4},{\"type\":\"reg\",\"reg\":\"EAX\",\"size\":4}]}\n"
-                                                               "{\"address\":\"00000002\",\"bytes\":\"F0 90\",\"text\":\"LOCK NOP\",\"error\":null,\"comment\":\"LOCK prefix\",\"mnemonic\":\"NOP\",\"operands\":[]}\n"
-                                                               "{\"address\":\"00000004\",\"bytes\":\"FF FF\",\"text\":\"???\",\"error\":\"Unknown command\",\"comment\":null,\"mnemonic\":null,\"operands\":[]}\n", ""},
+                                                               "{\"address\":\"00000002\",\"bytes\":\"F0 90\",\"text\":\"LOCK NOP\",\"error\":null,\"comment\":\"LOCK prefix\",\"target\":null,\"mnemonic\":\"NOP\",\"operands\":[]}\n"
+                                                               "{\"address\":\"00000004\",\"bytes\":\"FF FF\",\"text\":\"???\",\"error\":\"Unknown command\",\"comment\":null,\"target\":null,\"mnemonic\":null,\"operands\":[]}\n", ""},
         {"disasm '8D C0 0F 01 D5 F0 90 FF FF'",       "",  0,  "00000000  8D C0                 LEA EAX,EAX  ; Illegal use of register\n"
                                                                "00000002  0F 01 D5              LGDT EBP  ; Illegal use of register\n"
                                                                "00000005  F0 90                 LOCK NOP  ; LOCK prefix\n"
@@ -275,6 +275,175 @@ TEST(KovrelCli, FindAcrossReadPieces) {
     check({"find '55 8B EC' " + path, "", 0, "007FFFFE\n00800002\n", ""});
 }
 
+// --bits (-b) on every command: 32 is the default and changes nothing; anything but 32 and 64
+// is a usage error.
+TEST(KovrelCli, Bits) {
+    const string code = writeFile("bits.bin", string("\x55\xC3", 2));
+    const Case cases[] = {
+        // clang-format off
+        // arguments                                  standard input  status  output                                  error part
+        {"asm --bits 32 'mov eax,1|ret'",             "",             0,      "B8 01 00 00 00 C3\n",                  ""},
+        {"asm -b 32 'mov eax,1|ret'",                 "",             0,      "B8 01 00 00 00 C3\n",                  ""},
+        {"asm -b32 --base 401000 'call 401000'",      "",             0,      "E8 FB FF FF FF\n",                     ""},
+        {"asm --bits=32 nop",                         "",             0,      "90\n",                                 ""},
+        {"disasm -b 32 90 C3",                        "",             0,      "00000000  90                    NOP\n"
+                                                                              "00000001  C3                    RETN\n", ""},
+        {"sig --bits 32 E8 10 00 00 00",              "",             0,      "E8 ?? ?? ?? ??\n",                     ""},
+        {"find -b 32 '55 C3' " + code,                "",             0,      "00000000\n",                           ""},
+        // The words after the options may still start with "-" where they are no option.
+        {"asm --bits 16 nop",                         "",             2,      "",                                     "--bits takes 32 or 64, not 16"},
+        {"asm -b16 nop",                              "",             2,      "",                                     "--bits takes 32 or 64, not 16"},
+        {"asm -b",                                    "",             2,      "",                                     "-b needs a value"},
+        {"asm --bits",                                "",             2,      "",                                     "--bits needs a value"},
+        {"disasm --bits 0x40 90",                     "",             2,      "",                                     "--bits takes 32 or 64, not 0x40"},
+        {"disasm -b '' 90",                           "",             2,      "",                                     "--bits takes 32 or 64, not "},
+        {"sig --bits 8 90",                           "",             2,      "",                                     "--bits takes 32 or 64, not 8"},
+        {"find --bits 48 '55' " + code,               "",             2,      "",                                     "--bits takes 32 or 64, not 48"},
+        // A 32-bit base has 8 hex digits at most.
+        {"asm --base 100000000 nop",                  "",             2,      "",                                     "--base takes a hex address"},
+        {"disasm --base 100000000 90",                "",             2,      "",                                     "--base takes a hex address"},
+        {"disasm --base FFFFFFFF 90 90",              "",             0,      "FFFFFFFF  90                    NOP\n"
+                                                                              "00000000  90                    NOP\n", ""},
+        // clang-format on
+    };
+    for (const Case& c : cases) check(c);
+}
+
+// asm --bits 64: 64-bit code through AssembleEx, addresses of 16 hex digits, the listing and
+// JSON lines of 64-bit code read back, and a message for every line the mode refuses.
+TEST(KovrelCli, Asm64) {
+    const Case cases[] = {
+        // clang-format off
+        // arguments                                                  standard input  status  output                                  error part
+        {"asm -b 64 'mov rax,[rip+10]' 'push rbp' 'mov r8d,1'",       "",             0,      "48 8B 05 10 00 00 00 55 41 B8 01 00 00 00\n", ""},
+        {"asm --bits 64 'mov rax,1122334455667788'",                  "",             0,      "48 B8 88 77 66 55 44 33 22 11\n",      ""},
+        {"asm -b 64 --base 140001000 'call 140001000' 'jmp 140001000'", "",           0,      "E8 FB FF FF FF EB F9\n",               ""},
+        {"asm -b 64 --base 140001000 'lea rcx,[rel 140001010]'",      "",             0,      "48 8D 0D 09 00 00 00\n",               ""},
+        {"asm -b 64 --base 140001000 'lea rcx,[rel msg] | msg: ret'", "",             0,      "48 8D 0D 00 00 00 00 C3\n",            ""},
+        {"asm -b 64 --base 140001000 --json 'nop' 'a: jmp a'",        "",             0,      "{\"address\":\"0000000140001000\",\"bytes\":\"90\",\"text\":\"nop\",\"line\":1}\n"
+                                                                                              "{\"address\":\"0000000140001001\",\"bytes\":\"EB FE\",\"text\":\"jmp a\",\"line\":2}\n", ""},
+        {"asm -b 64 --base 140001000 --labels 'a: nop' 'b: ret'",     "",             0,      "0000000140001000  a\n0000000140001001  b\n", ""},
+        {"asm -b 64 --base FFFFFFFFFFFFFFFF nop",                     "",             0,      "90\n",                                 ""},
+        // Lines as disasm writes them in 64-bit code.
+        {"asm -b 64",  "0000000140001000  E8 FB FF FF FF        CALL 0000000140001000\n",                    0, "E8 FB FF FF FF\n",     ""},
+        {"asm -b 64",  "{\"address\":\"0000000140001000\",\"text\":\"jmp 140001000\"}\n",                   0, "EB FE\n",              ""},
+        {"asm",        "0000000140001000  E8 FB FF FF FF        CALL 0000000140001000\n",                    1, "",                     "line 1, column 1: the address lies past FFFFFFFF"},
+        // What the mode refuses: a message with the place, no bytes.
+        {"asm -b 32 'mov rax,1'",                                     "",             1,      "",                                     "line 1, column 8: Name exists only in 64-bit code"},
+        {"asm -b 64 'mov ah,r8b'",                                    "",             1,      "",                                     "line 1, column 11: AH, BH, CH, DH cannot be combined with a REX prefix"},
+        {"asm -b 64 'mov eax,[eax+rbx]'",                             "",             1,      "",                                     "Mixed address sizes"},
+        {"asm -b 64 'mov eax,[bx+si]'",                               "",             1,      "",                                     "16-bit addressing does not exist in 64-bit code"},
+        {"asm -b 64 nop pusha",                                       "",             1,      "",                                     "line 2, column 6: Command does not exist in 64-bit code"},
+        {"asm -b 64 'add rax,80000000'",                              "",             1,      "",                                     "Constant does not fit into 32 bits sign-extended"},
+        {"asm -b 64 --base 140001000 'mov eax, here | here: ret'",    "",             1,      "",                                     "line 1, column 10: Constant does not fit into operand"},
+        {"asm -b 64 --base FFFFFFFFFFFFFFFF 'nop|nop'",               "",             1,      "",                                     "the code runs past address FFFFFFFFFFFFFFFF"},
+        {"asm -b 64 --base 10000000000000000 nop",                    "",             2,      "",                                     "--base takes a hex address"},
+        // clang-format on
+    };
+    for (const Case& c : cases) check(c);
+}
+
+// disasm --json gives "target": where a branch leads (null for other commands).
+TEST(KovrelCli, DisasmJsonTarget) {
+    const struct {
+        string bytes, target;
+    } cases[] = {
+        // clang-format off
+        // bytes (at 401000)       target
+        {"E8 2F 02 00 00",         "\"00401234\""},
+        {"EB FE",                  "\"00401000\""},
+        {"0F 84 00 00 00 00",      "\"00401006\""},
+        {"E2 FE",                  "\"00401000\""},
+        {"E8 FB EF BF FF",         "\"00000000\""},
+        {"FF 15 00 20 40 00",      "null"},
+        {"A1 00 20 40 00",         "null"},
+        {"EA 78 56 34 12 08 00",   "null"},
+        {"C3",                     "null"},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        const CliRun r = runCli("disasm --json --base 401000 " + c.bytes);
+        EXPECT_EQ(r.status, 0) << c.bytes;
+        EXPECT_NE(r.out.find(",\"target\":" + c.target + ",\"mnemonic\""), string::npos) << c.bytes << "\n" << r.out;
+    }
+}
+
+// asm reads the lines disasm writes, each command at its own address; other lines follow the
+// code before them.
+TEST(KovrelCli, AsmReadsListingLines) {
+    const Case cases[] = {
+        // clang-format off
+        // arguments         standard input                                                   status  output  error part
+        {"asm",              "00401000  E8 2F 02 00 00        CALL 00401234\n",              0,      "E8 2F 02 00 00\n",      ""},
+        {"asm",              "{\"address\":\"00401000\",\"text\":\"CALL 00401234\"}\n",     0,      "E8 2F 02 00 00\n",      ""},
+        // Each at its own address: the gap between them plays no part.
+        {"asm --json",       "00401000  EB FE  JMP SHORT 00401000\n"
+                             "00402000  E8 00 00 00 00  CALL 00402005  ; a comment\n",      0,
+                             "{\"address\":\"00401000\",\"bytes\":\"EB FE\",\"text\":\"JMP SHORT 00401000\",\"line\":1}\n"
+                             "{\"address\":\"00402000\",\"bytes\":\"E8 00 00 00 00\",\"text\":\"CALL 00402005\",\"line\":2}\n", ""},
+        // A line the user added goes after the command before it; --base places a first one.
+        {"asm --json --base 400FFF", "nop\n00401000  EB FE  JMP SHORT 00401000\njmp 401000\n", 0,
+                             "{\"address\":\"00400FFF\",\"bytes\":\"90\",\"text\":\"nop\",\"line\":1}\n"
+                             "{\"address\":\"00401000\",\"bytes\":\"EB FE\",\"text\":\"JMP SHORT 00401000\",\"line\":2}\n"
+                             "{\"address\":\"00401002\",\"bytes\":\"EB FC\",\"text\":\"jmp 401000\",\"line\":3}\n", ""},
+        // Other members are left alone; a number is an address too; "|" splits as anywhere.
+        {"asm --json",       "{\"address\":4198400,\"bytes\":\"90\",\"text\":\"jmp 401000|nop\",\"line\":7,\"error\":null}\n", 0,
+                             "{\"address\":\"00401000\",\"bytes\":\"EB FE\",\"text\":\"jmp 401000\",\"line\":1}\n"
+                             "{\"address\":\"00401002\",\"bytes\":\"90\",\"text\":\"nop\",\"line\":1}\n", ""},
+        // ndisasm's packed bytes.
+        {"asm",              "00000010  B801000000        mov eax,0x1\n",                   0,      "B8 01 00 00 00\n",      ""},
+        // Malformed lines: a message with the place, and no bytes.
+        {"asm",              "nop\n{\"address\":\"0040100G\",\"text\":\"nop\"}\n",           1, "", "line 2, column 2: \"address\" takes a hex address"},
+        {"asm",              "{\"address\":\"00401000\"}\n",                                 1, "", "line 1, column 1: the object has no \"text\" string"},
+        {"asm",              "{\"text\":\"nop\"}\n",                                         1, "", "line 1, column 1: the object has no \"address\""},
+        {"asm",              "{\"address\":\"00401000\",\"text\":\"nop\"\n",                1, "", "line 1, column 35: not a JSON line: "},
+        {"asm",              "{\"address\":\"00401000\",\"text\":\"nop\"} x\n",             1, "", "line 1, column 37: not a JSON line: "},
+        {"asm",              "{\"address\":\"00401000\",\"text\":\"xyzzy eax\"}\n",          1, "", "line 1, column 37: Unrecognized command: xyzzy eax"},
+        {"asm",              "00401000  ZZ  NOP\n",                                          1, "", "line 1, column 11: the bytes column holds hex bytes"},
+        {"asm",              "00401000  90\n",                                               1, "", "line 1, column 13: a listing line has a command"},
+        {"asm",              "00401000  90 NOP\n",                                           1, "", "line 1, column 13: two blanks part the bytes from the command"},
+        {"asm",              "00401000  E8 2F 02 00 00  CALL 00401234\n00401005  FF FF  ???  ; Unknown command\n",
+                                                                                             1, "", "line 2, column 19: Command mnemonic expected: ???"},
+        {"asm",              "0000000100000000  90  NOP\n",                                  1, "", "line 1, column 1: the address lies past FFFFFFFF"},
+        {"asm",              "nop\n00401000  EB FE  JMP SHORT 00401090\n",                  1, "", "line 2, column 36: Relative jump out of range"},
+        // clang-format on
+    };
+    for (const Case& c : cases) check(c);
+}
+
+// What disasm writes, as a listing or as JSON, assembles back to the same bytes; after the user
+// edits a line, every relative target still points where it did.
+TEST(KovrelCli, RoundTripThroughDisasm) {
+    const string bytes[] = {
+        // clang-format off
+        "55 8B EC 83 EC 0C E8 2F 02 00 00 85 C0 74 05 E9 10 00 00 00 8B E5 5D C3",
+        "8B 44 B3 10 64 A1 00 00 00 00 0F 84 00 01 00 00 E2 F0 C2 08 00",
+        "66 60 66 9C 9C D9 C1 0F 6F C1 66 0F 6F C1 F3 A4 8D 04 85 00 00 00 00",
+        // clang-format on
+    };
+    for (const string& code : bytes) {
+        for (const string& form : {string(""), string("--json ")}) {
+            const CliRun listing = runCli("disasm " + form + "--base 401000 " + code);
+            ASSERT_EQ(listing.status, 0) << code;
+            const CliRun back = runCli("asm", listing.out);
+            EXPECT_EQ(back.status, 0) << listing.out << back.err;
+            EXPECT_EQ(back.out, code + "\n") << form << listing.out;
+        }
+    }
+    // An edited listing: the test became a longer one, the jumps after it keep their targets.
+    const string edited =
+        "{\"address\":\"00401000\",\"text\":\"TEST EAX,EAX\"}\n"
+        "{\"address\":\"00401002\",\"text\":\"CMP EAX,12345678\"}\n"
+        "{\"address\":\"00401007\",\"text\":\"JE 00401000\"}\n"
+        "{\"address\":\"00401009\",\"text\":\"CALL 00401234\"}\n";
+    check({"asm --json", edited, 0,
+           "{\"address\":\"00401000\",\"bytes\":\"85 C0\",\"text\":\"TEST EAX,EAX\",\"line\":1}\n"
+           "{\"address\":\"00401002\",\"bytes\":\"3D 78 56 34 12\",\"text\":\"CMP EAX,12345678\",\"line\":2}\n"
+           "{\"address\":\"00401007\",\"bytes\":\"74 F7\",\"text\":\"JE 00401000\",\"line\":3}\n"
+           "{\"address\":\"00401009\",\"bytes\":\"E8 26 02 00 00\",\"text\":\"CALL 00401234\",\"line\":4}\n",
+           ""});
+}
+
 TEST(KovrelCli, HelpAndUsage) {
     for (const string command : {"asm", "disasm", "sig", "find"}) {
         const CliRun help = runCli(command + " --help");
@@ -287,7 +456,8 @@ TEST(KovrelCli, HelpAndUsage) {
     EXPECT_EQ(overview.err, "");
     EXPECT_EQ(overview.out.rfind("usage: kovrel-cli COMMAND [--help] ...  |  kovrel-cli --version\n", 0), 0u)
         << overview.out;
-    for (const char* line : {"  asm      assemble 32-bit x86 commands\n", "  disasm   list machine code\n",
+    for (const char* line : {"  asm      assemble x86 commands (32-bit, or 64-bit with --bits 64)\n",
+                             "  disasm   list machine code\n",
                              "  sig      make a wildcard signature\n", "  find     find a signature in a file\n"})
         EXPECT_NE(overview.out.find(line), string::npos) << line << "in:\n" << overview.out;
     check({"--version", "", 0, "kovrel-cli 3.2\n", ""});
@@ -295,6 +465,9 @@ TEST(KovrelCli, HelpAndUsage) {
     EXPECT_NE(runCli("--help").out.find("hex unless they end in"), string::npos);
     EXPECT_NE(runCli("asm --help").out.find("hex unless they end in"), string::npos);
     EXPECT_NE(runCli("--help").out.find("disasm"), string::npos);
+    // Every command names its mode option.
+    for (const string command : {"asm", "disasm", "sig", "find"})
+        EXPECT_NE(runCli(command + " --help").out.find("-b, --bits N"), string::npos) << command;
     check({"", "", 2, "", "no command given"});
     check({"frobnicate", "", 2, "", "unknown command frobnicate"});
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "core/code_assembly.h"
@@ -174,6 +176,76 @@ TEST(ReadableListing, CorpusListingsAssembleBackToTheSameText) {
                                      }();
     std::printf("checked %zu commands; aside: %zu PREFIX lines, %zu with 16-bit addressing\n", checked, skippedPrefix,
                 skipped16);
+}
+
+}  // namespace
+}  // namespace kovrel::core
+
+namespace kovrel::core {
+namespace {
+
+// "target" for disasm --json: a jump's target, or where a RIP-relative operand reaches.
+TEST(ReadableListing, CommandTarget) {
+    const auto command = [](int errorCode, std::initializer_list<ZandrelOperand> operands) {
+        ZandrelCommand c{};
+        c.errorCode = errorCode;
+        for (const ZandrelOperand& o : operands) c.operands[c.operandCount++] = o;
+        return c;
+    };
+    const auto operand = [](int type, int base, unsigned long long value) {
+        ZandrelOperand o{};
+        o.type = type;
+        o.base = base;
+        o.index = -1;
+        o.value = value;
+        return o;
+    };
+    const struct {
+        const char* name;
+        ZandrelCommand decoded;
+        std::optional<uint64_t> target;
+    } cases[] = {
+        // clang-format off
+        {"call",               command(ErrNone, {operand(ZOperandJump, -1, 0x401234)}),                                  0x401234},
+        {"jump to 0",          command(ErrNone, {operand(ZOperandJump, -1, 0)}),                                         0},
+        {"rip-relative",       command(ErrNone, {operand(ZOperandRegister, -1, 0), operand(ZOperandMemory, ZRegisterRip, 0x140001017)}), 0x140001017},
+        {"64-bit target",      command(ErrNone, {operand(ZOperandJump, -1, 0x7FF6A0001000)}),                            0x7FF6A0001000},
+        {"other memory",       command(ErrNone, {operand(ZOperandMemory, 3, 0)}),                                        std::nullopt},
+        {"immediate",          command(ErrNone, {operand(ZOperandImmediate, -1, 0x401000)}),                             std::nullopt},
+        {"far jump",           command(ErrNone, {operand(ZOperandFarJump, -1, 0x401000)}),                               std::nullopt},
+        {"misused register",   command(ErrRegisterMisuse, {operand(ZOperandJump, -1, 0x10)}),                            0x10},
+        {"unknown command",    command(ErrUnknownCommand, {}),                                                           std::nullopt},
+        // clang-format on
+    };
+    for (const auto& c : cases) EXPECT_EQ(commandTarget(c.decoded), c.target) << c.name;
+}
+
+// In 64-bit code a near jump's reach is counted without the 32-bit wrap.
+TEST(ReadableListing, ShortReachIn64BitCode) {
+    ZandrelCommand jump{};
+    std::strcpy(jump.mnemonic, "JMP");
+    jump.operandCount = 1;
+    jump.operands[0].type = ZOperandJump;
+    jump.operands[0].fieldSize = 4;
+    const struct {
+        uint64_t address, target;
+        int mode;
+        bool reach;
+    } cases[] = {
+        // clang-format off
+        // address              target                 mode            in short reach
+        {0x140001000,           0x140001010,           ZandrelMode64,  true},
+        {0x140001000,           0x140001082,           ZandrelMode64,  false},
+        {0xFFFFFFF0,            0x100000010,           ZandrelMode64,  true},
+        {0xFFFFFFF0,            0x10,                  ZandrelMode32,  true},    // 32-bit addresses wrap
+        {0xFFFFFFF0,            0x10,                  ZandrelMode64,  false},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        jump.address = c.address;
+        jump.operands[0].value = c.target;
+        EXPECT_EQ(nearJumpInShortReach(jump, c.mode), c.reach) << std::hex << c.address << " " << c.target;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/byte_formats.h"
 #include "core/pattern_search.h"
@@ -174,28 +175,92 @@ TEST(ModuleRange, FromPeHeadersOrBase) {
     pe[0x98 + 28 + 2] = 0x40;                  // ImageBase 400000
     pe[0x98 + 56 + 1] = 0x30;                  // SizeOfImage 3000
     Bytes cut(pe.begin(), pe.begin() + 0xD0);  // headers run past the end
+    // PE32+: an 8-byte ImageBase at 24 (140000000), SizeOfImage where PE32 has it.
+    Bytes pe64 = pe;
+    pe64[0x98] = 0x0B, pe64[0x99] = 0x02;
+    pe64[0x98 + 28 + 2] = 0;
+    pe64[0x98 + 24 + 3] = 0x40, pe64[0x98 + 24 + 4] = 0x01;
+    Bytes unknownMagic = pe;
+    unknownMagic[0x99] = 0x03;
     const Bytes flat(0x100, 0x90);
+    using Range = std::pair<uint64_t, uint64_t>;
     struct Case {
         string name;
         const Bytes* file;
-        std::optional<uint32_t> base;
-        std::optional<std::pair<uint32_t, uint32_t>> range;
+        std::optional<uint64_t> base;
+        std::optional<Range> range;
     } cases[] = {
         // clang-format off
-        {"pe",                &pe,    std::nullopt,   std::pair{0x400000u, 0x403000u}},
-        {"pe ignores base",   &pe,    0x10000000u,    std::pair{0x400000u, 0x403000u}},
-        {"cut headers",       &cut,   std::nullopt,   std::nullopt},
-        {"flat",              &flat,  0x401000u,      std::pair{0x401000u, 0x401100u}},
-        {"flat at the top",   &flat,  0xFFFFFFF0u,    std::pair{0xFFFFFFF0u, 0xFFFFFFFFu}},
-        {"flat, no base",     &flat,  std::nullopt,   std::nullopt},
+        {"pe",                &pe,           std::nullopt,          Range{0x400000u, 0x403000u}},
+        {"pe ignores base",   &pe,           0x10000000u,           Range{0x400000u, 0x403000u}},
+        {"pe32+",             &pe64,         std::nullopt,          Range{0x140000000u, 0x140003000u}},
+        {"unknown magic",     &unknownMagic, std::nullopt,          std::nullopt},
+        {"cut headers",       &cut,          std::nullopt,          std::nullopt},
+        {"flat",              &flat,         0x401000u,             Range{0x401000u, 0x401100u}},
+        {"flat at the top",   &flat,         0xFFFFFFF0u,           Range{0xFFFFFFF0u, 0xFFFFFFFFu}},
+        {"flat past 4 GiB",   &flat,         0x7FF000000000u,       Range{0x7FF000000000u, 0x7FF000000100u}},
+        {"flat at the end",   &flat,         0xFFFFFFFFFFFFFFF0u,   Range{0xFFFFFFFFFFFFFFF0u, 0xFFFFFFFFFFFFFFFFu}},
+        {"flat, no base",     &flat,         std::nullopt,          std::nullopt},
         // clang-format on
     };
     for (const Case& c : cases) {
         const std::optional<ModuleRange> got = moduleRangeOf(*c.file, c.base);
         ASSERT_EQ(got.has_value(), c.range.has_value()) << c.name;
         if (got) {
-            EXPECT_EQ((std::pair{got->start, got->end}), *c.range) << c.name;
+            EXPECT_EQ((Range{got->start, got->end}), *c.range) << c.name;
         }
+    }
+}
+
+}  // namespace
+}  // namespace kovrel::core
+
+namespace kovrel::core {
+namespace {
+
+// One operand of a hand-made decoded command, as the 64-bit decoder reports them.
+ZandrelOperand operandOf(int type, int base, int fieldOffset, int fieldSize, unsigned long long value = 0) {
+    ZandrelOperand o{};
+    o.type = type;
+    o.base = base;
+    o.index = -1;
+    o.fieldOffset = fieldOffset;
+    o.fieldSize = fieldSize;
+    o.value = value;
+    return o;
+}
+
+// 64-bit forms: a RIP-relative displacement is open as a near offset is; a 64-bit absolute
+// address and a 64-bit pointer into the module too; other registers' displacements stay.
+TEST(Signature, SixtyFourBitOperandsLeftOpen) {
+    constexpr ModuleRange kModule64{0x140000000, 0x140100000};
+    struct Case {
+        string code;
+        ZandrelOperand operand;
+        string aob;
+    } cases[] = {
+        // clang-format off
+        // code                           operand as decoded                                                       signature
+        {"48 8B 05 10 00 00 00",          operandOf(ZOperandMemory, ZRegisterRip, 3, 4, 0x140001017),             "48 8B 05 ?? ?? ?? ??"},        // mov rax,[rip+10]
+        {"FF 15 F2 0F 00 00",             operandOf(ZOperandMemory, ZRegisterRip, 2, 4, 0x140002000),             "FF 15 ?? ?? ?? ??"},           // call [rip+..]
+        {"48 A1 00 10 00 40 01 00 00 00", operandOf(ZOperandMemory, -1, 2, 8),                                    "48 A1 ?? ?? ?? ?? ?? ?? ?? ??"}, // mov rax,[moffs64]
+        {"48 B8 00 10 00 40 01 00 00 00", operandOf(ZOperandImmediate, -1, 2, 8, 0x140001000),                    "48 B8 ?? ?? ?? ?? ?? ?? ?? ??"}, // pointer into the module
+        {"48 B8 00 10 00 40 02 00 00 00", operandOf(ZOperandImmediate, -1, 2, 8, 0x240001000),                    "48 B8 00 10 00 40 02 00 00 00"}, // outside it
+        {"48 8B 43 10",                   operandOf(ZOperandMemory, 3, 3, 1),                                     "48 8B 43 10"},                 // [rbx+10] stays
+        // clang-format on
+    };
+    for (const Case& c : cases) {
+        const Bytes code = hex(c.code);
+        ZandrelCommand decoded{};
+        decoded.operandCount = 1;
+        decoded.operands[0] = c.operand;
+        std::vector<uint8_t> fixed(code.size(), 1);
+        openAddressBytes(code, decoded, kModule64, fixed);
+        Pattern got{code, fixed};
+        for (size_t i = 0; i < code.size(); ++i) {
+            if (!fixed[i]) got.bytes[i] = 0;
+        }
+        EXPECT_EQ(formatSignature(SignatureFormat::Aob, got), c.aob) << c.code;
     }
 }
 

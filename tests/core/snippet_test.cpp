@@ -166,15 +166,55 @@ TEST(Snippet, CodeMayNotRunPastTheAddressSpace) {
     EXPECT_FALSE(run("nop", 0xFFFFFFFF).error);
 }
 
-TEST(Snippet, OnlyThe32BitModeIsAvailable) {
+// 64-bit code needs AssembleEx; other modes do not exist.
+TEST(Snippet, ModeAndEngineEntry) {
     SnippetOptions options;
     options.bits = 64;
     const Snippet s = assembleSnippet(AssembleWith, "nop", options);
     ASSERT_TRUE(s.error);
     EXPECT_EQ(s.error->line, 0u);
-    EXPECT_EQ(s.error->message, "64-bit mode is not available yet");
-    options.bits = 16;
-    EXPECT_EQ(assembleSnippet(AssembleWith, "nop", options).error->message, "bits must be 32 or 64, not 16");
+    EXPECT_EQ(s.error->message, "64-bit mode needs the engine's AssembleEx");
+    for (int bits : {16, 0, 63}) {
+        options.bits = bits;
+        EXPECT_EQ(assembleSnippet(AssembleWith, "nop", options).error->message,
+                  "bits must be 32 or 64, not " + std::to_string(bits));
+        EXPECT_EQ(assembleSnippet(AssembleEx, "nop", options).error->message,
+                  "bits must be 32 or 64, not " + std::to_string(bits));
+    }
+}
+
+// In 32-bit mode AssembleEx makes what AssembleWith makes: bytes, listing, labels and errors.
+TEST(Snippet, AssembleExIn32BitModeIsAssembleWith) {
+    const char* snippets[] = {
+        "start: mov ecx, 10.\nagain: dec ecx\n jnz again\n jmp start\nmsg: db \"hi\", 0",
+        "call 401000 | jmp $ | loop 10 | dd $ - 2",
+        "mov eax, [ebx + (1 << 4 | 3)] | dd table - $\ntable: times 2 dw -1 | align 8",
+        "pusha | pushf | iret | CALL AX | lgs dx,[edx+45]",
+        "jmp nowhere",
+        "jecxz away\ntimes 80 nop\naway: ret",
+        "nop | nop",
+    };
+    VB_SetOptions(0, 0, 0, 1);
+    for (const char* text : snippets) {
+        for (uint64_t base : {uint64_t{0}, uint64_t{0x401000}, uint64_t{0xFFFFFFFF}}) {
+            for (bool direct : {true, false}) {
+                SnippetOptions options;
+                options.base = base;
+                options.direct = direct;
+                const Snippet with = assembleSnippet(AssembleWith, text, options);
+                const Snippet ex = assembleSnippet(AssembleEx, text, options);
+                EXPECT_EQ(ex.code, with.code) << text;
+                ASSERT_EQ(ex.error.has_value(), with.error.has_value()) << text;
+                if (with.error) {
+                    EXPECT_EQ(ex.error->message, with.error->message) << text;
+                }
+                ASSERT_EQ(ex.lines.size(), with.lines.size()) << text;
+                for (size_t i = 0; i < with.lines.size(); ++i) EXPECT_EQ(ex.lines[i].address, with.lines[i].address);
+                ASSERT_EQ(ex.labels.size(), with.labels.size()) << text;
+                for (size_t i = 0; i < with.labels.size(); ++i) EXPECT_EQ(ex.labels[i].address, with.labels[i].address);
+            }
+        }
+    }
 }
 
 TEST(Snippet, BlankAndCommentOnlyLinesMakeNothing) {

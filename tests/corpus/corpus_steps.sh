@@ -1,4 +1,5 @@
-# The steps the corpus scripts share (sourced by make_corpus.sh and make_sse_corpus.sh): the
+# The steps the corpus scripts share (sourced by make_corpus.sh, make_mingw64_corpus.sh and
+# make_sse_corpus.sh): the
 # argument check, a work folder removed on exit, and cutting the listed objects' code
 # sections into the corpus file.
 if [ $# -ne 1 ]; then
@@ -7,7 +8,8 @@ if [ $# -ne 1 ]; then
 fi
 out=$1
 here=$(cd "$(dirname "$0")" && pwd)
-objdump=i686-w64-mingw32-objdump
+# The 64-bit scripts set objdump before sourcing this.
+objdump=${objdump:-i686-w64-mingw32-objdump}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT INT TERM

@@ -1,24 +1,35 @@
 #!/bin/sh
-# Builds the second real-code corpus: the code sections of two i386 Debian libraries
-# (libcrypto.so.3 from libssl3:i386, libgmp.so.10 from libgmp10:i386), one chunk per section.
+# Builds a real-code corpus from Debian libraries, one chunk per code section. i386 (the
+# default): libcrypto.so.3 from libssl3, libgmp.so.10 from libgmp10. amd64: libgmp.so.10,
+# libxml2.so.2 and libpng16.so.16, code a compiler made beside GMP's hand-written loops.
 # The packages are fetched once with apt-get download and kept in CACHE_DIR.
-# Usage: make_debian_corpus.sh OUT_FILE CACHE_DIR
+# Usage: make_debian_corpus.sh OUT_FILE CACHE_DIR [i386|amd64]
 set -eu
 
-if [ $# -ne 2 ]; then
-    echo "usage: $0 OUT_FILE CACHE_DIR" >&2
+if [ $# -ne 2 ] && [ $# -ne 3 ]; then
+    echo "usage: $0 OUT_FILE CACHE_DIR [i386|amd64]" >&2
     exit 2
 fi
 out=$1
 cache=$2
+arch=${3:-i386}
 here=$(cd "$(dirname "$0")" && pwd)
-packages="libssl3:i386 libgmp10:i386"
-libraries="libcrypto.so.3 libgmp.so.10"
+case $arch in
+    i386)
+        packages="libssl3:i386 libgmp10:i386"
+        libraries="libcrypto.so.3 libgmp.so.10" ;;
+    amd64)
+        packages="libgmp10:amd64 libxml2:amd64 libpng16-16:amd64"
+        libraries="libgmp.so.10 libxml2.so.2 libpng16.so.16" ;;
+    *)
+        echo "$0: no package list for $arch" >&2
+        exit 2 ;;
+esac
 
 mkdir -p "$cache"
 for p in $packages; do
     name=${p%%:*}
-    if ! ls "$cache/${name}_"*_i386.deb >/dev/null 2>&1; then
+    if ! ls "$cache/${name}_"*_"$arch".deb >/dev/null 2>&1; then
         if ! (cd "$cache" && apt-get download "$p"); then
             echo "$0: cannot download $p; scripts/deps.sh adds the i386 architecture and updates the lists" >&2
             exit 1
@@ -28,7 +39,7 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT INT TERM
-for deb in "$cache"/*_i386.deb; do dpkg-deb -x "$deb" "$work/root"; done
+for deb in "$cache"/*_"$arch".deb; do dpkg-deb -x "$deb" "$work/root"; done
 
 : >"$work/objects"
 for lib in $libraries; do

@@ -424,6 +424,50 @@ TEST_F(KovrelWindowTest, ShortestEncodingAndCtrlEnter) {
         << kovrel->state().texts.at("编辑框2机器码");
 }
 
+// "64 位代码": off at start; on, the list comes from the tool's 64-bit mode and the base takes
+// a 64-bit address.
+TEST_F(KovrelWindowTest, Code64FromTheMenu) {
+    unsigned long window = 0;
+    auto kovrel = start(window);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(kovrel->state().checked.count("64 位代码"));
+    EXPECT_FALSE(kovrel->state().checked.at("64 位代码")) << "off at start";
+    // mov rax,[rip+10]; ret: in 32-bit code DEC EAX comes first.
+    ASSERT_TRUE(kovrel->enter(window, "编辑框2机器码", "48 8B 05 10 00 00 00 C3"));
+    kovrel->click(window, "按钮2反汇编");
+    ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.rowCount == 3; })) << kovrel->describe();
+    EXPECT_EQ(kovrel->state().rows[0][4], "dec eax");
+
+    ASSERT_TRUE(kovrel->chooseMenuItem(window, inside("编辑框1汇编").x, inside("编辑框1汇编").y, {"64 位代码"}))
+        << kovrel->describe();
+    ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.checked.at("64 位代码"); }));
+    kovrel->click(window, "按钮2反汇编");
+    ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.rowCount == 2; })) << kovrel->describe();
+    EXPECT_EQ(kovrel->state().rows[0][4], "mov rax,[rel 0x17]");
+
+    // A base past 4 GiB, typed into "设置基址…".
+    ASSERT_TRUE(kovrel->chooseMenuItem(window, inside("编辑框1汇编").x, inside("编辑框1汇编").y, {"设置基址…"}))
+        << kovrel->describe();
+    ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.openBox.first == "设置基址"; }));
+    run("xdotool type --delay 15 140001000");
+    run("xdotool key Return");
+    ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.openBox.first.empty(); }));
+    kovrel->click(window, "按钮2反汇编");
+    ASSERT_TRUE(kovrel->waitState([](const WindowState& s) {
+        return s.rowCount == 2 && s.rows.size() == 2 && s.rows[0][4] == "mov rax,[rel 0x140001017]";
+    })) << kovrel->describe();
+    const WindowState s = kovrel->state();
+    EXPECT_EQ(s.rows[1][1], "140001007") << "the list counts from the 64-bit base";
+    EXPECT_TRUE(s.checked.at("64 位代码")) << "the setting stays while the program runs";
+
+    // 汇编 in 64-bit code, at the base: a RIP-relative load and a call back to the base.
+    ASSERT_TRUE(kovrel->enter(window, "编辑框1汇编", "mov rax,[rip+10]|call 140001000"));
+    kovrel->click(window, "按钮1汇编");
+    EXPECT_TRUE(kovrel->waitState([](const WindowState& s) {
+        return s.texts.at("编辑框2机器码") == "{72,139,5,16,0,0,0,232,244,255,255,255}";
+    })) << kovrel->state().texts.at("编辑框2机器码");
+}
+
 TEST_F(KovrelWindowTest, CtrlShiftEnterDisassembles) {
     unsigned long window = 0;
     auto kovrel = start(window);

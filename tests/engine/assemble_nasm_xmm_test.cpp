@@ -125,7 +125,7 @@ TEST(AssembleNasmXmm, EveryXmmRowAssemblesToNasmsBytes) {
     std::vector<std::string> lines;
     std::vector<int> rows;
     for (int r = 0; r < kCommandRowCount; ++r) {
-        if (!IsXmmSetRow(InstructionTable[r])) continue;
+        if (!IsXmmSetRow(InstructionTable[r]) || !(InstructionTable[r].modes & M32)) continue;
         const std::string line = lineFor(InstructionTable[r]);
         if (otherSpelling(line)) continue;
         lines.push_back(line);

@@ -91,6 +91,7 @@ TEST(CommandSearch, NameIndexMatchesTheWalk) {
         SCOPED_TRACE(name);
         std::vector<NameEntry> walk;
         for (int r = 0; r < kCommandRowCount; ++r) {
+            if (!(InstructionTable[r].modes & M32)) continue;  // the index is the 32-bit assembler's
             int dataSize = 0;
             int addressSize = 0;
             if (NameFits(InstructionTable[r].mnemonic, name.c_str(), &dataSize, &addressSize)) {

@@ -108,7 +108,8 @@ TEST(DisasmXmm, OlderRowsKeepTheirCodes) {
         int older = -1;
         for (int r = 0; r < zandrel::kCommandRowCount && older < 0; ++r) {
             const zandrel::CommandEntry& e = zandrel::InstructionTable[r];
-            if (!zandrel::IsXmmSetRow(e) && ((t.code ^ e.matchCode) & e.matchMask) == 0) older = r;
+            if ((e.modes & zandrel::M32) && !zandrel::IsXmmSetRow(e) && ((t.code ^ e.matchCode) & e.matchMask) == 0)
+                older = r;
         }
         ASSERT_GE(older, 0) << t.reason;
         EXPECT_STREQ(zandrel::InstructionTable[older].mnemonic, t.olderRow) << t.reason;
@@ -125,7 +126,9 @@ TEST(DisasmXmm, OlderRowsKeepTheirCodes) {
                 int older = -1;
                 for (int r = 0; r < zandrel::kCommandRowCount && older < 0; ++r) {
                     const zandrel::CommandEntry& e = zandrel::InstructionTable[r];
-                    if (!zandrel::IsXmmSetRow(e) && ((code ^ e.matchCode) & e.matchMask) == 0) older = r;
+                    if ((e.modes & zandrel::M32) && !zandrel::IsXmmSetRow(e) &&
+                        ((code ^ e.matchCode) & e.matchMask) == 0)
+                        older = r;
                 }
                 if (older < 0) continue;
                 bool listed = false;

@@ -20,6 +20,7 @@ bool isHidden(uint8_t kind) { return kind >= kHiddenOperandFirst; }
 // bits agree with the code. (The XMM rows have matching rules of their own, tested below.)
 int firstMatch(uint32_t code, int from = 0) {
     for (int i = from; i < kCommandRowCount && !IsXmmSetRow(InstructionTable[i]); ++i) {
+        if (!(InstructionTable[i].modes & M32)) continue;  // the 32-bit decoder's rows
         if (((code ^ InstructionTable[i].matchCode) & InstructionTable[i].matchMask) == 0) return i;
     }
     return -1;
@@ -108,7 +109,8 @@ TEST(InstructionTable, OperandListsEndAtNoneAndHiddenOperandsComeLast) {
                 EXPECT_LE(kinds[k], OpHidXmm0) << rowName(i) << ": operand " << k + 1;
             } else {
                 EXPECT_FALSE(hiddenSeen) << rowName(i) << ": written operand " << k + 1 << " after a hidden one";
-                EXPECT_LE(kinds[k], !IsXmmSetRow(row) ? OpMmxRm32 : OpReg32Only) << rowName(i) << ": operand " << k + 1;
+                const uint8_t last = !(row.modes & M32) ? OpRm64 : !IsXmmSetRow(row) ? OpMmxRm32 : OpReg32Only;
+                EXPECT_LE(kinds[k], last) << rowName(i) << ": operand " << k + 1;
             }
         }
     }
@@ -205,7 +207,9 @@ TEST(InstructionTable, TellingRowsHoldEveryColumn) {
         const CommandEntry& row = InstructionTable[index];
         const Pattern p = parsePattern(t.pattern);
         SCOPED_TRACE(std::string("row ") + t.id + " " + t.mnemonic + " " + t.pattern);
-        EXPECT_STREQ(row.mnemonic, t.mnemonic);
+        // The described name, without a name of 64-bit code added behind it.
+        EXPECT_EQ(std::string(row.mnemonic).substr(0, std::strlen(t.mnemonic)), t.mnemonic);
+        EXPECT_TRUE(row.mnemonic[std::strlen(t.mnemonic)] == '\0' || row.mnemonic[std::strlen(t.mnemonic)] == ':');
         EXPECT_EQ(row.matchMask, p.mask);
         EXPECT_EQ(row.matchCode, p.code);
         EXPECT_EQ(row.opcodeLength, t.length);
@@ -317,6 +321,7 @@ TEST(InstructionTable, AssemblerOnlyRowsNeverMatchFirst) {
     for (int i = 0; i < kCommandRowCount; ++i) {
         const CommandEntry& row = InstructionTable[i];
         if (!(row.rowFlags & RowAssemblerOnly)) continue;
+        if (!(row.modes & M32)) continue;  // REX.W leads these codes: a prefix to the 64-bit decoder
         if ((row.matchCode & 0xFF) == 0x66) {
             EXPECT_EQ(row.matchMask & 0xFF, 0xFFu) << rowName(i);
             continue;

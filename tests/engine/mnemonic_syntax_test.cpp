@@ -34,6 +34,17 @@ const ListingCase kListingCases[] = {
     {"REP MOVS",      2, 4, "REP MOVS"},
     {"VxDCall",       4, 4, "VxDCall"},
     {"A*B",           4, 4, "A*B"},  // '*' is a letter in plain names
+    // 64-bit code: the third alternative, or the last one given; Q only in '&' names.
+    {"&CBW:CWDE:CDQE",    8, 8, "CDQE"},
+    {"&CBW:CWDE:CDQE",    4, 8, "CWDE"},
+    {"&CBW:CWDE:CDQE",    2, 8, "CBW"},
+    {"&CBW:CWDE",         8, 8, "CWDE"},
+    {"$JCXZ:JECXZ:JRCXZ", 8, 8, "JRCXZ"},
+    {"$JCXZ:JECXZ:JRCXZ", 8, 4, "JECXZ"},
+    {"&PUSHF*",           8, 8, "PUSHFQ"},
+    {"&PUSHF*",           2, 8, "PUSHF"},
+    {"$LOOP*E",           8, 8, "LOOPE"},
+    {"$LOOP*E",           8, 4, "LOOPDE"},
     // clang-format on
 };
 
@@ -77,13 +88,45 @@ TEST(MnemonicSyntax, EverySpellingInOrderWithItsSizes) {
     for (const SpellingCase& c : kSpellingCases) EXPECT_EQ(spellingsOf(c.tableName), c.spellings) << c.tableName;
 }
 
+std::string spellings64Of(const char* tableName) {
+    std::string out;
+    ForEachSpelling(
+        tableName,
+        [&](const char* text, int, int dataSize, int addressSize) {
+            if (!out.empty()) out += "; ";
+            out += std::string(text) + " " + std::to_string(dataSize) + " " + std::to_string(addressSize);
+            return false;
+        },
+        true);
+    return out;
+}
+
+// 32-bit code never sees a 64-bit spelling; 64-bit code gets them with size 8, and no
+// 16-bit address forms.
+const SpellingCase kSpelling64Cases[] = {
+    // clang-format off
+    {"&CBW:CWDE:CDQE",    "CBW 2 4; CWDE 4 4; CDQE 8 4"},
+    {"$JCXZ:JECXZ:JRCXZ", "JECXZ 0 4; JRCXZ 0 8"},
+    {"&PUSHF*",           "PUSHF 2 4; PUSHFW 2 4; PUSHFD 4 4; PUSHFQ 8 4"},
+    {"$LOOP*NE",          "LOOPNE 0 8; LOOPDNE 0 4"},
+    {"JE,JZ",             "JE 0 4; JZ 0 4"},
+    // clang-format on
+};
+
+TEST(MnemonicSyntax, SpellingsOf64BitCodeOnlyWhenAsked) {
+    for (const SpellingCase& c : kSpelling64Cases) EXPECT_EQ(spellings64Of(c.tableName), c.spellings) << c.tableName;
+    EXPECT_EQ(spellingsOf("&CBW:CWDE:CDQE"), "CBW 2 4; CWDE 4 4");
+    EXPECT_EQ(spellingsOf("$JCXZ:JECXZ:JRCXZ"), "JCXZ 0 2; JECXZ 0 4");
+    EXPECT_EQ(spellingsOf("&PUSHF*"), "PUSHF 2 4; PUSHFW 2 4; PUSHFD 4 4");
+}
+
 TEST(MnemonicSyntax, VisitCanEndTheWalk) {
     EXPECT_EQ(spellingsOf("&PUSHA*", 2), "PUSHA 2 4; PUSHAW 2 4");
     EXPECT_TRUE(ForEachSpelling("JE,JZ", [](const char* text, int, int, int) { return text[1] == 'Z'; }));
     EXPECT_FALSE(ForEachSpelling("JE,JZ", [](const char*, int, int, int) { return false; }));
 }
 
-// Every table name keeps to the language: a sized name has at most two alternatives and at
+// Every table name keeps to the language: a sized name has at most three alternatives and at
 // most one '*' in each, a plain one none, and no alternative is empty.
 TEST(MnemonicSyntax, TableNamesKeepToTheLanguage) {
     for (int r = 0; r < kCommandRowCount; ++r) {
@@ -103,7 +146,7 @@ TEST(MnemonicSyntax, TableNamesKeepToTheLanguage) {
         }
         EXPECT_GE(count, 1) << "row " << r;
         if (reader.sizing() != NameSizing::Plain) {
-            EXPECT_LE(count, 2) << "row " << r << " " << name;
+            EXPECT_LE(count, 3) << "row " << r << " " << name;
         }
     }
 }

@@ -22,7 +22,8 @@ inline long long numberOperand(const NormalOperand& o) {
     if (o.text.size() < 2 || o.text[0] != '#') return -1;
     const char* digits = o.text.c_str() + (o.text[1] == '!' ? 2 : 1);
     char* end = nullptr;
-    const long long v = std::strtoll(digits, &end, 16);
+    // Read unsigned: a 64-bit value such as FFFFFFFFFFFF8C00 keeps its low bits for the masks.
+    const long long v = static_cast<long long>(std::strtoull(digits, &end, 16));
     return end && *end == 0 && end != digits ? v : -1;
 }
 
@@ -98,7 +99,7 @@ inline std::vector<CapstoneClass> capstoneClasses() {
              const long long masks[] = {0xFFFF, 0xFF};
              for (size_t i = 0; i < 2; ++i) {
                  const long long v = numberOperand(masked.operands[i]);
-                 if (v < 0) return false;
+                 if (v == -1 && masked.operands[i].text != "#FFFFFFFFFFFFFFFF") return false;
                  masked.operands[i].text = "#" + normaliser_detail::hex(uint64_t(v & masks[i]));
              }
              return c.capstone.length == c.reference.length && sameListing(masked, c.theirs);
@@ -121,11 +122,16 @@ inline std::vector<CapstoneClass> capstoneClasses() {
              return sameAfter(c, [](NormalOperand& o) { o.size = 0; });
          }},
         {"segment register moves with a 32-bit register",
-         "MOV Sreg,r/m16 reads 16 bits (Intel); Capstone names the 32-bit register", "8E C0",
+         "MOV Sreg,r/m16 reads 16 bits (Intel); Capstone names the 32-bit (or 64-bit) register", "8E C0",
          [](const TextCase& c) {
              if (c.theirs.mnemonic != "mov" || c.theirs.operands.size() != 2) return false;
              return sameAfter(c, [](NormalOperand& o) {
                  if (o.text.size() == 3 && o.text[0] == 'e') o.text.erase(0, 1);
+                 // 64-bit mode: R8D-R15D for R8W-R15W, RDX for DX.
+                 if (o.text.size() >= 3 && o.text[0] == 'r' && o.text.back() == 'd') o.text.back() = 'w';
+                 if (o.text.size() == 3 && o.text[0] == 'r' && (o.text[1] < '0' || o.text[1] > '9')) o.text.erase(0, 1);
+                 if (o.text.size() >= 2 && o.text[0] == 'r' && std::isdigit(static_cast<unsigned char>(o.text.back())))
+                     o.text += 'w';
              });
          }},
         {"segment prefix on LEA",

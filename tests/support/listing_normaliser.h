@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <string_view>
@@ -96,11 +97,24 @@ inline bool parseNumber(std::string_view w, NumberStyle style, int64_t& value) {
 // Register names in canonical spelling; "st(3)" and "st3" both give "st3", "st" gives "st0".
 inline bool canonicalRegister(const std::string& w, std::string& out) {
     static const char* const names[] = {
-        "al",  "cl",  "dl",  "bl",  "ah",  "ch",  "dh",  "bh",  "ax",  "cx",  "dx",  "bx",  "sp",  "bp",
-        "si",  "di",  "eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi", "es",  "cs",  "ss",  "ds",
-        "fs",  "gs",  "cr0", "cr1", "cr2", "cr3", "cr4", "cr5", "cr6", "cr7", "dr0", "dr1", "dr2", "dr3",
-        "dr4", "dr5", "dr6", "dr7", "mm0", "mm1", "mm2", "mm3", "mm4", "mm5", "mm6", "mm7", "tr3", "tr4",
-        "tr5", "tr6", "tr7", "st",  "k0",  "k1",  "k2",  "k3",  "k4",  "k5",  "k6",  "k7"};
+        "al", "cl", "dl", "bl", "ah", "ch", "dh", "bh", "ax", "cx", "dx", "bx", "sp", "bp", "si", "di", "eax", "ecx",
+        "edx", "ebx", "esp", "ebp", "esi", "edi", "es", "cs", "ss", "ds", "fs", "gs", "cr0", "cr1", "cr2", "cr3", "cr4",
+        "cr5", "cr6", "cr7", "dr0", "dr1", "dr2", "dr3", "dr4", "dr5", "dr6", "dr7", "mm0", "mm1", "mm2", "mm3", "mm4",
+        "mm5", "mm6", "mm7", "tr3", "tr4", "tr5", "tr6", "tr7", "st", "k0", "k1", "k2", "k3", "k4", "k5", "k6", "k7",
+        // 64-bit mode: the 64-bit registers, the byte registers REX names, RIP as a memory base.
+        "rax", "rcx", "rdx", "rbx", "rsp", "rbp", "rsi", "rdi", "spl", "bpl", "sil", "dil", "rip", "eip", "cr8"};
+    // R8-R15 and their D, W and B parts.
+    if (w.size() >= 2 && w[0] == 'r' && w[1] >= '0' && w[1] <= '9') {
+        size_t digits = 1;
+        while (digits + 1 < w.size() && w[digits + 1] >= '0' && w[digits + 1] <= '9') ++digits;
+        const int n = std::atoi(w.substr(1, digits).c_str());
+        const std::string tail = w.substr(1 + digits);
+        if (n >= 8 && n <= 15 && (tail.empty() || tail == "d" || tail == "w" || tail == "b")) {
+            out = w;
+            return true;
+        }
+        return false;
+    }
     if (w.size() == 5 && w.compare(0, 3, "st(") == 0 && w[4] == ')' && w[3] >= '0' && w[3] <= '7') {
         out = std::string("st") + w[3];
         return true;
@@ -131,7 +145,7 @@ inline int sizeKeyword(const std::string& w) {
 
 // "[ebp-8]" inside brackets: base, index*scale and a displacement at the address width.
 inline bool memoryOperand(std::string_view inside, std::string segment, NumberStyle style, int addressBits,
-                          std::string& out) {
+                          bool longMode, std::string& out) {
     std::string base, index;
     int scale = 0;
     uint64_t disp = 0;
@@ -185,10 +199,13 @@ inline bool memoryOperand(std::string_view inside, std::string segment, NumberSt
     if (addressBits == 16 && (base == "si" || base == "di") && (index == "bx" || index == "bp") && scale == 1)
         std::swap(base, index);
     disp = mask(disp, addressBits);
-    const bool stackBase = base == "ebp" || base == "esp" || base == "bp";
+    // A RIP-relative displacement is cut at the address size like any other.
+    const bool stackBase = base == "ebp" || base == "esp" || base == "bp" || base == "rbp" || base == "rsp";
     const std::string defaultSegment = stackBase ? "ss" : "ds";
+    // 64-bit mode ignores ES, CS, SS and DS overrides: only FS and GS change the address.
+    const bool segmentCounts = longMode ? segment == "fs" || segment == "gs" : segment != defaultSegment;
     out.clear();
-    if (!segment.empty() && segment != defaultSegment) out = segment + ":";
+    if (!segment.empty() && segmentCounts) out = segment + ":";
     out += "[" + base;
     if (!index.empty()) out += (base.empty() ? "" : "+") + index + "*" + std::to_string(scale);
     if (hasDisp && disp) out += (base.empty() && index.empty() ? "#" : "+#") + hex(disp);
@@ -199,7 +216,8 @@ inline bool memoryOperand(std::string_view inside, std::string segment, NumberSt
 }
 
 // One operand; immediates are cut to operandBits, displacements to addressBits.
-inline bool operand(std::string_view raw, NumberStyle style, int operandBits, int addressBits, NormalOperand& out) {
+inline bool operand(std::string_view raw, NumberStyle style, int operandBits, int addressBits, bool longMode,
+                    NormalOperand& out) {
     std::string s = lower(raw);
     // Words before the operand proper: size keywords, "ptr", "short", "near", "far".
     out.size = 0;
@@ -237,7 +255,7 @@ inline bool operand(std::string_view raw, NumberStyle style, int operandBits, in
             segment.pop_back();
         }
         return memoryOperand(std::string_view(s).substr(open + 1, close - open - 1), segment, style, addressBits,
-                             out.text);
+                             longMode, out.text);
     }
     const size_t colon = s.find(':');
     if (colon != std::string::npos) {  // far pointer selector:offset
@@ -285,6 +303,10 @@ inline const std::map<std::string, std::string>& synonyms() {
                                                               {"pushfd", "pushfl"},
                                                               {"popfd", "popfl"},
                                                               {"iretd", "iretl"},
+                                                              {"iretq"},
+                                                              {"pushfq"},
+                                                              {"popfq"},
+                                                              {"mov", "movabs"},
                                                               {"xlat", "xlatb"},
                                                               {"loop", "loopd"},
                                                               {"loope", "loopz", "loopde", "loopdz"},
@@ -330,12 +352,15 @@ inline void stringCommand(NormalListing& l) {
         if (tail == "b") size = 1;
         else if (tail == "w") size = 2;
         else if (tail == "d") size = 4;
+        else if (tail == "q") size = 8;
         else if (!tail.empty()) return;
         for (const auto& o : l.operands)
             if (o.size && o.text.find('[') != std::string::npos) size = o.size;
         l.mnemonic = h + "." + std::to_string(size);
         for (auto& o : l.operands)
-            if (o.text.compare(0, 7, "es:[edi") == 0 || o.text.compare(0, 6, "es:[di") == 0) o.text.erase(0, 3);
+            if (o.text.compare(0, 7, "es:[edi") == 0 || o.text.compare(0, 6, "es:[di") == 0 ||
+                o.text.compare(0, 7, "es:[rdi") == 0)
+                o.text.erase(0, 3);
         return;
     }
 }
@@ -358,7 +383,10 @@ inline const std::vector<ImplicitOperand>& implicitOperands() {
         for (const char* m : {"faddp", "fsubp", "fsubrp", "fmulp", "fdivp", "fdivrp"}) t.push_back({m, "st0", false});
         // The reg field of the hint NOP (0F 1F /r) means nothing; Zydis shows it as a register.
         for (const char* r :
-             {"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi", "ax", "cx", "dx", "bx", "sp", "bp", "si", "di"})
+             {"eax",  "ecx",  "edx",  "ebx",  "esp", "ebp", "esi",  "edi",  "ax",   "cx",   "dx",   "bx",
+              "sp",   "bp",   "si",   "di",   "rax", "rcx", "rdx",  "rbx",  "rsp",  "rbp",  "rsi",  "rdi",
+              "r8",   "r9",   "r10",  "r11",  "r12", "r13", "r14",  "r15",  "r8d",  "r9d",  "r10d", "r11d",
+              "r12d", "r13d", "r14d", "r15d", "r8w", "r9w", "r10w", "r11w", "r12w", "r13w", "r14w", "r15w"})
             t.push_back({"nop", r, false});
         // The accumulator of LODS, SCAS (first) and STOS (last), at the command's size.
         t.insert(t.end(), {{"lods.1", "al", true},
@@ -369,7 +397,10 @@ inline const std::vector<ImplicitOperand>& implicitOperands() {
                            {"scas.4", "eax", true},
                            {"stos.1", "al", false},
                            {"stos.2", "ax", false},
-                           {"stos.4", "eax", false}});
+                           {"stos.4", "eax", false},
+                           {"lods.8", "rax", true},
+                           {"scas.8", "rax", true},
+                           {"stos.8", "rax", false}});
         return t;
     }();
     return table;
@@ -378,8 +409,10 @@ inline const std::vector<ImplicitOperand>& implicitOperands() {
 }  // namespace normaliser_detail
 
 // Normalises one listing line. operandBits cuts immediates and far offsets, addressBits
-// displacements; take both from the reference decoder so both sides are cut alike.
-inline NormalListing normaliseListing(std::string_view line, NumberStyle style, int operandBits, int addressBits) {
+// displacements; take both from the reference decoder so both sides are cut alike. longMode:
+// the line is 64-bit code, where ES, CS, SS and DS overrides mean nothing.
+inline NormalListing normaliseListing(std::string_view line, NumberStyle style, int operandBits, int addressBits,
+                                      bool longMode = false) {
     using namespace normaliser_detail;
     NormalListing out;
     std::string s = trim(lower(line));
@@ -410,7 +443,8 @@ inline NormalListing normaliseListing(std::string_view line, NumberStyle style, 
         size_t comma = rest.find(',', start);
         if (comma == std::string::npos) comma = rest.size();
         NormalOperand op;
-        if (!operand(std::string_view(rest).substr(start, comma - start), style, operandBits, addressBits, op))
+        if (!operand(std::string_view(rest).substr(start, comma - start), style, operandBits, addressBits, longMode,
+                     op))
             out.parsed = false;
         out.operands.push_back(op);
         start = comma + 1;

@@ -1,5 +1,6 @@
-// Text differential comparison of Disasm's listing (mode 4, default options) with Zydis
-// (decode + Intel formatting) and Capstone (Intel syntax). Both sides are normalised
+// Text differential comparison of the engine's listing (DisasmEx detail 4, default options; in
+// 32-bit mode that is Disasm's) with Zydis (decode + Intel formatting) and Capstone (Intel
+// syntax), in 32- or 64-bit mode. Both sides are normalised
 // (listing_normaliser.h); what still differs in registers, numbers, operand order, mnemonic
 // or length either falls in a kept class, listed with its reason by the test, or is counted
 // as unexplained. Where Capstone and Zydis disagree, Zydis is taken.
@@ -33,16 +34,21 @@ struct PeerListing {
     // Zydis's facts on the command: its encoding (legacy, VEX, EVEX, ...) and instruction set.
     ZydisInstructionEncoding encoding = ZYDIS_INSTRUCTION_ENCODING_LEGACY;
     std::string isaExtension;
+    int mode = ZandrelMode32;  // the code's bitness the decoder was set to
 };
 
 class ZydisPeer {
 public:
-    ZydisPeer() {
-        ZydisDecoderInit(&decoder_, ZYDIS_MACHINE_MODE_LEGACY_32, ZYDIS_STACK_WIDTH_32);
+    explicit ZydisPeer(int mode = ZandrelMode32) : mode_(mode) {
+        if (mode == ZandrelMode64) ZydisDecoderInit(&decoder_, ZYDIS_MACHINE_MODE_LONG_64, ZYDIS_STACK_WIDTH_64);
+        else ZydisDecoderInit(&decoder_, ZYDIS_MACHINE_MODE_LEGACY_32, ZYDIS_STACK_WIDTH_32);
         ZydisFormatterInit(&formatter_, ZYDIS_FORMATTER_STYLE_INTEL);
+        // RIP-relative operands as [rip+disp], the way the listing writes them.
+        ZydisFormatterSetProperty(&formatter_, ZYDIS_FORMATTER_PROP_FORCE_RELATIVE_RIPREL, ZYAN_TRUE);
     }
-    PeerListing decode(const unsigned char* p, size_t size, unsigned address) const {
+    PeerListing decode(const unsigned char* p, size_t size, uint64_t address) const {
         PeerListing out;
+        out.mode = mode_;
         ZydisDecodedInstruction insn;
         ZydisDecodedOperand ops[ZYDIS_MAX_OPERAND_COUNT];
         if (!ZYAN_SUCCESS(ZydisDecoderDecodeFull(&decoder_, p, size, &insn, ops))) return out;
@@ -54,7 +60,7 @@ public:
         out.length = insn.length;
         out.text = buffer;
         out.operandBits = insn.operand_width ? insn.operand_width : 32;
-        out.addressBits = insn.address_width ? insn.address_width : 32;
+        out.addressBits = insn.address_width ? insn.address_width : (mode_ == ZandrelMode64 ? 64 : 32);
         out.encoding = insn.encoding;
         out.isaExtension = ZydisISAExtGetString(insn.meta.isa_ext);
         const bool io = insn.mnemonic == ZYDIS_MNEMONIC_INSB || insn.mnemonic == ZYDIS_MNEMONIC_INSW ||
@@ -65,9 +71,9 @@ public:
             for (int i = 0; i < insn.operand_count; ++i) {
                 const ZydisDecodedOperand& o = ops[i];
                 if (o.type == ZYDIS_OPERAND_TYPE_MEMORY) {
-                    static const char* const sizes[] = {"", "byte", "word", "", "dword"};
+                    static const char* const sizes[] = {"", "byte", "word", "", "dword", "", "", "", "qword"};
                     const unsigned bytes = o.size / 8;
-                    out.stringOperands.push_back(std::string(bytes <= 4 ? sizes[bytes] : "") + " ptr " +
+                    out.stringOperands.push_back(std::string(bytes <= 8 ? sizes[bytes] : "") + " ptr " +
                                                  ZydisRegisterGetString(o.mem.segment) + ":[" +
                                                  ZydisRegisterGetString(o.mem.base) + "]");
                 } else if (o.type == ZYDIS_OPERAND_TYPE_REGISTER && o.reg.value == ZYDIS_REGISTER_DX) {
@@ -78,14 +84,23 @@ public:
     }
 
 private:
+    int mode_;
     ZydisDecoder decoder_;
     ZydisFormatter formatter_;
 };
 
+// One Zydis per mode, for the kept classes that read the bytes again.
+inline const ZydisPeer& zydisPeer(int mode) {
+    static const ZydisPeer peer32(ZandrelMode32);
+    static const ZydisPeer peer64(ZandrelMode64);
+    return mode == ZandrelMode64 ? peer64 : peer32;
+}
+
 class CapstonePeer {
 public:
-    CapstonePeer() {
-        if (cs_open(CS_ARCH_X86, CS_MODE_32, &handle_) == CS_ERR_OK) insn_ = cs_malloc(handle_);
+    explicit CapstonePeer(int mode = ZandrelMode32) {
+        if (cs_open(CS_ARCH_X86, mode == ZandrelMode64 ? CS_MODE_64 : CS_MODE_32, &handle_) == CS_ERR_OK)
+            insn_ = cs_malloc(handle_);
     }
     ~CapstonePeer() {
         if (insn_) cs_free(insn_, 1);
@@ -94,7 +109,7 @@ public:
     CapstonePeer(const CapstonePeer&) = delete;
     CapstonePeer& operator=(const CapstonePeer&) = delete;
     bool ready() const { return insn_ != nullptr; }
-    PeerListing decode(const unsigned char* p, size_t size, unsigned address) {
+    PeerListing decode(const unsigned char* p, size_t size, uint64_t address) {
         PeerListing out;
         const uint8_t* code = p;
         size_t left = size;
@@ -115,9 +130,10 @@ private:
 struct TextCase {
     const unsigned char* bytes = nullptr;
     size_t size = 0;
-    size_t opcode = 0;  // index of the first byte after the legacy prefixes
-    unsigned address = 0x401000;
-    DisasmRecord record;
+    size_t opcode = 0;  // index of the first byte after the legacy prefixes (and REX in 64-bit mode)
+    uint64_t address = 0x401000;
+    int mode = ZandrelMode32;
+    ZandrelListing record;
     int length = 0;
     PeerListing reference;  // Zydis
     NormalListing own, theirs;
@@ -152,7 +168,9 @@ struct CapstoneClass {
 
 enum class Verdict { Agree, Kept, Unexplained, NotCompared };
 
-inline size_t afterLegacyPrefixes(const unsigned char* p, size_t size) {
+// The first byte after the legacy prefixes; in 64-bit mode a REX byte right after them counts
+// with the prefixes.
+inline size_t afterLegacyPrefixes(const unsigned char* p, size_t size, int mode = ZandrelMode32) {
     size_t i = 0;
     while (i < size) {
         switch (p[i]) {
@@ -167,7 +185,7 @@ inline size_t afterLegacyPrefixes(const unsigned char* p, size_t size) {
             case 0xF0:
             case 0xF2:
             case 0xF3: ++i; continue;
-            default: return i;
+            default: return mode == ZandrelMode64 && (p[i] & 0xF0) == 0x40 ? i + 1 : i;
         }
     }
     return i;
@@ -214,6 +232,7 @@ struct TextFigures {
     long compared = 0;  // Disasm lists without error and Zydis decodes
     long agreeing = 0;
     long capstoneDisagrees = 0;  // among compared: Capstone's text or length differs from Zydis's
+    long capstoneAgreesOwn = 0;  // among compared: Capstone's text and length are the engine's
     std::vector<long> capstoneKept;
     long ownRefused = 0;  // Disasm reports an error, Zydis decodes: each in a kept refusal or unexplained
     std::map<std::string, std::pair<long, std::string>> refusedGroups;  // by Zydis's mnemonic: count, example
@@ -230,7 +249,10 @@ struct TextFigures {
 
     void print(const char* title, const std::vector<KeptClass>& classes, const std::vector<KeptRefusal>& refusals = {},
                const std::vector<CapstoneClass>& capstoneClasses = {}) const {
-        std::printf("%s: %ld commands, %ld compared, %ld agreeing\n", title, commands, compared, agreeing);
+        const auto share = [](long part, long whole) { return whole ? 100.0 * double(part) / double(whole) : 0.0; };
+        std::printf("%s: %ld commands, %ld compared, %ld agreeing with Zydis (%.3f%%), %ld with Capstone (%.3f%%)\n",
+                    title, commands, compared, agreeing, share(agreeing, compared), capstoneAgreesOwn,
+                    share(capstoneAgreesOwn, compared));
         std::printf(
             "  not compared: %ld Disasm errors where Zydis decodes (%.3f%% of the commands; %ld of them "
             "misuse errors), %ld both refuse\n",
@@ -253,8 +275,13 @@ class TextComparer {
 public:
     // Sets the engine's default options (all off), the ones the comparison is made with.
     TextComparer(std::vector<KeptClass> classes, std::vector<KeptRefusal> refusals,
-                 std::vector<CapstoneClass> capstoneClasses)
-        : classes_(std::move(classes)), refusals_(std::move(refusals)), capstoneClasses_(std::move(capstoneClasses)) {
+                 std::vector<CapstoneClass> capstoneClasses, int mode = ZandrelMode32)
+        : classes_(std::move(classes)),
+          refusals_(std::move(refusals)),
+          capstoneClasses_(std::move(capstoneClasses)),
+          mode_(mode),
+          zydis_(mode),
+          capstone_(mode) {
         VB_SetOptions(0, 0, 0, 0);
     }
     const std::vector<KeptClass>& classes() const { return classes_; }
@@ -263,15 +290,18 @@ public:
     TextFigures figures() const { return TextFigures(classes_.size(), refusals_.size(), capstoneClasses_.size()); }
     void print(const char* title, const TextFigures& f) const { f.print(title, classes_, refusals_, capstoneClasses_); }
     bool ready() const { return capstone_.ready(); }
+    int mode() const { return mode_; }
+    bool longMode() const { return mode_ == ZandrelMode64; }
 
     // Compares the command at p; returns Disasm's length.
-    int compare(const unsigned char* p, size_t size, unsigned address, TextFigures& f, Verdict* verdict = nullptr) {
+    int compare(const unsigned char* p, size_t size, uint64_t address, TextFigures& f, Verdict* verdict = nullptr) {
         TextCase c;
         c.bytes = p;
         c.size = size;
         c.address = address;
-        c.opcode = afterLegacyPrefixes(p, size);
-        c.length = Disasm(p, unsigned(size), address, &c.record, 4);
+        c.mode = mode_;
+        c.opcode = afterLegacyPrefixes(p, size, mode_);
+        c.length = DisasmEx(p, unsigned(size), address, mode_, 4, &c.record);
         ++f.commands;
         c.reference = zydis_.decode(p, size, address);
         const Verdict v = judge(c, address, f);
@@ -287,14 +317,16 @@ public:
         TextCase c;
         c.bytes = p;
         c.size = size;
-        c.opcode = afterLegacyPrefixes(p, size);
-        c.length = Disasm(p, unsigned(size), 0x401000, &c.record, 4);
+        c.mode = mode_;
+        c.opcode = afterLegacyPrefixes(p, size, mode_);
+        c.length = DisasmEx(p, unsigned(size), 0x401000, mode_, 4, &c.record);
         c.reference = zydis_.decode(p, size, 0x401000);
         const int opBits = c.reference.ok ? c.reference.operandBits : 32;
-        const int addrBits = c.reference.ok ? c.reference.addressBits : 32;
-        c.own = normaliseListing(ownText ? ownText : c.record.commandText, NumberStyle::BareHex, opBits, addrBits);
+        const int addrBits = c.reference.ok ? c.reference.addressBits : (longMode() ? 64 : 32);
+        c.own = normaliseListing(ownText ? ownText : c.record.commandText, NumberStyle::BareHex, opBits, addrBits,
+                                 longMode());
         if (c.reference.ok)
-            c.theirs = normaliseListing(theirText(c.reference), NumberStyle::Prefixed, opBits, addrBits);
+            c.theirs = normaliseListing(theirText(c.reference), NumberStyle::Prefixed, opBits, addrBits, longMode());
         c.capstone = capstone_.decode(p, size, 0x401000);
         if (capstoneText) {
             if (!c.capstone.ok) c.capstone.length = c.reference.length;
@@ -302,7 +334,7 @@ public:
             c.capstone.text = capstoneText;
         }
         if (c.capstone.ok)
-            c.capstoneNormal = normaliseListing(c.capstone.text, NumberStyle::Prefixed, opBits, addrBits);
+            c.capstoneNormal = normaliseListing(c.capstone.text, NumberStyle::Prefixed, opBits, addrBits, longMode());
         return c;
     }
 
@@ -317,11 +349,13 @@ public:
 private:
     // Capstone beside Zydis: where they differ, a Capstone class must say why Zydis's reading
     // stands; any other difference is unexplained.
-    void judgeCapstone(TextCase& c, unsigned address, TextFigures& f) {
+    void judgeCapstone(TextCase& c, uint64_t address, TextFigures& f) {
         c.capstone = capstone_.decode(c.bytes, c.size, address);
         if (c.capstone.ok)
             c.capstoneNormal = normaliseListing(c.capstone.text, NumberStyle::Prefixed, c.reference.operandBits,
-                                                c.reference.addressBits);
+                                                c.reference.addressBits, longMode());
+        if (c.capstone.ok && c.capstone.length == c.length && sameListing(c.capstoneNormal, c.own))
+            ++f.capstoneAgreesOwn;
         if (c.capstone.ok && c.capstone.length == c.reference.length && sameListing(c.capstoneNormal, c.theirs)) return;
         ++f.capstoneDisagrees;
         for (size_t i = 0; i < capstoneClasses_.size(); ++i)
@@ -337,7 +371,7 @@ private:
                            " | Capstone " + (c.capstone.ok ? c.capstone.text : "(invalid)");
     }
 
-    Verdict judge(TextCase& c, unsigned address, TextFigures& f) {
+    Verdict judge(TextCase& c, uint64_t address, TextFigures& f) {
         const int error = c.record.errorCode;
         if (error != ErrNone) {
             if (!c.reference.ok) {
@@ -368,11 +402,14 @@ private:
             return Verdict::Unexplained;
         }
         const int opBits = c.reference.ok ? c.reference.operandBits : (hasLegacyPrefix(c, 0x66) ? 16 : 32);
-        const int addrBits = c.reference.ok ? c.reference.addressBits : (hasLegacyPrefix(c, 0x67) ? 16 : 32);
-        c.own = normaliseListing(c.record.commandText, NumberStyle::BareHex, opBits, addrBits);
+        const int shortAddress = longMode() ? 32 : 16;
+        const int fullAddress = longMode() ? 64 : 32;
+        const int addrBits =
+            c.reference.ok ? c.reference.addressBits : (hasLegacyPrefix(c, 0x67) ? shortAddress : fullAddress);
+        c.own = normaliseListing(c.record.commandText, NumberStyle::BareHex, opBits, addrBits, longMode());
         if (c.reference.ok) {
             ++f.compared;
-            c.theirs = normaliseListing(theirText(c.reference), NumberStyle::Prefixed, opBits, addrBits);
+            c.theirs = normaliseListing(theirText(c.reference), NumberStyle::Prefixed, opBits, addrBits, longMode());
             judgeCapstone(c, address, f);
             if (c.length == c.reference.length && sameListing(c.own, c.theirs)) {
                 ++f.agreeing;
@@ -399,6 +436,7 @@ private:
     std::vector<KeptClass> classes_;
     std::vector<KeptRefusal> refusals_;
     std::vector<CapstoneClass> capstoneClasses_;
+    int mode_;
     ZydisPeer zydis_;
     mutable CapstonePeer capstone_;
 };

@@ -25,8 +25,11 @@ inline int prefixGroup(unsigned char b) {
 }
 
 // Whether a prefix of the run repeats the group of one before it: what ends the run early.
+// A REX byte (64-bit mode) stands after the run and belongs to no group.
 inline bool prefixGroupRepeats(const TextCase& c) {
-    for (size_t i = 1; i < c.opcode; ++i)
+    const size_t end =
+        c.mode == ZandrelMode64 && c.opcode && (c.bytes[c.opcode - 1] & 0xF0) == 0x40 ? c.opcode - 1 : c.opcode;
+    for (size_t i = 1; i < end; ++i)
         for (size_t j = 0; j < i; ++j)
             if (prefixGroup(c.bytes[i]) == prefixGroup(c.bytes[j])) return true;
     return false;
@@ -65,8 +68,7 @@ inline std::vector<KeptClass> keptClasses() {
              while (lock < c.opcode && rest[lock] != 0xF0) ++lock;
              if (lock == c.opcode) return false;
              rest.erase(rest.begin() + long(lock));
-             static const ZydisPeer zydis;
-             const PeerListing unlockedBytes = zydis.decode(rest.data(), rest.size(), c.address + 1);
+             const PeerListing unlockedBytes = zydisPeer(c.mode).decode(rest.data(), rest.size(), c.address + 1);
              if (!unlockedBytes.ok || unlockedBytes.length + 1 != c.length) return false;
              // The rest agrees, or differs only as another kept class allows.
              TextCase unlocked = c;
@@ -76,8 +78,9 @@ inline std::vector<KeptClass> keptClasses() {
              unlocked.length = c.length - 1;
              unlocked.reference = unlockedBytes;
              unlocked.own.prefixes.erase(0, 5);
-             unlocked.theirs = normaliseListing(TextComparer::theirText(unlockedBytes), NumberStyle::Prefixed,
-                                                unlockedBytes.operandBits, unlockedBytes.addressBits);
+             unlocked.theirs =
+                 normaliseListing(TextComparer::theirText(unlockedBytes), NumberStyle::Prefixed,
+                                  unlockedBytes.operandBits, unlockedBytes.addressBits, c.mode == ZandrelMode64);
              if (sameListing(unlocked.own, unlocked.theirs)) return true;
              for (const KeptClass& other : keptClasses())
                  if (other.listingsOnly && other.applies(unlocked)) return true;
@@ -154,8 +157,7 @@ inline bool laterSet(const TextCase& c) {
 inline PeerListing withoutPrefixAt(const TextCase& c, size_t index) {
     std::vector<unsigned char> rest(c.bytes, c.bytes + c.size);
     rest.erase(rest.begin() + long(index));
-    static const ZydisPeer zydis;
-    return zydis.decode(rest.data(), rest.size(), c.address + 1);
+    return zydisPeer(c.mode).decode(rest.data(), rest.size(), c.address + 1);
 }
 
 // Zydis's listing normalised, its hint prefixes (XACQUIRE, XRELEASE, BND, NOTRACK) and REP words left out.
@@ -170,7 +172,8 @@ inline NormalListing withoutPrefixWords(const PeerListing& p) {
                 again = true;
             }
     }
-    NormalListing n = normaliseListing(text, NumberStyle::Prefixed, p.operandBits, p.addressBits);
+    NormalListing n =
+        normaliseListing(text, NumberStyle::Prefixed, p.operandBits, p.addressBits, p.mode == ZandrelMode64);
     n.prefixes.clear();
     return n;
 }
