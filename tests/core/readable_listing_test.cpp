@@ -52,6 +52,26 @@ TEST(ReadableListing, NumbersAndSizeLetters) {
     for (const auto& c : cases) EXPECT_EQ(readableCommandText(c.engine), c.readable) << c.engine;
 }
 
+// In 64-bit code the bare LOOP names are the RCX forms, which the assembler reads back as
+// written; PUSHF, POPF and IRET stay the 16-bit forms behind 66 and get their W.
+TEST(ReadableListing, SizeLettersIn64BitCode) {
+    const struct {
+        string engine, readable;
+    } cases[] = {
+        // clang-format off
+        // engine text                                         readable text in 64-bit code
+        {"LOOP SHORT 0000000140001000",                        "LOOP SHORT 0000000140001000"},
+        {"LOOPE SHORT 000000000000007C",                       "LOOPE SHORT 000000000000007C"},
+        {"LOOPNE SHORT 0000000000000000",                      "LOOPNE SHORT 0000000000000000"},
+        {"LOOPDE SHORT 000000000000007D",                      "LOOPDE SHORT 000000000000007D"},
+        {"PUSHF",                                              "PUSHFW"},
+        {"IRET",                                               "IRETW"},
+        {"PUSHFQ",                                             "PUSHFQ"},
+        // clang-format on
+    };
+    for (const auto& c : cases) EXPECT_EQ(readableCommandText(c.engine, false, ZandrelMode64), c.readable) << c.engine;
+}
+
 string listed(const uint8_t* bytes, uint32_t count, uint32_t address, DisasmRecord& record, int& length) {
     length = Disasm(bytes, count, address, &record, DisasmModeListing);
     ZandrelCommand decoded;
