@@ -67,6 +67,18 @@ inline std::vector<KeptClass> keptClasses64() {
              }
              return sameListing(own, theirs);
          }});
+    out.push_back({"MOVSXD r16 from memory",
+                   "66 63 /r is MOVSXD r16,r/m16 (Intel SDM): the listing reads a WORD from memory, Zydis writes "
+                   "DWORD PTR there (and a word register in the register form)",
+                   false, [](const TextCase& c) {
+                       if (c.theirs.mnemonic != "movsxd" || !hasLegacyPrefix(c, 0x66) || (rexByte(c) & 0x08))
+                           return false;
+                       if (c.own.operands.size() != 2 || c.theirs.operands.size() != 2) return false;
+                       if (c.own.operands[1].size != 2 || c.theirs.operands[1].size != 4) return false;
+                       NormalListing own = c.own;
+                       own.operands[1].size = 4;
+                       return c.length == c.reference.length && sameListing(own, c.theirs);
+                   }});
     return out;
 }
 
