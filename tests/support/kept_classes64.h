@@ -99,7 +99,10 @@ inline std::vector<KeptRefusal> keptRefusals64() {
          "over as many bytes as the CPU takes (prefix, opcode, ModRM, SIB, displacement and immediate)",
          "C5 F8 77",
          [](const TextCase& c) {
-             return vexFamily(c) && c.record.errorCode == ErrUnknownCommand && c.length == c.reference.length;
+             // Knights Corner's VEX mask branches (JKZD, JKNZD) are #UD on other CPUs: no length to keep.
+             const bool knightsCorner = c.reference.isaExtension.compare(0, 3, "KNC") == 0;
+             return vexFamily(c) && c.record.errorCode == ErrUnknownCommand &&
+                    (c.length == c.reference.length || knightsCorner);
          }},
     };
     for (KeptRefusal& r : keptRefusals()) {
