@@ -26,7 +26,8 @@ lines=500000
 # many lines as Kovrel gets.
 ndisasm -b 32 "$work/corpus.bin" | awk '$2 !~ /^-/ { $1 = ""; $2 = ""; sub(/^ +/, ""); print }' >"$work/nasm_all.txt"
 { echo "bits 32"; cat "$work/nasm_all.txt"; } >"$work/probe.asm"
-nasm -f bin -o /dev/null "$work/probe.asm" 2>&1 | sed -n 's/^[^:]*:\([0-9]*\): error.*/\1/p' | sort -un >"$work/bad" || true
+# NASM deletes its output file when it fails: never let that be /dev/null.
+nasm -f bin -o "$work/probe.bin" "$work/probe.asm" 2>&1 | sed -n 's/^[^:]*:\([0-9]*\): error.*/\1/p' | sort -un >"$work/bad" || true
 awk 'FILENAME == ARGV[1] { bad[$1] = 1; next } FNR > 1 && !bad[FNR] { print }' "$work/bad" "$work/probe.asm" >"$work/nasm_ok.txt"
 # Repeats a file k times (enough for the size wanted); head cuts it.
 repeat() { local k=$2; for ((i = 0; i < k; i++)); do cat "$1"; done; }
@@ -59,7 +60,7 @@ ratio() { echo "scale=2; $1 / $2" | bc -l; }
 # asm
 kovrel_asm=$(best "$work/asm.txt" "$cli" asm --format raw)
 kovrel_first=$(best "$work/asm.txt" "$cli" asm --first --format raw)
-nasm_asm=$(best /dev/null nasm -f bin -o /dev/null "$work/nasm.asm")
+nasm_asm=$(best /dev/null nasm -f bin -o "$work/nasm.bin" "$work/nasm.asm")
 # disasm
 commands=$("$cli" disasm --file "$work/corpus.bin" | wc -l)
 tool_commands=$(ndisasm -b 32 "$work/corpus.bin" | awk '$2 !~ /^-/' | wc -l)

@@ -82,6 +82,10 @@ public:
     bool memory(size_t a, size_t b) {
         if (b - a >= 2 && tokens_[a].kind == TokenKind::Identifier && tokens_[a + 1].kind == TokenKind::Colon) a += 2;
         if (a >= b || hasKind(a, b, TokenKind::Bad)) return true;
+        // [REL x] in 64-bit code: the word stays, x is the address reached and is read as
+        // any other displacement (written without a sign when it stands alone).
+        const bool rel = tokens_[a].kind == TokenKind::Identifier && lowerCase(tokens_[a].text) == "rel";
+        if (rel && ++a >= b) return true;
         struct Term {
             size_t a, b;
             bool minus;
@@ -136,7 +140,9 @@ public:
                 break;
             }
         }
-        replacements_.push_back({tokens_[a].start, tokens_[b - 1].end, registers, addSlot(std::move(sum)), true});
+        const bool signedTerm = !(rel && registers.empty());
+        replacements_.push_back(
+            {tokens_[a].start, tokens_[b - 1].end, registers, addSlot(std::move(sum)), signedTerm});
         return true;
     }
 

@@ -58,10 +58,11 @@ int minimalLength(const CommandEntry& row) {
 
 class NameIndex {
 public:
-    NameIndex() {
-        // The 32-bit assembler: rows of 64-bit code only stay out.
+    // One index per mode: the rows valid there, with that mode's spellings (CDQE, PUSHFQ and
+    // JRCXZ only in 64-bit code).
+    explicit NameIndex(bool code64) : code64_(code64) {
         for (int row = 0; row < kCommandRowCount; ++row)
-            if (InstructionTable[row].modes & M32) expandRow(row);
+            if (InstructionTable[row].modes & ModeBitOf(code64)) expandRow(row);
         // Group the spellings by name, each group in row order.
         for (int i = 0; i < spellingCount_; ++i) {
             NameSlot& slot = slotFor(spellings_[i].text, true);
@@ -138,28 +139,33 @@ private:
             }
             ++bareCount;
         }
-        ForEachSpelling(name, [&](const char* text, int length, int dataSize, int addressSize) {
-            bool bareSized = false;
-            for (int i = 0; i < bareCount; ++i) {
-                if (std::strlen(bare[i]) != size_t(length)) continue;
-                bool same = true;
-                for (int k = 0; k < length && same; ++k) same = upper(text[k]) == bare[i][k];
-                bareSized = bareSized || same;
-            }
-            add(text, length, row, dataSize, addressSize, bareSized);
-            return false;
-        });
+        ForEachSpelling(
+            name,
+            [&](const char* text, int length, int dataSize, int addressSize) {
+                bool bareSized = false;
+                for (int i = 0; i < bareCount; ++i) {
+                    if (std::strlen(bare[i]) != size_t(length)) continue;
+                    bool same = true;
+                    for (int k = 0; k < length && same; ++k) same = upper(text[k]) == bare[i][k];
+                    bareSized = bareSized || same;
+                }
+                add(text, length, row, dataSize, addressSize, bareSized);
+                return false;
+            },
+            code64_);
     }
 
+    bool code64_ = false;
     Spelling spellings_[kMaxSpellings] = {};
     int spellingCount_ = 0;
     NameSlot slots_[kNameSlots] = {};
     NameEntry entries_[kMaxSpellings] = {};
 };
 
-const NameIndex& nameIndex() {
-    static const NameIndex index;
-    return index;
+const NameIndex& nameIndex(bool code64) {
+    static const NameIndex index(false);
+    static const NameIndex index64(true);
+    return code64 ? index64 : index;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -280,6 +286,7 @@ int testSpecial(const OperandTest& t, uint8_t kind) {
     const bool isMem = op.operandClass == ParsedMemory;
     SearchState& s = t.s;
     const bool wordForms = (s.options & AsmWordForms) != 0;
+    const CommandEntry& row = t.row;
     switch (kind) {
         case OpRmSelector:
             if (isMem) return t.onlySize(2);  // a word in memory whatever the operand size
@@ -294,6 +301,10 @@ int testSpecial(const OperandTest& t, uint8_t kind) {
             if (!isReg && !isMem) return MisKind;
             if (isMem && t.memoryReach() != 0) return MisWide;
             return (wordForms && op.size == 2) ? t.takeSize(2) : t.onlySize(s.mode64 ? 8 : 4);
+        case OpRm32:  // CVTSI2SS and CVTSI2SD read a 64-bit integer with REX.W
+            if (s.mode64 && op.size == 8 && (isReg || isMem) && std::strncmp(row.mnemonic, "CVTSI2S", 7) == 0)
+                return t.takeSize(8);
+            return t.byField();
         case OpReg32Only:  // CRC32 R64: the operand size is the source's
             if (s.mode64 && isReg && op.size == 8) return 0;
             return t.byField();
@@ -398,7 +409,9 @@ bool NameFits(const char* tableName, const char* searchName, int* dataSize, int*
     });
 }
 
-int LookUpName(const char* searchName, const NameEntry** entries) { return nameIndex().lookUp(searchName, entries); }
+int LookUpName(const char* searchName, const NameEntry** entries, bool code64) {
+    return nameIndex(code64).lookUp(searchName, entries);
+}
 
 const char* AliasOf(const char* searchName) {
     static constexpr struct {
@@ -440,6 +453,12 @@ namespace {
 int testRow64(const CommandEntry& row, const SearchState& s) {
     // 90 is NOP, not XCHG EAX,EAX (which clears the upper half): that takes 87 C0.
     if (row.matchCode == 0x90 && row.matchMask == 0xF8 && s.dataSize == 4 && s.operands[1].index == 0) return MisKind;
+    // The REX.W twins of MOVQ are for general registers: a quadword in memory takes the rows
+    // without REX (F3 0F 7E, 66 0F D6, 0F 6F, 0F 7F), as NASM and the listing have it.
+    if ((row.rowFlags & RowRexW) != 0) {
+        for (int i = 0; i < 2; ++i)
+            if (row.operandKinds[i] == OpRm64 && s.operands[i].operandClass == ParsedMemory) return MisKind;
+    }
     // IN and OUT have no 64-bit operands.
     if ((row.rowFlags & RowIo) != 0 && s.dataSize == 8) return MisSize;
     // CRC32: a 64-bit source needs a 64-bit destination, and only it.
@@ -538,17 +557,18 @@ PassResult searchPass(LineCall& call, unsigned long long address, int constSize,
     s.olderRows = NameTally{};
     s.xmmRows = NameTally{};
     const NameEntry* entries = nullptr;
-    const int count = LookUpName(s.searchName, &entries);
+    const int count = LookUpName(s.searchName, &entries, s.mode64);
+    // A name only the other mode knows gets a message of its own.
+    const NameEntry* otherEntries = nullptr;
+    if (count == 0 && LookUpName(s.searchName, &otherEntries, !s.mode64) > 0) {
+        s.olderRows.otherModeRows = 1;
+        s.xmmRows.otherModeRows = 1;
+    }
     // Entries come in table order, so the older rows bearing the name come first.
     s.olderRowsBearName = count > 0 && !IsXmmSetRow(InstructionTable[entries[0].row]);
     for (int e = 0; e < count; ++e) {
         const CommandEntry& row = InstructionTable[entries[e].row];
         NameTally& tally = IsXmmSetRow(row) ? s.xmmRows : s.olderRows;
-        // A row of the other mode, or in 32-bit code a spelling of 64 bits (CDQE, JRCXZ).
-        if (!RowInMode(row, s.mode64) || (!s.mode64 && (entries[e].dataSize == 8 || entries[e].addressSize == 8))) {
-            ++tally.otherModeRows;
-            continue;
-        }
         setNameSizes(s, entries[e], row);
         // The shortest search passes over rows that cannot beat its best, unless a jump
         // modifier still waits for the row that takes it.

@@ -40,7 +40,7 @@ struct NameTally {
     int mostOperands = 0;
     int mismatch = 0;       // of the last row whose name fitted
     int anyMismatch = 0;    // of every row whose name fitted
-    int otherModeRows = 0;  // rows of the name that exist only in the other mode
+    int otherModeRows = 0;  // 1 when only the other mode knows the name
 };
 
 struct SearchState {
@@ -83,9 +83,6 @@ int AssembleLine(const char* text, unsigned address, AsmModel* model, int attemp
 int AssembleLineIn(int mode, const char* text, unsigned long long address, AsmModel* model, int attempt, int constSize,
                    AsmStatus& status, int* encodedRow = nullptr, int options = 0);
 
-// Whether a row is valid in the mode, by its modes column.
-constexpr bool RowInMode(const CommandEntry& row, bool mode64) { return (row.modes & (mode64 ? M64 : M32)) != 0; }
-
 // Rows whose name is spelled as given, in table order, with the sizes of that spelling.
 struct NameEntry {
     int16_t row;
@@ -94,8 +91,9 @@ struct NameEntry {
     bool bareSized = false;  // a sized name written without its size letter (PUSHA, LOOPE)
     uint8_t minLength = 0;   // no encoding of the row is shorter (prefixes left out)
 };
-// Returns the number of entries and points *entries at them; 0 for an unknown name.
-int LookUpName(const char* searchName, const NameEntry** entries);
+// Returns the number of entries and points *entries at them; 0 for an unknown name. code64
+// looks in the index of 64-bit code.
+int LookUpName(const char* searchName, const NameEntry** entries, bool code64 = false);
 
 // The table name an assembler-only spelling stands for (JAE for JNB, FNINIT for FINIT, RET
 // for RETN), or nullptr. Taken only where the spelling itself gives an error.

@@ -18,6 +18,11 @@ enum class OperandForm : uint8_t {
     One,        // the constant 1 of the shift commands
 };
 
+// Memory base of a RIP-relative operand (ZRegisterRip); general registers are 0-15, and byte
+// registers 16-19 are SPL, BPL, SIL and DIL.
+constexpr int8_t kRipBase = 32;
+constexpr int8_t kFirstRexByteRegister = 16;
+
 // Plain records without initializers, so a call that does not keep them pays nothing to
 // make them: kNoOperand and kNoCommand are their empty values.
 struct DecodedOperand {
@@ -28,12 +33,12 @@ struct DecodedOperand {
     int8_t reg;             // register number in its class
     int8_t segment;         // memory: the segment it is read through
     int8_t defaultSegment;  // memory: the segment it has without an override
-    int8_t base;            // memory: general register numbers at the address size, -1 none
+    int8_t base;            // memory: general register numbers at the address size, kRipBase, -1 none
     int8_t index;
     uint8_t scale;   // 1, 2, 4 or 8 with an index
     bool xlatIndex;  // the index is AL (XLAT)
     uint64_t displacement;
-    uint64_t value;     // immediate; jump target; far offset
+    uint64_t value;     // immediate; jump target; far offset; RIP-relative memory: the address reached
     uint16_t selector;  // far jump
 };
 inline constexpr DecodedOperand kNoOperand = {
@@ -57,8 +62,13 @@ struct DecodedHeader {
     int error;             // DisasmError
     bool failed;           // an error that leaves no command text (not one of the operand misuses)
     uint8_t operandCount;  // decoded operands, hidden ones included: the first ones of operands
+    bool code64;           // decoded as 64-bit code
+    uint8_t rex;           // 64-bit code: the REX prefix in force (part of the opcode bytes), else 0
+    bool ripRelative;      // a memory operand is RIP-relative: target is the address it reaches
+    uint64_t target;       // branch target or the RIP-relative address, 64 bits wide; 0 with none
 };
-inline constexpr DecodedHeader kNoCommand = {nullptr, 0, 0, 0, 0, 0, 4, 4, SegNone, false, 0, false, 0, 0, false, 0};
+inline constexpr DecodedHeader kNoCommand = {nullptr, 0,     0, 0, 0,     0, 4,     4, SegNone, false,
+                                             0,       false, 0, 0, false, 0, false, 0, false,   0};
 
 struct DecodedCommand : DecodedHeader {
     DecodedOperand operands[3];

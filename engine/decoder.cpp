@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "instruction_table.h"
 #include "mnemonic_syntax.h"
@@ -71,17 +72,103 @@ inline uint32_t read16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]
 inline uint32_t read32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
+inline uint64_t read64(const uint8_t* p) { return uint64_t(read32(p)) | uint64_t(read32(p + 4)) << 32; }
+inline uint64_t signExtend32(uint32_t v) { return uint64_t(int64_t(int32_t(v))); }
+
+// REX bits.
+constexpr uint8_t kRexW = 8, kRexR = 4, kRexX = 2, kRexB = 1;
+
+// Bytes a ModRM byte at p[0] brings with SIB and displacement in 32- or 64-bit addressing;
+// 0 when they run past count.
+inline uint32_t modrmLength(const uint8_t* p, uint32_t count) {
+    if (count < 1) return 0;
+    const int mod = p[0] >> 6, rm = p[0] & 7;
+    uint32_t n = 1;
+    if (mod != 3 && rm == 4) {
+        if (count < 2) return 0;
+        n = 2;
+        if (mod == 0 && (p[1] & 7) == 5) n += 4;
+    }
+    if (mod == 1) n += 1;
+    if (mod == 2 || (mod == 0 && rm == 5)) n += 4;
+    return n <= count ? n : 0;
+}
+
+// 64-bit code: the length the CPU takes for a VEX (C4, C5), EVEX (62) or XOP (8F) command at p:
+// prefix, payload, opcode, ModRM with SIB and displacement, and the immediate its map has;
+// 0 when it runs past count.
+uint32_t vexLength(const uint8_t* p, uint32_t count) {
+    const uint8_t lead = p[0];
+    const uint32_t payload = lead == 0xC5 ? 1 : lead == 0x62 ? 3 : 2;
+    if (count < payload + 2) return 0;
+    const int map = lead == 0xC5 ? 1 : lead == 0x62 ? (p[1] & 7) : (p[1] & 0x1F);
+    const uint8_t opcode = p[payload + 1];
+    const uint32_t at = payload + 2;
+    // VZEROUPPER and VZEROALL have no ModRM.
+    if (lead != 0x8F && lead != 0x62 && map == 1 && opcode == 0x77) return at;
+    const uint32_t modrm = modrmLength(p + at, count - at);
+    if (modrm == 0) return 0;
+    uint32_t imm = 0;
+    if (lead == 0x8F) {
+        imm = map == 8 ? 1 : map == 0xA ? 4 : 0;
+    } else if (map == 3) {
+        imm = 1;
+    } else if (map == 1) {
+        const bool withImm =
+            (opcode >= 0x70 && opcode <= 0x73) || opcode == 0xC2 || opcode == 0xC4 || opcode == 0xC5 || opcode == 0xC6;
+        imm = withImm ? 1 : 0;
+    }
+    const uint32_t n = at + modrm + imm;
+    return n <= count ? n : 0;
+}
+
+// 64-bit code: whether the bytes at p start a VEX, EVEX or XOP command (8F with a map of 8 or
+// more; below it is POP r/m).
+inline bool startsVex(const uint8_t* p, uint32_t count) {
+    if (count < 2) return false;
+    return p[0] == 0xC4 || p[0] == 0xC5 || p[0] == 0x62 || (p[0] == 0x8F && (p[1] & 0x1F) >= 8);
+}
+
+// The row that replaces a matched row in 64-bit code: the REX.W form behind it, or XCHG for
+// 90 with REX.B (XCHG R8,RAX is no NOP).
+int rowIn64(int row, uint8_t rex, uint8_t opcode, uint8_t rep) {
+    const CommandEntry& e = InstructionTable[row];
+    const CommandEntry& next = InstructionTable[row + 1];
+    if ((rex & kRexW) && (next.rowFlags & RowRexW) && next.matchMask == e.matchMask && next.matchCode == e.matchCode)
+        return row + 1;
+    if (opcode == 0x90 && (rex & kRexB) && !rep) {
+        static const int xchg = FindRowById("xchg_accum_reglow3");
+        return xchg;
+    }
+    return row;
+}
+
+// 64-bit code: whether a near branch row (66 does not shorten its operand size there).
+inline bool nearBranch(const CommandEntry& row) {
+    const uint8_t c = row.commandClass;
+    return c == ClassJump || c == ClassCondJump || c == ClassCall || c == ClassReturn;
+}
 
 // The 16-bit ModRM address forms by r/m: base and index as 16-bit register numbers.
 constexpr int8_t kForm16Base[8] = {3, 3, 5, 5, 6, 7, 5, 3};       // BX BX BP BP SI DI BP BX
 constexpr int8_t kForm16Index[8] = {6, 7, 6, 7, -1, -1, -1, -1};  // SI DI SI DI
 
-template <bool Record>
+template <bool Record, bool Code64 = false>
 class Decoder {
+    // 32-bit code counts addresses in 32 bits, so its targets wrap as the CPU's do.
+    using Address = std::conditional_t<Code64, uint64_t, uint32_t>;
+
 public:
-    Decoder(const uint8_t* bytes, uint32_t byteCount, uint32_t address, DisasmRecord* record, DecodedCommand& d,
+    Decoder(const uint8_t* bytes, uint32_t byteCount, Address address, DisasmRecord* record, DecodedCommand& d,
             bool listing)
-        : bytes_(bytes), pos_(bytes), remaining_(byteCount), address_(address), r_(record), d_(d), listing_(listing) {}
+        : bytes_(bytes),
+          pos_(bytes),
+          remaining_(byteCount),
+          address_(address),
+          start_(address),
+          r_(record),
+          d_(d),
+          listing_(listing) {}
 
     int run();
 
@@ -121,6 +208,22 @@ private:
 
     int repeatedPrefix(uint8_t first);
     bool takePrefixes();
+    int rowFor64(int rowNumber);
+    void operandSize64(const CommandEntry& row);
+    void unknownVex();
+    void finish64();
+    // 64-bit code: a register number extended by a REX bit, and byte registers 4-7 as SPL-DIL
+    // when any REX is there.
+    int extend(int number, uint8_t rexBit) const {
+        if constexpr (Code64) return number | ((rex_ & rexBit) ? 8 : 0);
+        return number;
+    }
+    int byteRegister(int number) const {
+        if constexpr (Code64)
+            if (rex_ && number >= 4 && number < 8) return number - 4 + kFirstRexByteRegister;
+        return number;
+    }
+    bool readMemory64(bool switchTarget, DecodedOperand& m);
     int findRow(uint32_t code);
     void checkRow(const CommandEntry& row);
     // Inlined into run(): as a call it costs the hot path a tenth of its speed.
@@ -138,7 +241,8 @@ private:
     const uint8_t* const bytes_;
     const uint8_t* pos_;
     uint32_t remaining_;
-    uint32_t address_;
+    Address address_;
+    const Address start_;
     DisasmRecord* const r_;
     DecodedCommand& d_;
     const bool listing_;  // the listing modes' rules for the analysis fields
@@ -164,17 +268,36 @@ private:
     uint32_t code_ = 0;
     const CommandEntry* row_ = nullptr;
     uint8_t opcode_ = 0;
+    uint8_t rex_ = 0;                // 64-bit code: the REX prefix in force
+    bool ignoredSegment_ = false;    // 64-bit code: a CS, DS, ES or SS prefix, which the CPU ignores
+    bool consumed_ = false;          // an unknown command whose length is already taken
+    bool wideReg32_ = false;         // 64-bit code: the fixed 32-bit register kinds name 64-bit registers
+    bool wideMemory32_ = false;      // 64-bit code: and 32-bit memory they read is 64 bits
+    bool wordRm32_ = false;          // 64-bit code: MOVSXD behind 66 reads a word
+    DecodedOperand* rip_ = nullptr;  // the RIP-relative operand
 };
 
 // False when a repeated prefix ends the command.
-template <bool Record>
-bool Decoder<Record>::takePrefixes() {
+template <bool Record, bool Code64>
+bool Decoder<Record, Code64>::takePrefixes() {
     uint8_t taken = 0;
     uint8_t firstPrefix = 0;
     while (remaining_) {
         const uint8_t b = *pos_;
+        if constexpr (Code64) {
+            if ((b & 0xF0) == 0x40) {
+                if (rex_) ++r_->prefixCount;  // the CPU ignores a REX not directly before the opcode
+                rex_ = b;
+                advance();
+                continue;
+            }
+        }
         const PrefixInfo info = kPrefixes.info[b];
         if (info.slot == SlotNone) break;
+        if constexpr (Code64) {
+            if (rex_) ++r_->prefixCount;
+            rex_ = 0;
+        }
         if (taken & info.slot) {
             repeatedPrefix(firstPrefix);
             return false;
@@ -182,9 +305,13 @@ bool Decoder<Record>::takePrefixes() {
         if (!taken) firstPrefix = b;
         taken |= info.slot;
         switch (info.slot) {
-            case SlotSegment: segment_ = info.segment; break;
+            case SlotSegment:
+                // 64-bit code has a flat address space: only FS and GS still add a base.
+                if (Code64 && info.segment < SegFs) ignoredSegment_ = true;
+                else segment_ = info.segment;
+                break;
             case SlotOperandSize: operandSize_ = 2; break;
-            case SlotAddressSize: addressSize_ = 2; break;
+            case SlotAddressSize: addressSize_ = Code64 ? 4 : 2; break;
             case SlotLock: lock_ = true; break;
             default: rep_ = b; break;
         }
@@ -199,11 +326,19 @@ bool Decoder<Record>::takePrefixes() {
     return true;
 }
 
-template <bool Record>
-int Decoder<Record>::run() {
+template <bool Record, bool Code64>
+int Decoder<Record, Code64>::run() {
     const uint32_t byteCount = remaining_;
+    if constexpr (Code64) addressSize_ = 8;
     if (!takePrefixes()) return 1;
     opcodeStart_ = pos_;
+    if constexpr (Code64) {
+        if (rex_) --opcodeStart_;  // the REX belongs to the opcode bytes
+        if (startsVex(pos_, remaining_)) {
+            unknownVex();
+            return int(byteCount - remaining_);
+        }
+    }
 
     // Command code and lookup. An operand-size prefix may be the mandatory prefix of an XMM
     // row; then it selects the command and leaves the operand size alone.
@@ -211,10 +346,12 @@ int Decoder<Record>::run() {
     if (rep_) code_ = code_ << 8 | rep_;
     int rowNumber = -1;
     if (operandSize_ == 2 && !rep_ && (code_ & 0xFF) == 0x0F) {  // every such row goes on with 0F
-        rowNumber = FindFirstXmmSetRow(code_ << 8 | 0x66);
+        rowNumber = FindFirstXmmSetRow(code_ << 8 | 0x66, Code64);
         if (rowNumber >= 0) operandSize_ = 4;
     }
     if (rowNumber < 0) rowNumber = findRow(code_);
+    if constexpr (Code64)
+        if (rowNumber >= 0) rowNumber = rowFor64(rowNumber);
     if (rowNumber < 0) {
         error_ = remaining_ < 2 ? ErrCrossesEnd : ErrUnknownCommand;
         finish();
@@ -234,6 +371,7 @@ int Decoder<Record>::run() {
     opcode_ = byteAt(0);
 
     // Operand size.
+    if constexpr (Code64) operandSize64(row);
     if ((row.sizeBits & BitsW0) && !(opcode_ & 1)) {
         operandSize_ = 1;
     } else if ((row.sizeBits & BitsW3) && !(opcode_ & 8)) {
@@ -257,8 +395,8 @@ int Decoder<Record>::run() {
 }
 
 // What the row and the bytes after the prefixes tell before the operands.
-template <bool Record>
-void Decoder<Record>::checkRow(const CommandEntry& row) {
+template <bool Record, bool Code64>
+void Decoder<Record, Code64>::checkRow(const CommandEntry& row) {
     DisasmRecord* r = r_;
     uint32_t type = DescribedType(row);
     if (segment_ == SegFs || segment_ == SegGs || lock_) type |= FlagRare;
@@ -280,8 +418,8 @@ void Decoder<Record>::checkRow(const CommandEntry& row) {
     if (first == 0x8E && remaining_ >= 2 && ((pos_[1] >> 3) & 7) == SegCs) error_ = ErrUnknownCommand;
 }
 
-template <bool Record>
-void Decoder<Record>::afterOperands(const CommandEntry& row) {
+template <bool Record, bool Code64>
+void Decoder<Record, Code64>::afterOperands(const CommandEntry& row) {
     DisasmRecord* r = r_;
     if (r->fixupBytes > 0) r->fixupPosition = firstConstant_;
     if (r->memorySizeCode == 0 &&
@@ -297,9 +435,9 @@ void Decoder<Record>::afterOperands(const CommandEntry& row) {
     }
 }
 
-template <bool Record>
-int Decoder<Record>::findRow(uint32_t code) {
-    const int rowNumber = FindFirstRow(code);
+template <bool Record, bool Code64>
+int Decoder<Record, Code64>::findRow(uint32_t code) {
+    const int rowNumber = FindFirstRow(code, Code64);
     if (rowNumber < 0 || InstructionTable[rowNumber].commandClass != ClassNow) return rowNumber;
     // 3DNow!: the command is named by a suffix byte behind the operands.
     if (remaining_ < 3) {
@@ -338,8 +476,8 @@ int Decoder<Record>::findRow(uint32_t code) {
     return -1;
 }
 
-template <bool Record>
-int Decoder<Record>::repeatedPrefix(uint8_t first) {
+template <bool Record, bool Code64>
+int Decoder<Record, Code64>::repeatedPrefix(uint8_t first) {
     DisasmRecord* r = r_;
     d_.repeatedPrefix = true;
     d_.firstPrefix = first;
@@ -352,8 +490,8 @@ int Decoder<Record>::repeatedPrefix(uint8_t first) {
     return 1;
 }
 
-template <bool Record>
-void Decoder<Record>::operand(uint8_t kind, DecodedOperand& o) {
+template <bool Record, bool Code64>
+void Decoder<Record, Code64>::operand(uint8_t kind, DecodedOperand& o) {
     DisasmRecord* r = r_;
     const OperandKindInfo& k = KindInfo(kind);
     int number = k.fixedRegister;
@@ -365,6 +503,7 @@ void Decoder<Record>::operand(uint8_t kind, DecodedOperand& o) {
         case OperandField::MemOffset: memOffset(o); return;
         case OperandField::Immediate:
             if ((row_->sizeBits & BitsS1) && (opcode_ & 2)) immediate(k, 1, true, o);
+            else if (Code64 && operandSize_ == 8) immediate(k, row_->operandKinds[0] == OpRegLow3 ? 8 : 4, true, o);
             else immediate(k, uint32_t(operandSize_), false, o);
             return;
         case OperandField::ImmSigned8: immediate(k, 1, true, o); return;
@@ -379,13 +518,26 @@ void Decoder<Record>::operand(uint8_t kind, DecodedOperand& o) {
         case OperandField::ModrmReg:
             if (!needModrm()) return;
             number = (modrm() >> 3) & 7;
+            if constexpr (Code64) {
+                if (k.regClass != RegisterClass::Segment && k.regClass != RegisterClass::Mmx)
+                    number = extend(number, kRexR);
+                // Of CR0-CR15 only CR0, CR2-CR4 and CR8 exist; DR8-DR15 do not.
+                if ((k.regClass == RegisterClass::Control && !((1u << number) & 0x11D)) ||
+                    (k.regClass == RegisterClass::Debug && number >= 8)) {
+                    error_ = ErrUnknownCommand;
+                    return;
+                }
+            }
             // CR1 and CR5-CR7 are reserved: moving to or from them raises #UD.
-            if (k.regClass == RegisterClass::Control && (1u << number) & 0xE2) {
+            if (!Code64 && k.regClass == RegisterClass::Control && (1u << number) & 0xE2) {
                 error_ = ErrUnknownCommand;
                 return;
             }
             break;
-        case OperandField::OpcodeLow3: number = opcode_ & 7; break;
+        case OperandField::OpcodeLow3:
+            number = opcode_ & 7;
+            if (k.regClass == RegisterClass::General) number = extend(number, kRexB);
+            break;
         case OperandField::OpcodeSegment:
             number = (opcode_ >> 3) & 7;
             if (row_->commandClass == ClassPop) r->warningFlags |= WarnSegWrite;
@@ -404,15 +556,20 @@ void Decoder<Record>::operand(uint8_t kind, DecodedOperand& o) {
     }
     if (k.regClass == RegisterClass::Segment && number >= 6) softError_ = ErrBadSegment;
     if constexpr (Record) {
+        int size = k.regSize == kSizeByOperand ? operandSize_ : k.regSize;
+        if constexpr (Code64) {
+            if (wideReg32_ && size == 4 && k.regClass == RegisterClass::General) size = 8;
+            if (size == 1 && k.regClass == RegisterClass::General) number = byteRegister(number);
+        }
         o.form = OperandForm::Register;
         o.regClass = k.regClass;
         o.reg = int8_t(number);
-        o.size = uint16_t(k.regSize == kSizeByOperand ? operandSize_ : k.regSize);
+        o.size = uint16_t(size);
     }
 }
 
-template <bool Record>
-void Decoder<Record>::stringOperand(const OperandKindInfo& k, DecodedOperand& o) {
+template <bool Record, bool Code64>
+void Decoder<Record, Code64>::stringOperand(const OperandKindInfo& k, DecodedOperand& o) {
     o.form = OperandForm::Memory;
     o.size = uint16_t(k.memSize == kSizeByOperand ? operandSize_ : k.memSize);
     if (k.field == OperandField::Xlat) {
@@ -423,6 +580,10 @@ void Decoder<Record>::stringOperand(const OperandKindInfo& k, DecodedOperand& o)
     }
     o.defaultSegment = k.field == OperandField::StringDest ? SegEs : SegDs;
     o.segment = int8_t(k.field == OperandField::StringDest ? SegEs : segment_ != SegNone ? segment_ : SegDs);
+    if constexpr (Code64) {
+        o.defaultSegment = SegNone;
+        o.segment = int8_t(k.field == OperandField::StringDest ? SegNone : segment_);
+    }
     // Only the listing modes count the string operand as memory, so that a segment prefix on it
     // is no superfluous one there.
     if (listing()) {
@@ -431,26 +592,34 @@ void Decoder<Record>::stringOperand(const OperandKindInfo& k, DecodedOperand& o)
     }
 }
 
-template <bool Record>
-void Decoder<Record>::memOffset(DecodedOperand& o) {
+template <bool Record, bool Code64>
+void Decoder<Record, Code64>::memOffset(DecodedOperand& o) {
     if (!needs(uint32_t(addressSize_) + 1)) return;
     DisasmRecord* r = r_;
-    const uint32_t at = addressSize_ == 4 ? read32(pos_ + 1) : read16(pos_ + 1);
+    using Offset = std::conditional_t<Code64, uint64_t, uint32_t>;
+    // 64-bit code: an 8-byte address, or 4 bytes behind 67.
+    const Offset at = addressSize_ == 8   ? Offset(read64(pos_ + 1))
+                      : addressSize_ == 4 ? read32(pos_ + 1)
+                                          : read16(pos_ + 1);
     dispSize_ = uint32_t(addressSize_);
     r->memorySizeCode = operandSize_;
     r->memoryDisplacement = int(at);
     if (at == 0) r->hasZeroConstant = 1;
-    if (addressSize_ == 4) noteConstant(1);
+    if (addressSize_ >= 4) noteConstant(1);
     if constexpr (Record) {
         o.form = OperandForm::Memory;
         o.size = uint16_t(operandSize_);
         o.displacement = at;
         o.segment = int8_t(segment_ != SegNone ? segment_ : SegDs);
+        if constexpr (Code64) {
+            o.segment = int8_t(segment_);
+            o.defaultSegment = SegNone;
+        }
     }
 }
 
-template <bool Record>
-void Decoder<Record>::rmOperand(const OperandKindInfo& k, DecodedOperand& o) {
+template <bool Record, bool Code64>
+void Decoder<Record, Code64>::rmOperand(const OperandKindInfo& k, DecodedOperand& o) {
     if (!needModrm()) return;
     DisasmRecord* r = r_;
     if (k.flags & KindFarTransfer) r->warningFlags |= WarnFar;
@@ -462,8 +631,18 @@ void Decoder<Record>::rmOperand(const OperandKindInfo& k, DecodedOperand& o) {
             o.form = OperandForm::Register;
             // Where memory alone was allowed the register is named as a general one.
             o.regClass = k.regClass == RegisterClass::None ? RegisterClass::General : k.regClass;
-            o.reg = int8_t(m & 7);
-            o.size = uint16_t(k.regSize == 0 || k.regSize == kSizeByOperand ? operandSize_ : k.regSize);
+            int number = m & 7;
+            int size = k.regSize == 0 || k.regSize == kSizeByOperand ? operandSize_ : k.regSize;
+            if constexpr (Code64) {
+                if (o.regClass != RegisterClass::Mmx) number = extend(number, kRexB);
+                if (o.regClass == RegisterClass::General) {
+                    if (wideReg32_ && size == 4) size = 8;
+                    if (wordRm32_ && k.kind == OpRm32) size = 2;
+                    if (size == 1) number = byteRegister(number);
+                }
+            }
+            o.reg = int8_t(number);
+            o.size = uint16_t(size);
         }
         return;
     }
@@ -471,16 +650,23 @@ void Decoder<Record>::rmOperand(const OperandKindInfo& k, DecodedOperand& o) {
     if (!readMemory(k.flags & KindSwitchTarget, o)) return;
 
     int sizeCode = k.memoryCode;
-    if (sizeCode == kSizeByOperand) {
+    // 64-bit code: REX.W widens the 32-bit integer a command reads (CVTSI2SD XMM0,QWORD PTR [..]).
+    const bool wideMemory = Code64 && wideMemory32_ && k.regClass == RegisterClass::General && k.memSize == 4;
+    const bool wordMemory = Code64 && wordRm32_ && k.kind == OpRm32;
+    if (wideMemory || wordMemory) {
+        sizeCode = wideMemory ? MemQword : MemWord;
+    } else if (sizeCode == kSizeByOperand) {
         sizeCode = operandSize_;
     } else if (sizeCode == kCodeTargetRule) {
-        sizeCode = operandSize_ == 2 ? MemNone : MemDword;
+        sizeCode = operandSize_ == 2 ? MemNone : Code64 ? MemQword : MemDword;
     } else if ((k.flags & KindFarPointer) && operandSize_ != 4) {
         sizeCode = MemNone;
     }
     r->memorySizeCode = sizeCode;
     if constexpr (Record) {
         int size = (k.memSize == kSizeByOperand || k.memSize == kSizeAny) ? operandSize_ : k.memSize;
+        if (wideMemory) size = 8;
+        if (wordMemory) size = 2;
         if (k.flags & KindFarPointer) size = operandSize_ + 2;
         if (k.flags & KindBounds) size = 2 * operandSize_;
         o.form = OperandForm::Memory;
@@ -489,8 +675,68 @@ void Decoder<Record>::rmOperand(const OperandKindInfo& k, DecodedOperand& o) {
     }
 }
 
-template <bool Record>
-bool Decoder<Record>::readMemory16(DecodedOperand& m) {
+// 64-bit addressing (with 67 the same forms on 32-bit registers): REX.B and REX.X extend base
+// and index, mod 00 r/m 101 is RIP-relative, and a SIB without base and index an absolute
+// 32-bit address. Segments other than FS and GS play no part.
+template <bool Record, bool Code64>
+bool Decoder<Record, Code64>::readMemory64(bool switchTarget, DecodedOperand& m) {
+    DisasmRecord* r = r_;
+    const uint8_t modrmByte = modrm();
+    const int mod = modrmByte >> 6, rm = modrmByte & 7;
+    m.defaultSegment = SegNone;
+    if (mod == 0 && rm == 5) {
+        if (!needs(6)) return false;
+        takeDisplacement32(m, 2);
+        m.displacement = signExtend32(uint32_t(m.displacement));
+        m.base = kRipBase;
+        rip_ = &m;
+        return true;
+    }
+    uint32_t dispAt = 2;
+    if (rm == 4) {
+        if (!needs(3)) return false;
+        hasSib_ = true;
+        const uint8_t sib = pos_[2];
+        const int scale = sib >> 6, index = extend((sib >> 3) & 7, kRexX);
+        dispAt = 3;
+        if (mod == 0 && (sib & 7) == 5) {
+            if (!needs(7)) return false;
+            takeDisplacement32(m, 3);
+            m.displacement = signExtend32(uint32_t(m.displacement));
+            if (index != 4 && switchTarget) r->switchTableAddress = uint32_t(m.displacement);
+        } else {
+            if (!needs(mod == 1 ? 4 : mod == 2 ? 7 : 3)) return false;
+            m.base = int8_t(extend(sib & 7, kRexB));
+        }
+        r->addressRegisterScale = 1;
+        if (index != 4) {
+            r->addressRegisterScale = 1 << scale;
+            m.index = int8_t(index);
+            m.scale = uint8_t(1 << scale);
+        }
+        if (mod == 0) return true;
+    } else {
+        if (!needs(mod == 1 ? 3 : mod == 2 ? 6 : 2)) return false;
+        r->addressRegisterScale = 1;
+        m.base = int8_t(extend(rm, kRexB));
+        if (mod == 0) return true;
+    }
+    if (mod == 1) {
+        m.displacement = uint64_t(int64_t(int8_t(pos_[dispAt])));
+        dispSize_ = 1;
+    } else {
+        m.displacement = signExtend32(read32(pos_ + dispAt));
+        dispSize_ = 4;
+        noteConstant(dispAt);
+        if (switchTarget) r->switchTableAddress = uint32_t(m.displacement);
+    }
+    r->memoryDisplacement = int(m.displacement);
+    if (m.displacement == 0) r->hasZeroConstant = 1;
+    return true;
+}
+
+template <bool Record, bool Code64>
+bool Decoder<Record, Code64>::readMemory16(DecodedOperand& m) {
     DisasmRecord* r = r_;
     const int mod = modrm() >> 6, rm = modrm() & 7;
     uint32_t disp = 0;
@@ -519,8 +765,9 @@ bool Decoder<Record>::readMemory16(DecodedOperand& m) {
     return true;
 }
 
-template <bool Record>
-bool Decoder<Record>::readMemory(bool switchTarget, DecodedOperand& m) {
+template <bool Record, bool Code64>
+bool Decoder<Record, Code64>::readMemory(bool switchTarget, DecodedOperand& m) {
+    if constexpr (Code64) return readMemory64(switchTarget, m);
     if (addressSize_ == 2) return readMemory16(m);
     DisasmRecord* r = r_;
     const uint8_t modrmByte = modrm();
@@ -582,28 +829,35 @@ bool Decoder<Record>::readMemory(bool switchTarget, DecodedOperand& m) {
     return true;
 }
 
-template <bool Record>
-void Decoder<Record>::immediate(const OperandKindInfo& k, uint32_t size, bool signExtend, DecodedOperand& o) {
+template <bool Record, bool Code64>
+void Decoder<Record, Code64>::immediate(const OperandKindInfo& k, uint32_t size, bool signExtend, DecodedOperand& o) {
     DisasmRecord* r = r_;
     const uint32_t at = partLength();
     if (at + size > remaining_) {
         error_ = ErrCrossesEnd;
         return;
     }
-    uint32_t value;
+    // 64-bit code: 64-bit operands take 4 bytes sign-extended, MOV r64,imm64 all 8.
+    using Value = std::conditional_t<Code64, uint64_t, uint32_t>;
+    Value value;
     if (size == 1) {
-        value = signExtend ? uint32_t(int32_t(int8_t(pos_[at]))) : pos_[at];
+        value = signExtend ? Value(int64_t(int8_t(pos_[at]))) : pos_[at];
     } else if (size == 2) {
-        value = signExtend ? uint32_t(int32_t(int16_t(read16(pos_ + at)))) : read16(pos_ + at);
+        value = signExtend ? Value(int64_t(int16_t(read16(pos_ + at)))) : read16(pos_ + at);
+    } else if (Code64 && size == 8) {
+        value = Value(read64(pos_ + at));
+        noteConstant(at);
     } else {
-        value = read32(pos_ + at);
+        value = signExtend ? Value(signExtend32(read32(pos_ + at))) : read32(pos_ + at);
         noteConstant(at);
     }
     // Extended to the operand's width only: 82 /r ib writes its byte as 80 /r ib does.
     if (signExtend && operandSize_ == 2) value &= 0xFFFF;
     if (signExtend && operandSize_ == 1) value &= 0xFF;
+    if (Code64 && signExtend && operandSize_ == 4) value &= 0xFFFFFFFFu;
     immSize_ += size;
-    if (k.kind == OpShiftCount && (value == 0 || value > 31)) {
+    const Value countLimit = Code64 && operandSize_ == 8 ? 63 : 31;
+    if (k.kind == OpShiftCount && (value == 0 || value > countLimit)) {
         r->warningFlags |= WarnShift;
         r->commandType |= FlagRare;
     }
@@ -616,8 +870,8 @@ void Decoder<Record>::immediate(const OperandKindInfo& k, uint32_t size, bool si
     }
 }
 
-template <bool Record>
-void Decoder<Record>::jump(OperandField field, DecodedOperand& o) {
+template <bool Record, bool Code64>
+void Decoder<Record, Code64>::jump(OperandField field, DecodedOperand& o) {
     DisasmRecord* r = r_;
     if (field == OperandField::FarPointer) {
         // The offset takes the operand size, as the CPU reads it; 67 does not touch it.
@@ -639,16 +893,18 @@ void Decoder<Record>::jump(OperandField field, DecodedOperand& o) {
         }
         return;
     }
-    const uint32_t size = field == OperandField::Relative8 ? 1 : uint32_t(operandSize_);
+    // 64-bit code: near branches take 4 bytes at their 64-bit operand size.
+    const uint32_t size = field == OperandField::Relative8 ? 1 : Code64 ? 4 : uint32_t(operandSize_);
     if (!needs(size + 1)) return;
     int32_t offset;
     if (size == 1) offset = int8_t(pos_[1]);
     else if (size == 2) offset = int16_t(read16(pos_ + 1));
     else offset = int32_t(read32(pos_ + 1));
     dispSize_ = size;
-    uint32_t target = address_ + partLength() + uint32_t(offset);
-    if (operandSize_ == 2) target &= 0xFFFF;
-    r->jumpTarget = target;
+    Address target = address_ + partLength() + Address(int64_t(offset));
+    if (!Code64 && operandSize_ == 2) target &= 0xFFFF;
+    r->jumpTarget = uint32_t(target);
+    d_.target = target;
     if (target == 0) r->hasZeroConstant = 1;
     if constexpr (Record) {
         o.form = OperandForm::Jump;
@@ -657,8 +913,8 @@ void Decoder<Record>::jump(OperandField field, DecodedOperand& o) {
     }
 }
 
-template <bool Record>
-void Decoder<Record>::finish() {
+template <bool Record, bool Code64>
+void Decoder<Record, Code64>::finish() {
     DisasmRecord* r = r_;
     if (error_ == ErrNone) {
         const uint32_t part = partLength();
@@ -674,13 +930,15 @@ void Decoder<Record>::finish() {
     }
     if (error_ != ErrNone) {
         // Bytes past the prefixes that were taken, one more, and a leading 0F or FF before it.
-        if (error_ == ErrUnknownCommand && remaining_ && (*pos_ == 0x0F || *pos_ == 0xFF)) {
-            ++pos_;
-            --remaining_;
-        }
-        if (remaining_) {
-            ++pos_;
-            --remaining_;
+        if (!consumed_) {
+            if (error_ == ErrUnknownCommand && remaining_ && (*pos_ == 0x0F || *pos_ == 0xFF)) {
+                ++pos_;
+                --remaining_;
+            }
+            if (remaining_) {
+                ++pos_;
+                --remaining_;
+            }
         }
         d_.headLength = uint8_t(pos_ - opcodeStart_);
         d_.dispSize = d_.immSize = 0;
@@ -702,6 +960,70 @@ void Decoder<Record>::finish() {
     d_.length = uint32_t(pos_ - bytes_);
     d_.operandSize = uint8_t(operandSize_);
     d_.addressSize = uint8_t(addressSize_);
+    if constexpr (Code64) finish64();
+}
+
+// The RIP-relative address, now that the length is known, and what 64-bit code adds.
+template <bool Record, bool Code64>
+void Decoder<Record, Code64>::finish64() {
+    d_.code64 = true;
+    d_.rex = rex_;
+    if (ignoredSegment_) r_->warningFlags |= WarnExtraPrefix;
+    if (rip_ == nullptr || d_.failed) return;
+    uint64_t target = uint64_t(start_) + d_.length + rip_->displacement;
+    if (addressSize_ == 4) target &= 0xFFFFFFFFu;
+    rip_->value = target;
+    d_.target = target;
+    d_.ripRelative = true;
+}
+
+// 64-bit code: the row that stands for the command (REX.W forms, XCHG R8,RAX), or -1 where
+// the encoding does not exist (82, which 80 duplicates in 32-bit code).
+template <bool Record, bool Code64>
+int Decoder<Record, Code64>::rowFor64(int rowNumber) {
+    const uint8_t first = byteAt(0);
+    if (first == 0x82) return -1;
+    return rowIn64(rowNumber, rex_, first, rep_);
+}
+
+// 64-bit code: REX.W gives 64-bit operands (over 66); the stack and near branch rows have them
+// without; moves to and from control and debug registers always do.
+template <bool Record, bool Code64>
+void Decoder<Record, Code64>::operandSize64(const CommandEntry& row) {
+    // IN, OUT, INS and OUTS have no 64-bit form: REX.W leaves them at 32 bits.
+    const bool rexW = (rex_ & kRexW) && !(row.rowFlags & RowIo);
+    if (rexW) operandSize_ = 8;
+    if (row.rowFlags & RowDefault64) {
+        if (nearBranch(row) || operandSize_ != 2) operandSize_ = 8;
+    }
+    // MOVSXD reads its 32 bits whatever REX.W says.
+    const bool movsxd = row.matchCode == 0x63 && row.matchMask == 0xFF;
+    wideReg32_ = rexW && !movsxd && !(row.rowFlags & RowRexW);
+    // A 32-bit memory destination stays 32 bits (EXTRACTPS); only what is read widens.
+    wideMemory32_ = wideReg32_ && row.operandKinds[0] != OpRm32;
+    // MOVSXD behind 66 moves a word: MOVSXD AX,AX.
+    wordRm32_ = movsxd && operandSize_ == 2;
+    for (uint8_t kind : row.operandKinds) {
+        if (kind == OpCtrlReg || kind == OpDbgReg) {
+            operandSize_ = 8;
+            wideReg32_ = true;
+        }
+    }
+}
+
+// 64-bit code: VEX, EVEX and XOP commands are unknown here, with the length the CPU takes.
+template <bool Record, bool Code64>
+void Decoder<Record, Code64>::unknownVex() {
+    const uint32_t n = vexLength(pos_, remaining_);
+    if (n == 0) {
+        error_ = ErrCrossesEnd;
+    } else {
+        error_ = ErrUnknownCommand;
+        pos_ += n;
+        remaining_ -= n;
+        consumed_ = true;
+    }
+    finish();
 }
 
 }  // namespace
@@ -722,6 +1044,17 @@ int DecodeCommand(const uint8_t* bytes, uint32_t byteCount, uint32_t address, Di
     DecodedCommand& d = decoded != nullptr ? *decoded : local;
     static_cast<DecodedHeader&>(d) = kNoCommand;
     return Decoder<true>(bytes, byteCount, address, record, d, listing).run();
+}
+
+int DecodeCommand64(const uint8_t* bytes, uint32_t byteCount, uint64_t address, DisasmRecord* record, int mode,
+                    DecodedCommand& decoded) {
+    record->address = uint32_t(address);
+    record->commandType = ClassUnknown;
+    record->commentText[0] = '\0';
+    std::memset(&record->memorySizeCode, 0, sizeof(DisasmRecord) - offsetof(DisasmRecord, memorySizeCode));
+    static_cast<DecodedHeader&>(decoded) = kNoCommand;
+    decoded.addressSize = 8;
+    return Decoder<true, true>(bytes, byteCount, address, record, decoded, mode >= DisasmModeListing).run();
 }
 
 }  // namespace zandrel

@@ -27,10 +27,13 @@ void putOperand(const zandrel::DecodedOperand& d, int addressSize, ZandrelOperan
         case zandrel::OperandForm::Memory:
             out.segment = d.segment;
             out.base = d.base;
-            out.index = d.xlatIndex ? 16 : d.index;
+            out.index = d.xlatIndex ? int(ZRegisterAlIndex) : d.index;
             out.scale = d.xlatIndex ? 1 : d.scale;
             out.displacement =
                 addressSize == 2 ? (long long)(d.displacement & 0xFFFF) : (long long)int32_t(uint32_t(d.displacement));
+            // 64-bit addresses keep all their bits (A0-A3 with 8 bytes); RIP-relative gives the address reached.
+            if (addressSize == 8) out.displacement = (long long)d.displacement;
+            if (d.base == zandrel::kRipBase) out.value = d.value;
             break;
         case zandrel::OperandForm::FarJump:
             out.selector = d.selector;
@@ -48,13 +51,16 @@ extern "C" ZANDREL_EXPORT int DisasmCommand(const unsigned char* bytes, unsigned
     std::memset(command, 0, sizeof *command);
     command->address = address;
     command->segmentPrefix = -1;
-    if (mode != ZandrelMode32 || bytes == nullptr || address > 0xFFFFFFFFull) {
+    const bool code64 = mode == ZandrelMode64;
+    if ((mode != ZandrelMode32 && !code64) || bytes == nullptr || (!code64 && address > 0xFFFFFFFFull)) {
         command->errorCode = ErrInternal;
         return 0;
     }
     DisasmRecord record;
     zandrel::DecodedCommand d;
-    const int length = zandrel::DecodeCommand(bytes, byteCount, uint32_t(address), &record, DisasmModeAnalysis, &d);
+    const int length =
+        code64 ? zandrel::DecodeCommand64(bytes, byteCount, address, &record, DisasmModeAnalysis, d)
+               : zandrel::DecodeCommand(bytes, byteCount, uint32_t(address), &record, DisasmModeAnalysis, &d);
     command->length = length;
     command->errorCode = record.errorCode;
     command->warningFlags = record.warningFlags;

@@ -30,6 +30,24 @@ void widen(const DisasmRecord& r, ZandrelListing& out) {
     out.warningFlags = r.warningFlags;
 }
 
+// 64-bit code: the targets, displacement and constant at their full width, from the decoded
+// operands (the record keeps 32 bits).
+void widen64(const zandrel::DecodedCommand& d, ZandrelListing& out) {
+    if (d.failed || d.row == nullptr) return;
+    out.jumpTarget = d.target;
+    out.ripRelative = d.ripRelative ? 1 : 0;
+    bool immediateSeen = false;
+    for (int i = 0; i < d.operandCount; ++i) {
+        const zandrel::DecodedOperand& o = d.operands[i];
+        if (o.form == zandrel::OperandForm::Memory && (o.base >= 0 || o.index >= 0 || d.dispSize > 0)) {
+            out.memoryDisplacement = (long long)o.displacement;
+        } else if (o.form == zandrel::OperandForm::Immediate && !immediateSeen) {
+            out.immediateValue = o.value;
+            immediateSeen = true;
+        }
+    }
+}
+
 void copyTexts(const DisasmRecord& r, ZandrelListing& out) {
     std::memcpy(out.hexDump, r.hexDump, sizeof out.hexDump);
     std::memcpy(out.commandText, r.commandText, sizeof out.commandText);
@@ -44,14 +62,27 @@ extern "C" ZANDREL_EXPORT int DisasmEx(const unsigned char* bytes, unsigned int 
     std::memset(listing, 0, sizeof *listing);
     listing->address = address;
     listing->mode = mode;
-    if (bytes == nullptr || mode != ZandrelMode32 || address > 0xFFFFFFFFull) {
+    const bool code64 = mode == ZandrelMode64;
+    if (bytes == nullptr || (mode != ZandrelMode32 && !code64) || (!code64 && address > 0xFFFFFFFFull)) {
         listing->errorCode = ErrInternal;
         copyText(listing->errorText, zandrel::ErrorComment(ErrInternal), sizeof listing->errorText);
         return 0;
     }
     DisasmRecord record;
     int length;
-    if (detail < DisasmModeListing) {
+    if (code64) {
+        zandrel::DecodedCommand decoded;
+        length = zandrel::DecodeCommand64(bytes, byteCount, address, &record, detail, decoded);
+        if (detail >= DisasmModeListing) {
+            const zandrel::EngineOptions options = zandrel::gOptions;  // read once per call
+            zandrel::FormatCommand(decoded, bytes, options, &record);
+            copyTexts(record, *listing);
+        }
+        if (detail > DisasmModeLength) {
+            widen(record, *listing);
+            widen64(decoded, *listing);
+        }
+    } else if (detail < DisasmModeListing) {
         length = zandrel::DecodeCommand(bytes, byteCount, uint32_t(address), &record, detail);
     } else {
         const zandrel::EngineOptions options = zandrel::gOptions;  // read once per call
@@ -61,7 +92,7 @@ extern "C" ZANDREL_EXPORT int DisasmEx(const unsigned char* bytes, unsigned int 
         copyTexts(record, *listing);
     }
     listing->length = length;
-    if (detail > DisasmModeLength) widen(record, *listing);
+    if (!code64 && detail > DisasmModeLength) widen(record, *listing);
     if (listing->errorCode != ErrNone)
         copyText(listing->errorText, zandrel::ErrorComment(listing->errorCode), sizeof listing->errorText);
     return length;

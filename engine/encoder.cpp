@@ -327,8 +327,8 @@ AsmError startCommand(const EncodeRequest& request, Work& w) {
             row.operandKinds[1] == OpCtrlReg || row.operandKinds[1] == OpDbgReg)
             w.dataSize = 8;  // the control and debug registers name 32 bits in the table
         if (w.dataSize == 4) return AsmError::OperandSize64;
-    } else if (request.mode64 && w.dataSize == 8) {
-        w.rex |= 0x08;
+    } else if (request.mode64 && (w.dataSize == 8 || (row.rowFlags & RowRexW) != 0)) {
+        w.rex |= 0x08;  // RowRexW: the REX.W twin of a row (MOVQ XMM0,RAX; CMPXCHG16B)
     }
     if (w.dataSize > (request.mode64 ? 8 : 4)) return AsmError::BadOperandSize;
 
@@ -595,22 +595,11 @@ EncodeStatus finishCommand(const EncodeRequest& request, Work& w, AsmModel* mode
 }  // namespace
 
 bool DefaultsTo64(const CommandEntry& row) {
+    if ((row.rowFlags & RowDefault64) != 0) return true;
     for (uint8_t kind : row.operandKinds) {
-        if (kind == OpJumpFar || kind == OpMemFarTarget || kind == OpHidFarRet) return false;
         if (kind == OpCtrlReg || kind == OpDbgReg) return true;
     }
-    switch (row.commandClass) {
-        case ClassPush:
-        case ClassPop:
-        case ClassFlagsPop:
-        case ClassCall:
-        case ClassReturn: return true;
-        case ClassJump: return true;
-        default: break;
-    }
-    // LEAVE and ENTER
-    const uint32_t opcode = row.matchCode & 0xFF;
-    return row.opcodeLength == 1 && row.mandatoryPrefix == 0 && (opcode == 0xC9 || opcode == 0xC8);
+    return false;
 }
 
 bool TakesImmediate64(const CommandEntry& row) {

@@ -26,8 +26,9 @@ struct EncodeRequest {
     unsigned long long address64 = 0;
 };
 
-// 64-bit code: the commands whose operand size is 64 bits without REX.W (PUSH, POP, near
-// CALL, JMP and RET, LEAVE, ENTER, PUSHF, POPF, and MOV to and from control and debug registers).
+// 64-bit code: the commands whose operand size is 64 bits without REX.W: the table's
+// RowDefault64 rows (PUSH, POP, near branches, LEAVE, ENTER, PUSHF, POPF), and MOV to and from
+// control and debug registers.
 bool DefaultsTo64(const CommandEntry& row);
 
 // 64-bit code: the one row that takes a whole 64-bit constant (MOV r64,imm64, B8+r with REX.W).

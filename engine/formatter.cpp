@@ -91,6 +91,10 @@ private:
             case OperandForm::Register: writeRegister(op.regClass, op.size, op.reg); return;
             case OperandForm::Memory: writeMemory(op, k); return;
             case OperandForm::Immediate: {
+                if (d_.code64 && d_.operandSize == 8) {
+                    writeSigned64(op.value, (k.flags & KindUnsignedText) != 0);
+                    return;
+                }
                 const int32_t v = int32_t(op.value);
                 if ((k.flags & KindUnsignedText) || v >= 0 || v < -16384) {
                     text_.hex(uint32_t(op.value));
@@ -102,7 +106,8 @@ private:
             }
             case OperandForm::Jump:
                 if (k.field == OperandField::Relative8) writeWord("SHORT ");
-                text_.hexFixed(uint32_t(op.value), 8);
+                if (d_.code64) text_.hexFixed64(op.value, 16);  // 64-bit addresses in full, as debuggers show them
+                else text_.hexFixed(uint32_t(op.value), 8);
                 return;
             case OperandForm::FarJump:
                 writeWord("FAR ");
@@ -121,10 +126,10 @@ private:
         text_.put(word);
         if (o_.lowerCaseText) text_.lowerFrom(from);
     }
-    void writeIndexed(const char* name, int number, bool parenthesised) {  // "ST(1)", "MM3"
+    void writeIndexed(const char* name, int number, bool parenthesised) {  // "ST(1)", "MM3", "XMM15"
         writeWord(name);
         if (parenthesised) text_.put('(');
-        text_.put(char('0' + number));
+        text_.decimal(uint32_t(number));
         if (parenthesised) text_.put(')');
     }
     void writeRegister(RegisterClass cls, int size, int number) {
@@ -133,9 +138,12 @@ private:
             case RegisterClass::Fpu: writeIndexed("ST", number, true); return;
             case RegisterClass::Mmx: writeIndexed("MM", number, false); return;
             case RegisterClass::Xmm: writeIndexed("XMM", number, false); return;
-            case RegisterClass::Control: writeWord(ControlRegNames[number]); return;
-            case RegisterClass::Debug: writeWord(DebugRegNames[number]); return;
-            default: writeWord(RegisterNames[size == 1 ? 0 : size == 2 ? 1 : 2][number & 7]); return;
+            case RegisterClass::Control: writeIndexed("CR", number, false); return;
+            case RegisterClass::Debug: writeIndexed("DR", number, false); return;
+            default:
+                if (d_.code64) writeWord(GeneralRegisterName(size, number));
+                else writeWord(RegisterNames[size == 1 ? 0 : size == 2 ? 1 : 2][number & 7]);
+                return;
         }
     }
 
@@ -165,24 +173,34 @@ private:
             // A BOUND pair is named by one bound's size in ideal syntax.
             writeSize((k.flags & KindBounds) && o_.idealSyntax ? d_.operandSize : m.size);
         }
-        if (o_.showDefaultSegment || m.segment != m.defaultSegment) {
+        if (m.segment >= 0 && (o_.showDefaultSegment || m.segment != m.defaultSegment)) {
             t.put(SegmentNames[m.segment]);
             t.put(':');
         }
         if (!o_.idealSyntax) t.put('[');
         const char* const* names = RegisterNames[d_.addressSize == 4 ? 2 : 1];
+        auto name = [&](int number) {
+            if (!d_.code64) return names[number];
+            if (number == kRipBase) return d_.addressSize == 4 ? "EIP" : "RIP";
+            return GeneralRegisterName(d_.addressSize, number);
+        };
         const bool hasRegisters = m.base >= 0 || m.index >= 0;
-        if (m.base >= 0) t.put(names[m.base]);
+        if (m.base >= 0) t.put(name(m.base));
         if (m.xlatIndex) t.put("+AL");
         if (m.index >= 0) {
             if (m.base >= 0) t.put('+');
-            t.put(names[m.index]);
+            t.put(name(m.index));
             if (m.scale > 1) {
                 t.put('*');
                 t.put(char('0' + m.scale));
             }
         }
         if (o_.lowerCaseText) t.lowerFrom(from);
+        if (d_.code64) {
+            writeDisplacement64(m.displacement, hasRegisters);
+            t.put(']');
+            return;
+        }
         const uint32_t disp = uint32_t(m.displacement);
         const int32_t signedDisp = int32_t(disp);
         if (disp == 0) {
@@ -195,6 +213,35 @@ private:
             t.hex(disp);
         }
         t.put(']');
+    }
+
+    // 64-bit code: a constant of a 64-bit operand, small negative ones with a sign.
+    void writeSigned64(uint64_t value, bool unsignedText) {
+        const int64_t v = int64_t(value);
+        if (unsignedText || v >= 0 || v < -16384) {
+            text_.hex64(value);
+        } else {
+            text_.put('-');
+            text_.hex64(uint64_t(-v));
+        }
+    }
+
+    // 64-bit code: a displacement beside registers is signed ([RIP-10], [RAX-80000000]); alone it
+    // is the address itself, 32 bits wide behind 67.
+    void writeDisplacement64(uint64_t disp, bool hasRegisters) {
+        TextCursor& t = text_;
+        if (!hasRegisters) {
+            t.hex64(d_.addressSize == 4 ? disp & 0xFFFFFFFFu : disp);
+            return;
+        }
+        const int64_t signedDisp = int64_t(disp);
+        if (signedDisp < 0) {
+            t.put('-');
+            t.hex64(uint64_t(-signedDisp));
+        } else if (signedDisp > 0) {
+            t.put('+');
+            t.hex64(disp);
+        }
     }
 
     const DecodedCommand& d_;

@@ -100,6 +100,27 @@ const char* const RegisterNames[3][9] = {
     // clang-format on
 };
 
+namespace {
+//  by number: 0-7, 8-15, then the byte registers REX names
+const char* const kGeneralNames[4][20] = {
+    // clang-format off
+    {"AL", "CL", "DL", "BL", "AH", "CH", "DH", "BH", "R8B", "R9B", "R10B", "R11B", "R12B", "R13B", "R14B", "R15B",
+     "SPL", "BPL", "SIL", "DIL"},
+    {"AX", "CX", "DX", "BX", "SP", "BP", "SI", "DI", "R8W", "R9W", "R10W", "R11W", "R12W", "R13W", "R14W", "R15W",
+     "", "", "", ""},
+    {"EAX", "ECX", "EDX", "EBX", "ESP", "EBP", "ESI", "EDI", "R8D", "R9D", "R10D", "R11D", "R12D", "R13D", "R14D",
+     "R15D", "", "", "", ""},
+    {"RAX", "RCX", "RDX", "RBX", "RSP", "RBP", "RSI", "RDI", "R8", "R9", "R10", "R11", "R12", "R13", "R14", "R15",
+     "", "", "", ""},
+    // clang-format on
+};
+}  // namespace
+
+const char* GeneralRegisterName(int size, int number) {
+    if (number < 0 || number >= 20) return "";
+    return kGeneralNames[size == 1 ? 0 : size == 2 ? 1 : size == 4 ? 2 : 3][number];
+}
+
 const char* const SegmentNames[8] = {"ES", "CS", "SS", "DS", "FS", "GS", "SEG?", "SEG?"};
 
 // Indexed by size in bytes.

@@ -108,7 +108,7 @@ constexpr int WrittenOperandCount(const CommandEntry& row) {
 // Segment codes; -1 means no segment prefix.
 enum SegmentCode : int { SegNone = -1, SegEs = 0, SegCs = 1, SegSs = 2, SegDs = 3, SegFs = 4, SegGs = 5 };
 
-constexpr int kCommandRowCount = 930;
+constexpr int kCommandRowCount = 932;
 
 // The rows in their fixed order, then the end row whose matchMask is 0. The order rules
 // that the columns imply are checked where the table is defined.
@@ -155,6 +155,10 @@ extern const char* const XmmNames[9];
 // The 16-byte size: written XMMWORD, also read as OWORD and DQWORD.
 constexpr int kXmmSize = 16;
 extern const char* const XmmSizeNames[3];
+
+// General register names of both modes by size (1, 2, 4 or 8 bytes) and number: 0-15, and for
+// bytes 16-19 SPL, BPL, SIL, DIL. 0-7 of sizes 1, 2 and 4 are RegisterNames'.
+const char* GeneralRegisterName(int size, int number);
 
 extern const char* const ControlRegNames[9];
 extern const char* const DebugRegNames[9];

@@ -35,6 +35,15 @@ struct TextCursor {
         for (uint32_t v = value >> 4; v; v >>= 4) ++digits;
         hexFixed(value, digits);
     }
+    // The same for 64-bit values (addresses and constants of 64-bit code).
+    void hexFixed64(uint64_t value, int digits) {
+        for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) text[length++] = kHexDigits[(value >> shift) & 15];
+    }
+    void hex64(uint64_t value) {
+        int digits = 1;
+        for (uint64_t v = value >> 4; v; v >>= 4) ++digits;
+        hexFixed64(value, digits);
+    }
     void decimal(uint32_t value) {
         char digits[10];
         int n = 0;

@@ -50,11 +50,26 @@ bool takeAddressSize(ScanState& s, ParsedOperand& op, int size) {
     return true;
 }
 
-// Places the counted registers as base and index; the lower number becomes the base.
-bool placeRegisters(ScanState& s, const int (&counts)[kRegisterSlots], ParsedOperand& op) {
+// The registers of an address: how often each is counted, and the order they were written in.
+struct AddressRegisters {
+    int counts[kRegisterSlots] = {};
+    int order[kRegisterSlots] = {};
+    int written = 0;
+
+    void add(int reg, int n) {
+        if (counts[reg] == 0 && written < kRegisterSlots) order[written++] = reg;
+        counts[reg] = wrapAdd(counts[reg], n);
+    }
+};
+
+// Places the counted registers as base and index: in 32-bit code the lower number becomes
+// the base, in 64-bit code the first written (as NASM has it: [RBX+RAX] is base RBX).
+bool placeRegisters(ScanState& s, const AddressRegisters& regs, ParsedOperand& op) {
     int placed = 0;
-    for (int r = 0; r < kRegisterSlots; ++r) {
-        const int c = counts[r];
+    for (int k = 0; k < kRegisterSlots; ++k) {
+        if (s.mode64 && k >= regs.written) break;
+        const int r = s.mode64 ? regs.order[k] : k;
+        const int c = regs.counts[r];
         if (c == 0) continue;
         if (c == 1) {
             if (op.base < 0) {
@@ -110,7 +125,7 @@ bool takeMemoryWords(ScanState& s, ParsedOperand& op) {
 }
 
 // One register of an address, with its optional "*scale"; the register token is current.
-bool takeAddressRegister(ScanState& s, ParsedOperand& op, int (&counts)[kRegisterSlots], TermSign sign) {
+bool takeAddressRegister(ScanState& s, ParsedOperand& op, AddressRegisters& regs, TermSign sign) {
     if (sign == kSignMinus) return fail(s, AsmError::SubtractRegister);
     if (s.mode64 && !takeAddressSize(s, op, s.tokenKind == TokReg64 ? 8 : 4)) return false;
     const int reg = s.tokenValue;
@@ -121,16 +136,16 @@ bool takeAddressRegister(ScanState& s, ParsedOperand& op, int (&counts)[kRegiste
         if (s.tokenKind == TokAnyConst) return fail(s, AsmError::UndefinedScale);
         if (s.tokenKind != TokInteger) return fail(s, AsmError::Syntax);
         if (badScale(s.tokenValue)) return fail(s, AsmError::InvalidScale);
-        counts[reg] = wrapAdd(counts[reg], s.tokenValue);
+        regs.add(reg, s.tokenValue);
         next(s);
     } else {
-        counts[reg] = wrapAdd(counts[reg], 1);
+        regs.add(reg, 1);
     }
     return true;
 }
 
 // A number term: a constant, or a scale before its register ("4*EAX").
-bool takeAddressNumber(ScanState& s, ParsedOperand& op, int (&counts)[kRegisterSlots], TermSign sign) {
+bool takeAddressNumber(ScanState& s, ParsedOperand& op, AddressRegisters& regs, TermSign sign) {
     const int n = s.tokenValue;
     const long long wide = tokenWide(s);
     next(s);
@@ -149,14 +164,14 @@ bool takeAddressNumber(ScanState& s, ParsedOperand& op, int (&counts)[kRegisterS
     if (s.tokenKind != TokReg32 && s.tokenKind != TokReg64) return fail(s, AsmError::Syntax);
     if (s.mode64 && !takeAddressSize(s, op, s.tokenKind == TokReg64 ? 8 : 4)) return false;
     if (badScale(n)) return fail(s, AsmError::InvalidScale);
-    counts[s.tokenValue] = wrapAdd(counts[s.tokenValue], n);
+    regs.add(s.tokenValue, n);
     next(s);
     return true;
 }
 
 // The address's registers and constants, up to the closing bracket or the first token that
 // is none of them. Returns false on error; *xlatAl tells [EBX+AL].
-bool takeAddressTerms(ScanState& s, ParsedOperand& op, int (&counts)[kRegisterSlots], bool* xlatAl) {
+bool takeAddressTerms(ScanState& s, ParsedOperand& op, AddressRegisters& regs, bool* xlatAl) {
     TermSign sign = kSignPlus;
     for (;;) {
         if (isPunct(s, '+') || isPunct(s, '-')) {
@@ -174,7 +189,7 @@ bool takeAddressTerms(ScanState& s, ParsedOperand& op, int (&counts)[kRegisterSl
         } else if (s.tokenKind == TokReg16) {
             return fail(s, s.mode64 ? AsmError::Address16In64 : AsmError::Address16Bit);
         } else if (s.tokenKind == TokReg32 || s.tokenKind == TokReg64) {
-            if (!takeAddressRegister(s, op, counts, sign)) return false;
+            if (!takeAddressRegister(s, op, regs, sign)) return false;
         } else if (s.tokenKind == TokRel) {
             // REL before the address it reaches: a word, not a term
             if (sign != kSignPlus || op.ripRelative || op.relTarget) return fail(s, AsmError::Syntax);
@@ -192,14 +207,14 @@ bool takeAddressTerms(ScanState& s, ParsedOperand& op, int (&counts)[kRegisterSl
             const int n = s.tokenValue;
             const int slot = s.mode64 ? 8 : 4;
             if (s.mode64 && !takeAddressSize(s, op, 8)) return false;
-            counts[kRegEbp] = wrapAdd(counts[kRegEbp], 1);
+            regs.add(kRegEbp, 1);
             const int offset = s.tokenKind == TokLocal ? wrapMul(-slot, n) : wrapAdd(slot, wrapMul(slot, n));
             addConstant(op, offset,
                         s.tokenKind == TokLocal ? -static_cast<long long>(slot) * unsigned(n)
                                                 : slot + static_cast<long long>(slot) * unsigned(n));
             next(s);
         } else if (s.tokenKind == TokInteger) {
-            if (!takeAddressNumber(s, op, counts, sign)) return false;
+            if (!takeAddressNumber(s, op, regs, sign)) return false;
         } else if (s.tokenKind == TokAnyConst) {
             next(s);
             if (isPunct(s, '*')) return fail(s, AsmError::UndefinedScale);
@@ -217,23 +232,23 @@ bool takeAddressTerms(ScanState& s, ParsedOperand& op, int (&counts)[kRegisterSl
 // The current token is the first one of that part. Returns false on error.
 bool parseMemory(ScanState& s, ParsedOperand& op) {
     if (!takeMemoryWords(s, op)) return false;
-    int counts[kRegisterSlots] = {};
+    AddressRegisters regs;
     bool xlatAl = false;
-    if (!takeAddressTerms(s, op, counts, &xlatAl)) return false;
+    if (!takeAddressTerms(s, op, regs, &xlatAl)) return false;
 
     if (s.tokenKind == TokError) return false;
     if (!isPunct(s, ']')) return fail(s, AsmError::Syntax);
 
     if (xlatAl) {
         for (int r = 0; r < kRegisterSlots; ++r) {
-            if (counts[r] != (r == kRegEbx ? 1 : 0)) return fail(s, AsmError::InvalidAddress);
+            if (regs.counts[r] != (r == kRegEbx ? 1 : 0)) return fail(s, AsmError::InvalidAddress);
         }
         if (op.value != 0 || op.anyConstant != 0 || op.ripRelative || op.relTarget)
             return fail(s, AsmError::InvalidAddress);
         op.operandClass = ParsedXlat;
         return true;
     }
-    if (!placeRegisters(s, counts, op)) return false;
+    if (!placeRegisters(s, regs, op)) return false;
     if ((op.ripRelative || op.relTarget) && (op.base >= 0 || op.index >= 0)) return fail(s, AsmError::RipWithRegister);
     op.operandClass = ParsedMemory;
     return true;

@@ -1,5 +1,5 @@
-// Disasm and the walkers on arbitrary bytes. The first six input bytes choose the mode,
-// the options and the address; the rest is the code, copied into a buffer of exactly its
+// Disasm and the walkers on arbitrary bytes, and DisasmEx on 64-bit code. The first six input
+// bytes choose the code's bitness and the mode, the options and the address; the rest is the code, copied into a buffer of exactly its
 // size so that any read past the end is caught by the sanitizer.
 #include <algorithm>
 #include <cctype>
@@ -110,10 +110,60 @@ void checkReassembles(const unsigned char* code, size_t size, unsigned address) 
     }
 }
 
+// 64-bit code through DisasmEx and DisasmCommand: every detail band takes the listing's length,
+// the structure export decodes the same command, fields lie inside it, texts end in the
+// buffers, and a RIP-relative target is the next command's address plus the displacement.
+void checkCode64(const unsigned char* code, size_t size, unsigned long long address, int detail) {
+    std::unique_ptr<ZandrelListing> listing(new ZandrelListing);
+    std::unique_ptr<ZandrelListing> other(new ZandrelListing);
+    size_t at = 0;
+    do {
+        const unsigned long long here = address + at;
+        const unsigned rest = unsigned(size - at);
+        const int n = DisasmEx(code + at, rest, here, ZandrelMode64, detail, other.get());
+        const int listed = DisasmEx(code + at, rest, here, ZandrelMode64, DisasmModeListing, listing.get());
+        check(n == listed && listing->length == listed && listing->address == here);
+        check(DisasmEx(code + at, rest, here, ZandrelMode64, DisasmModeLength, other.get()) == listed);
+        check(terminated(listing->commandText) && terminated(listing->hexDump) && terminated(listing->commentText));
+        check(std::memchr(listing->errorText, 0, sizeof listing->errorText) != nullptr);
+        check((listing->errorText[0] == '\0') == (listing->errorCode == ErrNone));
+        ZandrelCommand command;
+        const int structured = DisasmCommand(code + at, rest, here, ZandrelMode64, &command);
+        check(structured == listed && command.errorCode == listing->errorCode);
+        check(command.operandCount >= 0 && command.operandCount <= 4);
+        for (int i = 0; i < command.operandCount && i < 4; ++i) {
+            const ZandrelOperand& operand = command.operands[i];
+            check(operand.fieldSize == 0
+                      ? operand.fieldOffset == 0
+                      : operand.fieldOffset >= 1 && operand.fieldOffset + operand.fieldSize <= listed);
+            if (operand.type == ZOperandMemory && operand.base == ZRegisterRip) {
+                unsigned long long reached = here + unsigned(listed) + (unsigned long long)operand.displacement;
+                if (command.addressSize == 4) reached &= 0xFFFFFFFFull;
+                check(listing->ripRelative == 1 && operand.value == reached && listing->jumpTarget == reached);
+            }
+        }
+        check(size == at ? listed == 0 : listed >= 1);
+        check(listed >= 0 && size_t(listed) <= size - at);
+        if (listed == 0) break;
+        at += size_t(listed);
+    } while (at < size);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 6) return 0;
+    // A first byte with the top bit set: 64-bit code at a 64-bit address.
+    if (data[0] & 0x80) {
+        const int details[] = {0, 1, 2, 3};
+        VB_SetOptions(data[1] & 1, data[1] & 2, data[1] & 4, data[1] & 8);
+        unsigned long long address = 0;
+        for (int i = 2; i < 6; ++i) address = address << 16 | data[i];
+        std::unique_ptr<unsigned char[]> code(new unsigned char[size - 6 ? size - 6 : 1]);
+        if (size > 6) std::memcpy(code.get(), data + 6, size - 6);
+        checkCode64(code.get(), size - 6, address, details[data[0] & 3]);
+        return 0;
+    }
     const int modes[] = {-5, 0, 1, 2, 3, 5, 1245000};
     const int mode = modes[data[0] % 7];
     const uint8_t o = data[1];

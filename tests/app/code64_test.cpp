@@ -195,6 +195,44 @@ TEST_F(Code64, BaseAddressWidthFollowsTheMode) {
     EXPECT_EQ(context.baseAddress, 0x401000u);
 }
 
+// With the real engine: 汇编 gives 64-bit code, at the base where one is set; a line the
+// mode refuses is the described message and no bytes.
+TEST_F(Code64, AssemblesWithTheRealEngine) {
+    struct Case {
+        std::optional<string> base;
+        bool shortest;
+        string assembly, machineCode, message;
+    } cases[] = {
+        // clang-format off
+        // base          shortest  assembly                                  machine code box                       message after 错误的汇编指令：
+        {std::nullopt,   true,     "mov rax,[rip+10]|push rbp|mov r8d,1",    "48 8B 05 10 00 00 00 55 41 B8 01 00 00 00", ""},
+        {std::nullopt,   true,     "mov rax,1122334455667788",               "48 B8 88 77 66 55 44 33 22 11",       ""},
+        {"140001000",    true,     "call 140001000|jmp 140001000",           "E8 FB FF FF FF EB F9",                ""},
+        {"140001000",    false,    "lea rcx,[rel 140001010]",                "48 8D 0D 09 00 00 00",                ""},
+        {std::nullopt,   true,     "nop|pusha",                              "",                                    "pusha"},
+        {std::nullopt,   true,     "mov ah,r8b",                             "",                                    "mov ah,r8b"},
+        // clang-format on
+    };
+    setHexMode();
+    memory.ui.click(kItemCode64);
+    for (const Case& c : cases) {
+        context.baseAddress.reset();
+        if (c.base) setBase(*c.base);
+        if (memory.ui.checked(kItemShortest) != c.shortest) memory.ui.click(kItemShortest);
+        memory.dialogs.clear();
+        memory.ui.setText(kAssemblyBox, c.assembly);
+        memory.ui.click(kAssembleButton);
+        EXPECT_EQ(text(kMachineCodeBox), c.machineCode) << c.assembly;
+        if (c.message.empty()) {
+            EXPECT_TRUE(memory.dialogs.messages().empty()) << c.assembly;
+        } else {
+            ASSERT_EQ(memory.dialogs.messages().size(), 1u) << c.assembly;
+            EXPECT_EQ(memory.dialogs.messages()[0].text, gbk("错误的汇编指令：") + c.message);
+        }
+        EXPECT_EQ(text(kAssemblyBox), c.assembly) << "the text stays";
+    }
+}
+
 // A library without the 64-bit entries: a message, no bytes, and the text stays.
 TEST_F(Code64, AnEngineWithoutTheEntriesSaysSo) {
     useRecordingEngine(false);

@@ -309,6 +309,40 @@ TEST(KovrelCli, Bits) {
     for (const Case& c : cases) check(c);
 }
 
+// asm --bits 64: 64-bit code through AssembleEx, addresses of 16 hex digits, the listing and
+// JSON lines of 64-bit code read back, and a message for every line the mode refuses.
+TEST(KovrelCli, Asm64) {
+    const Case cases[] = {
+        // clang-format off
+        // arguments                                                  standard input  status  output                                  error part
+        {"asm -b 64 'mov rax,[rip+10]' 'push rbp' 'mov r8d,1'",       "",             0,      "48 8B 05 10 00 00 00 55 41 B8 01 00 00 00\n", ""},
+        {"asm --bits 64 'mov rax,1122334455667788'",                  "",             0,      "48 B8 88 77 66 55 44 33 22 11\n",      ""},
+        {"asm -b 64 --base 140001000 'call 140001000' 'jmp 140001000'", "",           0,      "E8 FB FF FF FF EB F9\n",               ""},
+        {"asm -b 64 --base 140001000 'lea rcx,[rel 140001010]'",      "",             0,      "48 8D 0D 09 00 00 00\n",               ""},
+        {"asm -b 64 --base 140001000 'lea rcx,[rel msg] | msg: ret'", "",             0,      "48 8D 0D 00 00 00 00 C3\n",            ""},
+        {"asm -b 64 --base 140001000 --json 'nop' 'a: jmp a'",        "",             0,      "{\"address\":\"0000000140001000\",\"bytes\":\"90\",\"text\":\"nop\",\"line\":1}\n"
+                                                                                              "{\"address\":\"0000000140001001\",\"bytes\":\"EB FE\",\"text\":\"jmp a\",\"line\":2}\n", ""},
+        {"asm -b 64 --base 140001000 --labels 'a: nop' 'b: ret'",     "",             0,      "0000000140001000  a\n0000000140001001  b\n", ""},
+        {"asm -b 64 --base FFFFFFFFFFFFFFFF nop",                     "",             0,      "90\n",                                 ""},
+        // Lines as disasm writes them in 64-bit code.
+        {"asm -b 64",  "0000000140001000  E8 FB FF FF FF        CALL 0000000140001000\n",                    0, "E8 FB FF FF FF\n",     ""},
+        {"asm -b 64",  "{\"address\":\"0000000140001000\",\"text\":\"jmp 140001000\"}\n",                   0, "EB FE\n",              ""},
+        {"asm",        "0000000140001000  E8 FB FF FF FF        CALL 0000000140001000\n",                    1, "",                     "line 1, column 1: the address lies past FFFFFFFF"},
+        // What the mode refuses: a message with the place, no bytes.
+        {"asm -b 32 'mov rax,1'",                                     "",             1,      "",                                     "line 1, column 8: Name exists only in 64-bit code"},
+        {"asm -b 64 'mov ah,r8b'",                                    "",             1,      "",                                     "line 1, column 11: AH, BH, CH, DH cannot be combined with a REX prefix"},
+        {"asm -b 64 'mov eax,[eax+rbx]'",                             "",             1,      "",                                     "Mixed address sizes"},
+        {"asm -b 64 'mov eax,[bx+si]'",                               "",             1,      "",                                     "16-bit addressing does not exist in 64-bit code"},
+        {"asm -b 64 nop pusha",                                       "",             1,      "",                                     "line 2, column 6: Command does not exist in 64-bit code"},
+        {"asm -b 64 'add rax,80000000'",                              "",             1,      "",                                     "Constant does not fit into 32 bits sign-extended"},
+        {"asm -b 64 --base 140001000 'mov eax, here | here: ret'",    "",             1,      "",                                     "line 1, column 10: Constant does not fit into operand"},
+        {"asm -b 64 --base FFFFFFFFFFFFFFFF 'nop|nop'",               "",             1,      "",                                     "the code runs past address FFFFFFFFFFFFFFFF"},
+        {"asm -b 64 --base 10000000000000000 nop",                    "",             2,      "",                                     "--base takes a hex address"},
+        // clang-format on
+    };
+    for (const Case& c : cases) check(c);
+}
+
 // disasm --json gives "target": where a branch leads (null for other commands).
 TEST(KovrelCli, DisasmJsonTarget) {
     const struct {

@@ -1,6 +1,6 @@
 // Snippets against NASM: each source is assembled by the snippet layer and, translated to
-// NASM's spelling (numbers as 0x..., one statement per line), by `nasm -f bin` at test time.
-// The bytes must be the same.
+// NASM's spelling (numbers as 0x..., one statement per line), by `nasm -f bin` at test time,
+// in 32- and 64-bit mode. The bytes must be the same.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -23,8 +23,9 @@ using kovrel::core::SnippetOptions;
 
 struct Case {
     const char* name;
-    uint32_t base;
+    uint64_t base;
     const char* source;  // Kovrel's spelling
+    int bits = 32;
 };
 
 // clang-format off
@@ -62,6 +63,18 @@ const Case kCases[] = {
      "jmp $ | jmp $+2 | mov eax, $ | mov ecx, table-msg | times 3 jmp $"},
     {"number forms", 0, "dd 10, 10., 0x10, 10h, 0Ah, 0FFh, 0x0FF | mov eax, 0x10 + 10h + 10. + 10"},
     {"data sizes at their limits", 0, "db 0FF, -80 | dw 0FFFF, -8000 | dd 0FFFFFFFF, -80000000"},
+    // 64-bit code: addresses past 4 GiB, RIP-relative operands that name labels, 64-bit values.
+    {"64: labels forward and back", 0x140001000,
+     "start:  mov ecx, 10.\nagain:  dec ecx\n        jnz again\n        jmp start\n  jmp done\nmsg:    db \"hi\", 0\ndone: ret", 64},
+    {"64: rip-relative labels", 0x140001000,
+     "lea rcx, [rel msg] | mov rax, [rel msg+1] | mov [rel msg], al | call f | jmp f | msg: db 1, 2 | f: ret", 64},
+    {"64: forward short at 127", 0x7FF6A0000000, "jmp fwd | times 7F nop | fwd: nop", 64},
+    {"64: forward long at 128", 0x7FF6A0000000, "jmp fwd | times 80 nop | fwd: nop", 64},
+    {"64: backward long at -129", 0x140001000, "back: times 7F nop | jmp back", 64},
+    {"64: wide values", 0x140001000,
+     "start: mov rax, 1122334455667788 | mov rax, start | dq start, $, end - start | push r12 | pop r12 | end: ret", 64},
+    {"64: registers of 64-bit code", 0,
+     "mov r8d, [rbx + (1 << 4 | 3)] | lea rsi, [table + 8] | add r15, 7F | table: dd 1 | align 8 | dq -1", 64},
 };
 // clang-format on
 
@@ -126,7 +139,7 @@ std::string nasmSource(const Case& c) {
         out += ch;
     }
     std::ostringstream header;
-    header << "bits 32\norg 0x" << std::hex << c.base << "\n";
+    header << "bits " << c.bits << "\norg 0x" << std::hex << c.base << "\n";
     return header.str() + nasmNumbers(out) + "\n";
 }
 
@@ -199,7 +212,9 @@ TEST(SnippetNasm, SameBytesAsNasm) {
         }
         SnippetOptions options;
         options.base = c.base;
-        const kovrel::core::Snippet s = assembleSnippet(AssembleWith, c.source, options);
+        options.bits = c.bits;
+        const kovrel::core::Snippet s = c.bits == 64 ? assembleSnippet(AssembleEx, c.source, options)
+                                                     : assembleSnippet(AssembleWith, c.source, options);
         if (s.error) {
             ADD_FAILURE() << c.name << ": line " << s.error->line << ", offset " << s.error->offset << ": "
                           << s.error->message;

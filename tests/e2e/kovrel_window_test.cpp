@@ -459,6 +459,13 @@ TEST_F(KovrelWindowTest, Code64FromTheMenu) {
     const WindowState s = kovrel->state();
     EXPECT_EQ(s.rows[1][1], "140001007") << "the list counts from the 64-bit base";
     EXPECT_TRUE(s.checked.at("64 位代码")) << "the setting stays while the program runs";
+
+    // 汇编 in 64-bit code, at the base: a RIP-relative load and a call back to the base.
+    ASSERT_TRUE(kovrel->enter(window, "编辑框1汇编", "mov rax,[rip+10]|call 140001000"));
+    kovrel->click(window, "按钮1汇编");
+    EXPECT_TRUE(kovrel->waitState([](const WindowState& s) {
+        return s.texts.at("编辑框2机器码") == "{72,139,5,16,0,0,0,232,244,255,255,255}";
+    })) << kovrel->state().texts.at("编辑框2机器码");
 }
 
 TEST_F(KovrelWindowTest, CtrlShiftEnterDisassembles) {

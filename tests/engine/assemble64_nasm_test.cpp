@@ -198,6 +198,22 @@ std::map<int, NasmLine> nasmBytes(const std::vector<std::string>& lines, std::ve
     return bytes;
 }
 
+// The 64-bit listing of bytes, when the decoder reads 64-bit code ("" before it does).
+std::string listed(const unsigned char* bytes, size_t count, unsigned long long address) {
+    ZandrelListing listing{};
+    const int n = DisasmEx(bytes, unsigned(count), address, ZandrelMode64, DisasmModeListing, &listing);
+    return n == int(count) && listing.errorCode == ErrNone ? listing.commandText : "";
+}
+std::string listed(const AsmModel& model, unsigned long long address) {
+    return listed(model.codeBytes, size_t(model.codeLength), address);
+}
+std::string listed(const std::string& hex, unsigned long long address) {
+    std::vector<unsigned char> bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back((unsigned char)std::stoul(hex.substr(i, 2), nullptr, 16));
+    return listed(bytes.data(), bytes.size(), address);
+}
+
 bool tableHas64BitRows() {
     for (int row = 0; row < kCommandRowCount; ++row) {
         if ((InstructionTable[row].modes & M64) != 0) return true;
@@ -278,6 +294,8 @@ TEST(AssembleNasm64, RexAndRipRelativeFormsAssembleToNasmsBytes) {
         ++differentByDesign;
         if (kept64->nasmCommand[0] == '\0') {
             EXPECT_EQ(bytes.size(), it->second.bytes.size()) << "kept difference of another length";
+            EXPECT_EQ(listed(model, kOrigin + it->second.offset), listed(it->second.bytes, kOrigin + it->second.offset))
+                << "kept difference of another meaning";
             continue;
         }
         const int n = AssembleEx(kept64->nasmCommand, kOrigin + it->second.offset, ZandrelMode64, &model, 0, 0, error,

@@ -107,11 +107,68 @@ TEST(DisasmCommand, FaultsAndOtherModes) {
     EXPECT_EQ(c.operandCount, 0);
     EXPECT_STREQ(c.mnemonic, "");
     const unsigned char nop = 0x90;
-    EXPECT_EQ(DisasmCommand(&nop, 1, 0, ZandrelMode64, &c), 0);
+    EXPECT_EQ(DisasmCommand(&nop, 1, 0, 16, &c), 0);
     EXPECT_EQ(c.errorCode, ErrInternal);
+    EXPECT_EQ(DisasmCommand(&nop, 1, 0x100000000ull, ZandrelMode32, &c), 0);
+    EXPECT_EQ(c.errorCode, ErrInternal);
+    EXPECT_EQ(DisasmCommand(&nop, 1, 0x100000000ull, ZandrelMode64, &c), 1);
+    EXPECT_EQ(c.errorCode, ErrNone);
     EXPECT_EQ(DisasmCommand(&nop, 1, 0, ZandrelMode32, nullptr), 0);
     EXPECT_EQ(DisasmCommand(&nop, 0, 0, ZandrelMode32, &c), 0);
     EXPECT_EQ(c.errorCode, ErrCrossesEnd);
+}
+
+ZandrelCommand decode64(const char* hex, unsigned long long address = 0x140001000ull) {
+    const std::vector<unsigned char> bytes = bytesOf(hex);
+    ZandrelCommand c;
+    const int length = DisasmCommand(bytes.data(), unsigned(bytes.size()), address, ZandrelMode64, &c);
+    EXPECT_EQ(length, c.length);
+    return c;
+}
+
+// 64-bit code: registers 8-15 and SPL-DIL by number, RIP as a base with the address it reaches,
+// 8-byte addresses, and fields placed behind the REX.
+TEST(DisasmCommand, SixtyFourBitOperands) {
+    ZandrelCommand c = decode64("4C 8B 05 10 00 00 00");  // MOV R8,[RIP+10]
+    EXPECT_EQ(c.length, 7);
+    EXPECT_EQ(c.operandSize, 8);
+    EXPECT_EQ(c.addressSize, 8);
+    ASSERT_EQ(c.operandCount, 2);
+    EXPECT_EQ(c.operands[0].registerNumber, 8);
+    EXPECT_EQ(c.operands[0].size, 8);
+    EXPECT_EQ(c.operands[1].base, ZRegisterRip);
+    EXPECT_EQ(c.operands[1].index, -1);
+    EXPECT_EQ(c.operands[1].displacement, 0x10);
+    EXPECT_EQ(c.operands[1].value, 0x140001017ull);
+    EXPECT_EQ(c.operands[1].fieldOffset, 3);
+    EXPECT_EQ(c.operands[1].fieldSize, 4);
+    c = decode64("40 88 E7");  // MOV DIL,SPL
+    ASSERT_EQ(c.operandCount, 2);
+    EXPECT_EQ(c.operands[0].registerNumber, ZRegisterDil);
+    EXPECT_EQ(c.operands[1].registerNumber, ZRegisterSpl);
+    c = decode64("88 E7");  // MOV BH,AH
+    EXPECT_EQ(c.operands[0].registerNumber, 7);
+    EXPECT_EQ(c.operands[1].registerNumber, 4);
+    c = decode64("43 8B 44 AD F0");  // MOV EAX,[R13+R13*4-10]
+    EXPECT_EQ(c.operands[1].base, 13);
+    EXPECT_EQ(c.operands[1].index, 13);
+    EXPECT_EQ(c.operands[1].scale, 4);
+    EXPECT_EQ(c.operands[1].displacement, -0x10);
+    c = decode64("48 A1 11 22 33 44 55 66 77 88");  // MOV RAX,[8877665544332211]
+    EXPECT_EQ((unsigned long long)c.operands[1].displacement, 0x8877665544332211ull);
+    EXPECT_EQ(c.operands[1].fieldOffset, 2);
+    EXPECT_EQ(c.operands[1].fieldSize, 8);
+    c = decode64("49 BF 01 00 00 00 00 00 00 80");  // MOV R15,8000000000000001
+    EXPECT_EQ(c.operands[1].value, 0x8000000000000001ull);
+    EXPECT_EQ(c.operands[1].fieldOffset, 2);
+    EXPECT_EQ(c.operands[1].fieldSize, 8);
+    c = decode64("E8 00 00 00 00", 0xFFFFFFFF00000000ull);
+    EXPECT_EQ(c.operands[0].value, 0xFFFFFFFF00000005ull);
+    EXPECT_STREQ(c.mnemonic, "CALL");
+    c = decode64("48 98");
+    EXPECT_STREQ(c.mnemonic, "CDQE");
+    c = decode64("06 90");
+    EXPECT_EQ(c.errorCode, ErrUnknownCommand);
 }
 
 // Each constant's bytes: where they start in the command and how many there are.

@@ -109,6 +109,84 @@ void checkAll(GuardedPage& page, const std::vector<unsigned char>& command, cons
     VB_SetOptions(0, 0, 0, 0);
 }
 
+// Long commands of 64-bit code: REX with RIP-relative addresses and immediates, 8-byte
+// constants and addresses, VEX, EVEX and XOP lengths, ignored REX and segment prefixes.
+const char* const kLongCommands64[] = {
+    "65 48 C7 84 88 00 10 40 00 01 00 00 00",
+    "48 C7 05 10 00 00 00 FF FF FF FF",
+    "49 BF 11 22 33 44 55 66 77 88",
+    "48 A1 11 22 33 44 55 66 77 88",
+    "67 A1 11 22 33 44",
+    "F3 48 0F 2A 84 24 00 10 40 00",
+    "66 4A 0F 3A 17 8C 11 22 33 44 55 66",
+    "48 66 2E 8B 84 88 00 10 40 00",
+    "62 F3 7D 48 03 84 24 00 10 40 00 01",
+    "C4 E3 79 04 05 10 00 00 00 01",
+    "C5 F8 77",
+    "8F EA 78 10 05 10 00 00 00 00 00 00 00",
+    "0F 0F 05 10 00 00 00 9E",
+    "F0 48 0F C7 0D 10 00 00 00",
+    "44 0F 20 C0",
+    "E8 00 10 00 00",
+};
+
+// DisasmEx in a mode (and DisasmCommand beside it) on every truncation: nothing read past the
+// bytes, nothing written outside the records.
+void checkAllEx(GuardedPage& page, const std::vector<unsigned char>& command, const std::string& name, int mode) {
+    for (size_t cut = 0; cut <= command.size(); ++cut) {
+        const unsigned char* at = page.placeAtEnd(command.data(), cut);
+        for (int detail : {0, 1, 3}) {
+            unsigned char frame[64 + sizeof(ZandrelListing) + 64];
+            std::memset(frame, 0x5A, sizeof frame);
+            auto* listing = reinterpret_cast<ZandrelListing*>(frame + 64);
+            const int n = DisasmEx(at, unsigned(cut), 0xFFFFFFFFFFFFFFF0ull >> (mode == ZandrelMode32 ? 32 : 0), mode,
+                                   detail, listing);
+            SCOPED_TRACE(name + " cut " + std::to_string(cut) + " mode " + std::to_string(mode));
+            ASSERT_GE(n, cut ? 1 : 0);
+            ASSERT_LE(size_t(n), cut);
+            ASSERT_NE(std::memchr(listing->commandText, 0, sizeof listing->commandText), nullptr);
+            ASSERT_NE(std::memchr(listing->errorText, 0, sizeof listing->errorText), nullptr);
+            for (size_t i = 0; i < 64; ++i) {
+                ASSERT_EQ(frame[i], 0x5A) << "written before the listing at " << i;
+                ASSERT_EQ(frame[64 + sizeof(ZandrelListing) + i], 0x5A) << "written after the listing at " << i;
+            }
+        }
+        unsigned char frame[64 + sizeof(ZandrelCommand) + 64];
+        std::memset(frame, 0x5A, sizeof frame);
+        auto* decoded = reinterpret_cast<ZandrelCommand*>(frame + 64);
+        const int n = DisasmCommand(at, unsigned(cut), 0x1000, mode, decoded);
+        ASSERT_LE(size_t(n), cut) << name;
+        for (size_t i = 0; i < 64; ++i) {
+            ASSERT_EQ(frame[i], 0x5A) << name;
+            ASSERT_EQ(frame[64 + sizeof(ZandrelCommand) + i], 0x5A) << name;
+        }
+    }
+}
+
+TEST(DisasmGuard, DisasmExEveryTruncationInBothModes) {
+    GuardedPage page;
+    ASSERT_TRUE(page.ok());
+    for (int mode : {ZandrelMode32, ZandrelMode64}) {
+        for (const char* text : kLongCommands) checkAllEx(page, parseHex(text), text, mode);
+        for (const char* text : kLongCommands64) checkAllEx(page, parseHex(text), text, mode);
+    }
+}
+
+TEST(DisasmGuard, DisasmExRandomBytesAtThePageEnd) {
+    GuardedPage page;
+    ASSERT_TRUE(page.ok());
+    std::mt19937 random(54321);
+    std::vector<unsigned char> command(16);
+    for (int round = 0; round < 2000; ++round) {
+        for (auto& b : command) b = static_cast<unsigned char>(random());
+        // Bias towards REX, escape and VEX bytes.
+        if (round % 3 == 0) command[0] = static_cast<unsigned char>(0x40 | (random() & 15));
+        if (round % 4 == 0) command[1] = 0x0F;
+        if (round % 7 == 0) command[0] = static_cast<unsigned char>(0xC4 + (round & 1));
+        checkAllEx(page, command, "random round " + std::to_string(round), round % 2 ? ZandrelMode64 : ZandrelMode32);
+    }
+}
+
 TEST(DisasmGuard, EveryTruncationOfLongCommands) {
     GuardedPage page;
     ASSERT_TRUE(page.ok());

@@ -60,6 +60,28 @@ TEST(DisasmEx, RefusesUnknownModesAndWideAddressesIn32BitMode) {
     EXPECT_EQ(DisasmEx(&nop, 1, 0, ZandrelMode32, DisasmModeListing, nullptr), 0);
 }
 
+// 64-bit mode takes any 64-bit address; each detail band fills what it fills in 32-bit mode.
+TEST(DisasmEx, SixtyFourBitModeTakesWideAddresses) {
+    const unsigned char bytes[] = {0x48, 0x8B, 0x05, 0x10, 0x00, 0x00, 0x00};  // MOV RAX,[RIP+10]
+    for (int detail : {DisasmModeLength, DisasmModeAnalysis, DisasmModeListing}) {
+        ZandrelListing l;
+        EXPECT_EQ(DisasmEx(bytes, sizeof bytes, 0x7FFFFFFF0000ull, ZandrelMode64, detail, &l), 7);
+        EXPECT_EQ(l.address, 0x7FFFFFFF0000ull);
+        EXPECT_EQ(l.mode, ZandrelMode64);
+        EXPECT_EQ(l.errorCode, ErrNone);
+        EXPECT_EQ(l.jumpTarget, detail == DisasmModeLength ? 0 : 0x7FFFFFFF0017ull);
+        EXPECT_EQ(l.ripRelative, detail == DisasmModeLength ? 0 : 1);
+        EXPECT_STREQ(l.commandText, detail == DisasmModeListing ? "MOV RAX,[RIP+10]" : "");
+    }
+    const unsigned char unknown[] = {0x06, 0x90};  // PUSH ES does not exist in 64-bit code
+    ZandrelListing l;
+    EXPECT_EQ(DisasmEx(unknown, sizeof unknown, 0, ZandrelMode64, DisasmModeListing, &l), 1);
+    EXPECT_EQ(l.errorCode, ErrUnknownCommand);
+    EXPECT_STREQ(l.errorText, "Unknown command");
+    EXPECT_EQ(DisasmEx(nullptr, 1, 0, ZandrelMode64, DisasmModeListing, &l), 0);
+    EXPECT_EQ(l.errorCode, ErrInternal);
+}
+
 TEST(AssembleEx, ThirtyTwoBitModeIsAssembleWith) {
     const char* lines[] = {"CALL 401000", "mov eax,1", "JNB 10", "pusha", "bogus eax", "MOV CS,AX"};
     for (const char* line : lines) {

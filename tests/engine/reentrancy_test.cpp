@@ -44,10 +44,10 @@ struct Digest {
     void add(const char* text) { add(text, std::strlen(text)); }
 };
 
-// One chunk through every export: each command listed (mode 3) and counted (mode 0), its
-// listing assembled back at the same address (and as 64-bit code above 4 GiB), and from every
-// eighth a walk of two commands each way (a walk back decodes a dozen commands, so walking from
-// each would dominate the run).
+// One chunk through every export: each command listed (mode 3) and counted (mode 0), listed
+// and decoded by DisasmEx and DisasmCommand in both modes, its listing assembled back at the
+// same address (and as 64-bit code above 4 GiB), and from every eighth a walk of two commands
+// each way (a walk back decodes a dozen commands, so walking from each would dominate the run).
 uint64_t digestOf(const CorpusChunk& chunk) {
     Digest d;
     const unsigned size = unsigned(chunk.size());
@@ -63,6 +63,19 @@ uint64_t digestOf(const CorpusChunk& chunk) {
         d.add(int(record.warningFlags));
         d.add(int(record.jumpTarget));
         d.add(Disasm(chunk.data() + at, size - at, address, &record, 0));
+        // The opt-in exports in both modes, the 64-bit one at an address past 4 GiB.
+        for (const int mode : {ZandrelMode32, ZandrelMode64}) {
+            const unsigned long long wide = mode == ZandrelMode64 ? 0x140000000ull + address : address;
+            ZandrelListing listing;
+            d.add(DisasmEx(chunk.data() + at, size - at, wide, mode, 3, &listing));
+            d.add(listing.commandText);
+            d.add(listing.errorText);
+            d.add(&listing.jumpTarget, sizeof listing.jumpTarget);
+            ZandrelCommand decoded;
+            d.add(DisasmCommand(chunk.data() + at, size - at, wide, mode, &decoded));
+            d.add(decoded.mnemonic);
+            d.add(decoded.operands, sizeof decoded.operands);
+        }
 
         AsmModel model;
         char error[256];
