@@ -120,6 +120,11 @@ bool registersKeptApart(const ZydisDecodedInstruction& insn) {
 // read its low 16 bits: the width of their general register changes nothing (the text
 // differential's "register width that changes nothing"). Those compare by register alone.
 bool registerWidthFree(const ZydisDecodedInstruction& insn) {
+    // IN and OUT behind both 66 and REX.W: Zydis reads 32 bits, the engine 16 (the text
+    // differential's "port commands behind 66 and REX.W").
+    if ((insn.mnemonic == ZYDIS_MNEMONIC_IN || insn.mnemonic == ZYDIS_MNEMONIC_OUT) && insn.raw.rex.W &&
+        (insn.attributes & ZYDIS_ATTRIB_HAS_OPERANDSIZE))
+        return true;
     switch (insn.mnemonic) {
         case ZYDIS_MNEMONIC_PEXTRW:
         case ZYDIS_MNEMONIC_PINSRW:
