@@ -1039,10 +1039,10 @@ int Decoder<Record, Code64>::rowFor64(int rowNumber) {
 template <bool Record, bool Code64>
 void Decoder<Record, Code64>::operandSize64(const CommandEntry& row) {
     // IN, OUT, INS and OUTS have no 64-bit form: REX.W leaves them at 32 bits.
-    // REX.W wins over 66 there too: they take 32 bits.
+    // Behind 66 as well they keep the 66 (Capstone reads so; Zydis gives REX.W precedence and
+    // 32 bits, and the manuals do not say).
     const bool rexW = (x_.rex & kRexW) && !(row.rowFlags & RowIo);
     if (rexW) operandSize_ = 8;
-    if ((x_.rex & kRexW) && (row.rowFlags & RowIo)) operandSize_ = 4;
     if (row.rowFlags & RowDefault64) {
         if (nearBranch(row) || operandSize_ != 2) operandSize_ = 8;
     }

@@ -183,7 +183,7 @@ const Case kCases[] = {
     // IN and OUT have no 64-bit form; MOVSXD behind 66 moves a word.
     {"48 E5 02",                     3, "IN EAX,2",                                kOk,      0,            S},
     {"48 6D",                        2, "INS DWORD PTR [RDI],DX",                  kOk,      0,            S},
-    {"66 48 E5 00",                  4, "IN EAX,0",                                kOk,      0,            S},
+    {"66 48 E5 00",                  4, "IN AX,0",                                 kOk,      0,            S},
     {"66 E5 00",                     3, "IN AX,0",                                 kOk,      0,            S},
     {"66 63 C0",                     3, "MOVSXD AX,AX",                            kOk,      0,            S},
     {"66 63 00",                     3, "MOVSXD AX,WORD PTR [RAX]",                kOk,      0,            S},
