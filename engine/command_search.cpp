@@ -236,6 +236,10 @@ struct OperandTest {
             if (wideOperand && !(s.dataSize == 8 && TakesImmediate64(row)) && !FitsSigned32(op.wide)) return MisWide;
             if (!wideOperand && !Fits32(op.wide)) return MisTooBig;
         }
+        // 64-bit code: a word's sign-extended byte may be written as FF80-FFFF (66 6B /r 8A)
+        if (s.mode64 && k.field == OperandField::ImmSigned8 && s.dataSize == 2 && op.value >= 0xFF80 &&
+            op.value <= 0xFFFF)
+            return 0;
         for (const auto& r : kRanges)
             if (r.field == k.field) return (op.value < r.low || op.value > r.high) ? int(MisRange) : 0;
         return 0;
@@ -310,6 +314,8 @@ int testSpecial(const OperandTest& t, uint8_t kind) {
             return t.byField();
         case OpReg32Rm:  // MOV to and from CR and DR: 64-bit registers in 64-bit code
             if (s.mode64 && isReg && DefaultsTo64(row)) return op.size == 8 ? 0 : int(MisSize);
+            // PINSRW R64: REX.W, which changes nothing, as the listing writes it
+            if (s.mode64 && isReg && op.size == 8) return t.takeSize(8);
             return t.byField();
         case OpMemFarTarget:  // a 16-bit offset and the selector: a DWORD, when asked for
             if (wordForms && isMem && op.size == 4) return t.takeSize(2);

@@ -366,8 +366,12 @@ AsmError encodeImmediate(const EncodeRequest& request, const ParsedOperand& op, 
         return AsmError::ConstantTooBig;
     }
     if (isImmediateRow(row.sizeBits)) {
+        // 64-bit code: a 16-bit constant written as FF80-FFFF is a sign-extended byte too, as the
+        // listing writes 66 83 /n 8A (32-bit code keeps taking only -80..7F).
+        const bool shortWord = request.mode64 && w.dataSize == 2 && op.value >= 0xFF80 && op.value <= 0xFFFF;
         if (w.dataSize >= 2 && (request.constSize & ConstSizeShortImmediate) != 0 &&
-            (fitsSignedByte(op.value) || open)) {
+            (fitsSignedByte(op.value) || shortWord || open)) {
+            if (shortWord) w.immediate = uint32_t(int32_t(int8_t(op.value & 0xFF)));
             w.immediateSize = 1;
             w.code[w.opIndex] |= 0x02;
         } else {
@@ -456,6 +460,9 @@ AsmError encodeOperand(const EncodeRequest& request, uint8_t kind, const ParsedO
             // A second immediate (ENTER's level) follows the first.
             if (w.immediateSize == 2) {
                 w.immediate = (w.immediate & 0xFFFF) | (uint32_t(op.value & 0xFF) << 16);
+            } else if (request.mode64 && kind == OpImmByteExt && w.dataSize == 2 && op.value >= 0xFF80 &&
+                       op.value <= 0xFFFF) {
+                w.immediate = uint32_t(int32_t(int8_t(op.value & 0xFF)));  // 66 6B /r 8A written as FF8A
             } else {
                 w.immediate = uint32_t(op.value);
             }

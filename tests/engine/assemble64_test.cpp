@@ -187,6 +187,10 @@ const BytesCase kBytes64[] = {
     {"add rax,-80000000",               S, "48 05 00 00 00 80"},
     {"and qword ptr [rbx],7FFFFFFF",    0, "48 81 23 FF FF FF 7F"},
     {"add r8,1",                        S, "49 83 C0 01"},
+    {"or si,0FFD7",                     S, "66 83 CE D7"},
+    {"or si,0FFD7",                     0, "66 81 CE D7 FF"},
+    {"imul bx,[rip+10],0FF8A",          0, "66 6B 1D 10 00 00 00 8A"},
+    {"imul bx,[rip+10],0FF7F",          0, "66 69 1D 10 00 00 00 7F FF"},
     // branches: 64-bit targets, ±2 GiB
     {"call 140001000",                  0, "E8 FB FF FF FF"},
     {"jmp 1C0001000",                   0, "E9 FB FF FF 7F"},
