@@ -642,6 +642,32 @@ PassResult searchByName(LineCall& call, unsigned long long address, int attempt,
     return result;
 }
 
+// Whether an operand is one 32-bit code has too (no REX register, no 64-bit size or address).
+bool sharedOperand(const ParsedOperand& op) {
+    const auto low = [](int r) { return r < 0 || r <= 8; };
+    return op.size != 8 && low(op.index) && low(op.base) && op.addressSize != 8 && !op.ripRelative && !op.relTarget;
+}
+
+// 64-bit code: whether a row of 32-bit code only takes the line (JMP 10:20, PUSH ES, LDS), so
+// the message can say that the command does not exist here rather than that its operands do not fit.
+bool onlyIn32BitCode(const SearchState& line) {
+    for (const ParsedOperand& op : line.operands)
+        if (!sharedOperand(op)) return false;
+    SearchState s = line;
+    s.mode64 = false;
+    const NameEntry* entries = nullptr;
+    const int count = LookUpName(s.searchName, &entries, false);
+    for (int e = 0; e < count; ++e) {
+        const CommandEntry& row = InstructionTable[entries[e].row];
+        if ((row.modes & M64) != 0) continue;
+        setNameSizes(s, entries[e], row);
+        s.pendingModifiers = line.pendingModifiers;
+        if (row.sizeBits == BitsWord) s.dataSize = 2;
+        if (TestOperands(row, s) == 0) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int AssembleLine(const char* text, unsigned address, AsmModel* model, int attempt, int constSize, AsmStatus& status,
@@ -723,7 +749,17 @@ int AssembleLineIn(int mode, const char* text, unsigned long long address, AsmMo
             }
         }
     }
-    if (result == PassResult::Failed) return failure(AsmError::None);
+    if (result == PassResult::Failed) {
+        const AsmError e = status.error;
+        const bool operandsRefused = e == AsmError::OperandsNotSupported || e == AsmError::WrongOperandCount ||
+                                     e == AsmError::TooFewOperands || e == AsmError::TooManyOperands ||
+                                     e == AsmError::BadOperandSize || e == AsmError::DifferentSizes;
+        if (s.mode64 && operandsRefused && onlyIn32BitCode(s)) {
+            scan.cursor = s.mnemonicEnd;
+            return failure(AsmError::NotIn64);
+        }
+        return failure(AsmError::None);
+    }
     if (encodedRow != nullptr) *encodedRow = call.encodedRow;
     return length;
 }
