@@ -644,7 +644,7 @@ PassResult searchByName(LineCall& call, unsigned long long address, int attempt,
 
 // Whether an operand is one 32-bit code has too (no REX register, no 64-bit size or address).
 bool sharedOperand(const ParsedOperand& op) {
-    const auto low = [](int r) { return r < 0 || r <= 8; };
+    const auto low = [](int r) { return r <= 8; };  // none, 0-7 or the wildcard
     return op.size != 8 && low(op.index) && low(op.base) && op.addressSize != 8 && !op.ripRelative && !op.relTarget;
 }
 
