@@ -163,9 +163,12 @@ private:
 };
 
 const NameIndex& nameIndex(bool code64) {
+    if (code64) {
+        static const NameIndex index64(true);
+        return index64;
+    }
     static const NameIndex index(false);
-    static const NameIndex index64(true);
-    return code64 ? index64 : index;
+    return index;
 }
 
 // ---------------------------------------------------------------------------------------

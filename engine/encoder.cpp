@@ -601,10 +601,14 @@ EncodeStatus finishCommand(const EncodeRequest& request, Work& w, AsmModel* mode
     for (int i = 0; i < legacyPrefixes; ++i) put(prefixes[i], 0xFF);
     const CommandEntry& row = *request.row;
     const int rexAt = (request.repPrefix || row.mandatoryPrefix != 0) ? 1 : 0;
-    for (int i = 0; i < at; ++i) {
-        if (i == rexAt && rex != 0) put(rex, 0xFF);
-        put(w.code[i], w.mask[i]);
+    int copied = 0;
+    if (rex != 0) {
+        for (; copied < rexAt; ++copied) put(w.code[copied], w.mask[copied]);
+        put(rex, 0xFF);
     }
+    std::memcpy(model->codeBytes + out, w.code + copied, size_t(at - copied));
+    std::memcpy(model->maskBytes + out, w.mask + copied, size_t(at - copied));
+    out += at - copied;
     model->codeLength = out;
     *length = model->codeLength;
     return EncodeStatus::Done;
