@@ -475,11 +475,16 @@ int testRow64(const CommandEntry& row, const SearchState& s) {
     }
     // IN and OUT have no 64-bit operands.
     if ((row.rowFlags & RowIo) != 0 && s.dataSize == 8) return MisSize;
-    // CRC32: a 64-bit source needs a 64-bit destination, and only it.
+    // CRC32: a 64-bit source needs a 64-bit destination, which takes a byte source too.
     if (row.operandKinds[0] == OpReg32Only && s.operands[0].operandClass == ParsedRegister &&
-        (s.operands[0].size == 8) != (s.dataSize == 8))
+        (s.operands[0].size == 8) != (s.dataSize == 8 || s.dataSize == 1))
         return MisSizeConflict;
     return 0;
+}
+
+// CRC32 R64,r/m8 takes REX.W beside the byte operand.
+bool wantsRexW(const CommandEntry& row, const SearchState& s) {
+    return s.mode64 && row.operandKinds[0] == OpReg32Only && s.operands[0].size == 8 && s.dataSize == 1;
 }
 
 }  // namespace
@@ -512,6 +517,7 @@ EncodeRequest requestFor(const SearchState& s, const CommandEntry& row, unsigned
     request.address = unsigned(address);
     request.address64 = address;
     request.mode64 = s.mode64;
+    request.rexW = wantsRexW(row, s);
     request.anyAddress = (s.options & AsmAnyAddress) != 0;
     request.constSize = (s.options & AsmShortest) != 0 ? kShortConstants : constSize;
     request.longFormPass = s.longFormPass;

@@ -328,7 +328,7 @@ AsmError startCommand(const EncodeRequest& request, Work& w) {
             row.operandKinds[1] == OpCtrlReg || row.operandKinds[1] == OpDbgReg)
             w.dataSize = 8;  // the control and debug registers name 32 bits in the table
         if (w.dataSize == 4) return AsmError::OperandSize64;
-    } else if (request.mode64 && (w.dataSize == 8 || (row.rowFlags & RowRexW) != 0)) {
+    } else if (request.mode64 && (w.dataSize == 8 || request.rexW || (row.rowFlags & RowRexW) != 0)) {
         w.rex |= 0x08;  // RowRexW: the REX.W twin of a row (MOVQ XMM0,RAX; CMPXCHG16B)
     }
     if (w.dataSize > (request.mode64 ? 8 : 4)) return AsmError::BadOperandSize;
