@@ -71,7 +71,7 @@ class AsmError(ValueError):
         return f"{where}: {self.text}" if self.text else where
 
 
-@_dataclasses.dataclass(frozen=True)
+@_dataclasses.dataclass(frozen=True, slots=True)
 class Command:
     """One decoded command.
 
@@ -91,7 +91,7 @@ class Command:
     target: Optional[int]
 
 
-@_dataclasses.dataclass(frozen=True)
+@_dataclasses.dataclass(frozen=True, slots=True)
 class Statement:
     """One statement of an assembled snippet that makes bytes (a command or data).
 
