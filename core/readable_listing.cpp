@@ -25,23 +25,23 @@ bool sameNoCase(std::string_view a, std::string_view b) {
 constexpr std::array<std::string_view, 7> kPrefixWords = {"LOCK", "REP", "REPE", "REPNE", "REPZ", "REPNZ", "PREFIX"};
 
 // The names the engine lists for 16-bit forms without a size letter, and where the W goes.
-// In 64-bit code the bare LOOP names are the RCX forms (there is no CX form): no W there.
+// In 64-bit code the bare LOOP names are the RCX forms, as the assembler reads them.
 struct BareName {
     std::string_view name;
     size_t letterAt;
-    bool only32;
+    bool in64;  // a 16-bit form in 64-bit code too
 };
 constexpr std::array<BareName, 8> kBareNames = {{
     // clang-format off
-    // name     W at  32-bit code only
-    {"PUSHA",   5,    false},
-    {"POPA",    4,    false},
-    {"PUSHF",   5,    false},
-    {"POPF",    4,    false},
-    {"IRET",    4,    false},
-    {"LOOP",    4,    true},
-    {"LOOPE",   4,    true},
-    {"LOOPNE",  4,    true},
+    // name     W at  16-bit in 64-bit code
+    {"PUSHA",   5,    true},
+    {"POPA",    4,    true},
+    {"PUSHF",   5,    true},
+    {"POPF",    4,    true},
+    {"IRET",    4,    true},
+    {"LOOP",    4,    false},
+    {"LOOPE",   4,    false},
+    {"LOOPNE",  4,    false},
     // clang-format on
 }};
 
@@ -66,7 +66,7 @@ std::string readableCommandText(std::string_view text, bool longJump, int mode) 
         }
         size_t letterAt = std::string_view::npos;
         for (const BareName& bare : kBareNames) {
-            if (sameNoCase(word, bare.name) && !(bare.only32 && mode == ZandrelMode64)) letterAt = bare.letterAt;
+            if (sameNoCase(word, bare.name) && (mode != ZandrelMode64 || bare.in64)) letterAt = bare.letterAt;
         }
         if (letterAt == std::string_view::npos) {
             out.append(word);

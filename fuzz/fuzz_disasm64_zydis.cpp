@@ -96,6 +96,10 @@ std::vector<std::string> zydisRegisters(const ZydisDecodedInstruction& insn, con
 // none or fewer), XLAT, and the hint NOPs 0F 18-1F (Zydis shows the reg field as a register).
 bool registersKeptApart(const ZydisDecodedInstruction& insn) {
     if (insn.meta.category == ZYDIS_CATEGORY_STRINGOP || insn.mnemonic == ZYDIS_MNEMONIC_XLAT) return true;
+    // Mod 00 with SIB base 101 has no base and a disp32 whatever REX.B says (Intel SDM, special
+    // cases of REX encodings); behind 67 Zydis names R13D as the base and drops the displacement.
+    if (insn.raw.modrm.mod == 0 && insn.raw.modrm.rm == 4 && insn.raw.sib.base == 5 && insn.address_width == 32)
+        return true;
     switch (insn.mnemonic) {
         case ZYDIS_MNEMONIC_INSB:
         case ZYDIS_MNEMONIC_INSW:
@@ -116,6 +120,11 @@ bool registersKeptApart(const ZydisDecodedInstruction& insn) {
 // read its low 16 bits: the width of their general register changes nothing (the text
 // differential's "register width that changes nothing"). Those compare by register alone.
 bool registerWidthFree(const ZydisDecodedInstruction& insn) {
+    // IN and OUT behind both 66 and REX.W: Zydis reads 32 bits, the engine 16 (the text
+    // differential's "port commands behind 66 and REX.W").
+    if ((insn.mnemonic == ZYDIS_MNEMONIC_IN || insn.mnemonic == ZYDIS_MNEMONIC_OUT) && insn.raw.rex.W &&
+        (insn.attributes & ZYDIS_ATTRIB_HAS_OPERANDSIZE))
+        return true;
     switch (insn.mnemonic) {
         case ZYDIS_MNEMONIC_PEXTRW:
         case ZYDIS_MNEMONIC_PINSRW:
@@ -158,9 +167,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!ZYAN_SUCCESS(ZydisDecoderDecodeFull(&zydis.decoder, code.data(), size, &insn, ops))) return 0;
     const bool vexFamily =
         insn.encoding != ZYDIS_INSTRUCTION_ENCODING_LEGACY && insn.encoding != ZYDIS_INSTRUCTION_ENCODING_3DNOW;
+    // Knights Corner's mask branches (JKZD, JKNZD) are VEX bytes other CPUs refuse (#UD): Zydis
+    // gives them a rel32 the CPUs users run never read, so their length is nobody's.
+    const bool knightsCorner = insn.meta.isa_ext == ZYDIS_ISA_EXT_KNC || insn.meta.isa_ext == ZYDIS_ISA_EXT_KNCE ||
+                               insn.meta.isa_ext == ZYDIS_ISA_EXT_KNCV;
     if (listing.errorCode != ErrNone) {
         // Until the VEX issue: Unknown command over the length the CPU takes.
-        if (vexFamily && listing.errorCode == ErrUnknownCommand) check(length == insn.length);
+        if (vexFamily && !knightsCorner && listing.errorCode == ErrUnknownCommand) check(length == insn.length);
         return 0;  // other refusals: the text differential's kept refusals
     }
     // A lone superfluous prefix is listed as PREFIX xx: (the run of prefixes ends at its repeat).

@@ -147,6 +147,9 @@ TEST(Disasm64Text, KeptClassesHaveExamples) {
         {"segment prefix on LEA",                             "64 48 8D 74 26 00"},
         {"register width that changes nothing",               "48 0F C5 C0 8C"},
         {"register width that changes nothing",               "48 0F 03 C1"},
+        {"MOVSXD r16 from memory",                            "66 63 00"},
+        {"port commands behind 66 and REX.W",                 "66 48 E5 00"},
+        {"port commands behind 66 and REX.W",                 "66 48 6D"},
         // clang-format on
     };
     TextComparer comparer = makeComparer();
@@ -192,6 +195,18 @@ TEST(Disasm64Text, KeptClassesRefuseNearMisses) {
         {"register width that changes nothing", "48 0F 03 C1",    "LSL RAX,QWORD PTR [RCX]"},
         {"register width that changes nothing", "48 0F 03 C1",    "LSL RAX,R9"},
         {"register width that changes nothing", "48 89 C8",       "MOV EAX,ECX"},
+        // Only port commands behind both 66 and REX.W, only the width: the port and register stay.
+        {"port commands behind 66 and REX.W", "66 48 E5 00", "IN AX,1"},
+        {"port commands behind 66 and REX.W", "66 48 E5 00", "IN CX,0"},
+        {"port commands behind 66 and REX.W", "66 E5 00",    "IN EAX,0"},
+        {"port commands behind 66 and REX.W", "48 E5 00",    "IN AX,0"},
+        {"port commands behind 66 and REX.W", "66 48 6D",    "INS WORD PTR [RSI],DX"},
+        {"port commands behind 66 and REX.W", "66 48 01 C8", "ADD AX,CX"},
+        // Only behind 66 without REX.W, only the memory size, never the register.
+        {"MOVSXD r16 from memory", "66 63 00",    "MOVSXD CX,WORD PTR [RAX]"},
+        {"MOVSXD r16 from memory", "66 63 00",    "MOVSXD AX,WORD PTR [RCX]"},
+        {"MOVSXD r16 from memory", "63 00",       "MOVSXD EAX,WORD PTR [RAX]"},
+        {"MOVSXD r16 from memory", "66 48 63 00", "MOVSXD RAX,WORD PTR [RAX]"},
         // clang-format on
     };
     TextComparer comparer = makeComparer();

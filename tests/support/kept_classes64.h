@@ -67,6 +67,40 @@ inline std::vector<KeptClass> keptClasses64() {
              }
              return sameListing(own, theirs);
          }});
+    out.push_back(
+        {"port commands behind 66 and REX.W",
+         "IN, OUT, INS and OUTS have no 64-bit form; with both 66 and REX.W Zydis takes REX.W's precedence over 66 "
+         "and reads 32 bits, Capstone and the engine ignore REX.W on them and take the 66 (16 bits). Neither "
+         "Intel's nor AMD's manual says which the CPU does, so the engine's reading is kept beside Zydis's",
+         false, [](const TextCase& c) {
+             if (!c.reference.ok || c.length != c.reference.length || !hasLegacyPrefix(c, 0x66) ||
+                 !(rexByte(c) & 0x08) || c.opcode >= c.size)
+                 return false;
+             const unsigned char op = c.bytes[c.opcode];
+             if (!((op >= 0xE4 && op <= 0xE7) || (op >= 0xEC && op <= 0xEF) || (op >= 0x6C && op <= 0x6F)))
+                 return false;
+             NormalListing own = c.own, theirs = c.theirs;
+             for (NormalListing* l : {&own, &theirs}) {
+                 l->mnemonic = l->mnemonic.substr(0, l->mnemonic.find('.'));
+                 for (NormalOperand& o : l->operands) {
+                     if (generalRegister(o.text)) o.text = registerFamily(o.text);
+                     o.size = 0;
+                 }
+             }
+             return sameListing(own, theirs);
+         }});
+    out.push_back({"MOVSXD r16 from memory",
+                   "66 63 /r is MOVSXD r16,r/m16 (Intel SDM): the listing reads a WORD from memory, Zydis writes "
+                   "DWORD PTR there (and a word register in the register form)",
+                   false, [](const TextCase& c) {
+                       if (c.theirs.mnemonic != "movsxd" || !hasLegacyPrefix(c, 0x66) || (rexByte(c) & 0x08))
+                           return false;
+                       if (c.own.operands.size() != 2 || c.theirs.operands.size() != 2) return false;
+                       if (c.own.operands[1].size != 2 || c.theirs.operands[1].size != 4) return false;
+                       NormalListing own = c.own;
+                       own.operands[1].size = 4;
+                       return c.length == c.reference.length && sameListing(own, c.theirs);
+                   }});
     return out;
 }
 
@@ -87,7 +121,10 @@ inline std::vector<KeptRefusal> keptRefusals64() {
          "over as many bytes as the CPU takes (prefix, opcode, ModRM, SIB, displacement and immediate)",
          "C5 F8 77",
          [](const TextCase& c) {
-             return vexFamily(c) && c.record.errorCode == ErrUnknownCommand && c.length == c.reference.length;
+             // Knights Corner's VEX mask branches (JKZD, JKNZD) are #UD on other CPUs: no length to keep.
+             const bool knightsCorner = c.reference.isaExtension.compare(0, 3, "KNC") == 0;
+             return vexFamily(c) && c.record.errorCode == ErrUnknownCommand &&
+                    (c.length == c.reference.length || knightsCorner);
          }},
     };
     for (KeptRefusal& r : keptRefusals()) {
