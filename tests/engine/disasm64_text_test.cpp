@@ -6,6 +6,7 @@
 // kept refusal there, and every Capstone reading that differs from Zydis's in a Capstone class.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,52 @@ TEST(Disasm64Text, Mingw64CorpusListingsAgree) {
     const auto chunks = kovrel::testing::loadMingw64Corpus();
     ASSERT_FALSE(chunks.empty()) << "corpus missing: " << kovrel::testing::mingw64CorpusPath();
     walkCorpus("x86_64-w64-mingw32 runtime", chunks);
+}
+
+// The address a RIP-relative operand reaches, and a branch's target, as the record gives them
+// (jumpTarget) are Zydis's absolute addresses, over both 64-bit corpora.
+TEST(Disasm64Text, TargetsAndRipRelativeAddressesAgree) {
+    SKIP_WITHOUT_LONG_MODE();
+    ZydisDecoder decoder;
+    ZydisDecoderInit(&decoder, ZYDIS_MACHINE_MODE_LONG_64, ZYDIS_STACK_WIDTH_64);
+    long ripRelative = 0, branches = 0, wrong = 0;
+    for (const auto& chunks : {kovrel::testing::loadAmd64LibraryCorpus(), kovrel::testing::loadMingw64Corpus()}) {
+        ASSERT_FALSE(chunks.empty());
+        uint64_t address = kBase;
+        for (const auto& chunk : chunks) {
+            for (size_t at = 0; at < chunk.size();) {
+                const unsigned char* p = chunk.data() + at;
+                const unsigned left = unsigned(chunk.size() - at);
+                ZandrelListing listing;
+                const int length = DisasmEx(p, left, address + at, ZandrelMode64, 4, &listing);
+                ASSERT_GT(length, 0);
+                at += size_t(length);
+                ZydisDecodedInstruction insn;
+                ZydisDecodedOperand ops[ZYDIS_MAX_OPERAND_COUNT];
+                if (listing.errorCode != ErrNone ||
+                    !ZYAN_SUCCESS(ZydisDecoderDecodeFull(&decoder, p, left, &insn, ops)) || insn.length != length)
+                    continue;
+                for (int i = 0; i < insn.operand_count_visible; ++i) {
+                    const bool rip = ops[i].type == ZYDIS_OPERAND_TYPE_MEMORY && ops[i].mem.base == ZYDIS_REGISTER_RIP;
+                    const bool branch = ops[i].type == ZYDIS_OPERAND_TYPE_IMMEDIATE && ops[i].imm.is_relative;
+                    ZyanU64 reached = 0;
+                    if ((!rip && !branch) ||
+                        !ZYAN_SUCCESS(ZydisCalcAbsoluteAddress(&insn, &ops[i], address + at - length, &reached)))
+                        continue;
+                    ++(rip ? ripRelative : branches);
+                    const bool same = listing.jumpTarget == reached && (!rip || listing.ripRelative == 1);
+                    if (!same && wrong++ < 20)
+                        ADD_FAILURE() << kovrel::testing::hexText(p, size_t(length)) << " " << listing.commandText
+                                      << ": record " << std::hex << listing.jumpTarget << ", Zydis " << reached;
+                }
+            }
+            address += chunk.size();
+        }
+    }
+    std::printf("RIP-relative operands %ld, branches %ld, targets that differ %ld\n", ripRelative, branches, wrong);
+    EXPECT_GT(ripRelative, 10000);
+    EXPECT_GT(branches, 10000);
+    EXPECT_EQ(wrong, 0);
 }
 
 // Every one-byte and 0F xx opcode, bare and behind 66, F2 and F3, without REX and behind each
