@@ -21,6 +21,9 @@ namespace {
 constexpr size_t kEditorPiece = size_t{256} << 10;
 // The engine lists about this many commands in a millisecond.
 constexpr size_t kCommandsBetweenEvents = 8192;
+// Room for the longest listing a byte can give, so a long one is not moved as it grows; what
+// it does not use is never touched and costs nothing.
+constexpr size_t kMostTextPerByte = 24;
 
 }  // namespace
 
@@ -58,6 +61,7 @@ std::string engineListing64(AppContext& context, const core::Bytes& bytes, const
         return {};
     }
     std::string listing;
+    listing.reserve(std::min(bytes.size(), size_t{64} << 20) * kMostTextPerByte);
     ZandrelListing record;
     size_t offset = 0;
     size_t listed = 0;
@@ -82,9 +86,6 @@ std::string engineListing(AppContext& context, const core::Bytes& bytes, const c
     setEngineOptions(context);
     if (code64(context)) return engineListing64(context, bytes, pendingEvents);
     std::string listing;
-    // Room for the longest listing a byte can give, so a long one is not moved as it grows;
-    // what it does not use is never touched and costs nothing.
-    constexpr size_t kMostTextPerByte = 24;
     listing.reserve(std::min(bytes.size(), size_t{64} << 20) * kMostTextPerByte);
     DisasmRecord record;
     size_t offset = 0;

@@ -141,8 +141,7 @@ public:
             }
         }
         const bool signedTerm = !(rel && registers.empty());
-        replacements_.push_back(
-            {tokens_[a].start, tokens_[b - 1].end, registers, addSlot(std::move(sum)), signedTerm});
+        replacements_.push_back({tokens_[a].start, tokens_[b - 1].end, registers, addSlot(std::move(sum)), signedTerm});
         return true;
     }
 

@@ -87,6 +87,8 @@ bool isDirective(std::string_view word) {
 bool plainMemory(const Piece* p, size_t n) {
     size_t a = 0;
     if (n >= 2 && p[0].kind == Kind::Name && p[1].kind == Kind::Colon) a = 2;
+    // [REL x]: the reader reads x, as it reads it after a register.
+    if (a < n && p[a].kind == Kind::Name && equalsLower(p[a].text(), "rel")) return false;
     size_t start = a;
     auto termPlain = [&](size_t end) {
         bool named = false;

@@ -25,26 +25,29 @@ bool sameNoCase(std::string_view a, std::string_view b) {
 constexpr std::array<std::string_view, 7> kPrefixWords = {"LOCK", "REP", "REPE", "REPNE", "REPZ", "REPNZ", "PREFIX"};
 
 // The names the engine lists for 16-bit forms without a size letter, and where the W goes.
+// In 64-bit code the bare LOOP names are the RCX forms, as the assembler reads them.
 struct BareName {
     std::string_view name;
     size_t letterAt;
+    bool in64;  // a 16-bit form in 64-bit code too
 };
 constexpr std::array<BareName, 8> kBareNames = {{
     // clang-format off
-    {"PUSHA",   5},
-    {"POPA",    4},
-    {"PUSHF",   5},
-    {"POPF",    4},
-    {"IRET",    4},
-    {"LOOP",    4},
-    {"LOOPE",   4},
-    {"LOOPNE",  4},
+    // name     W at  16-bit in 64-bit code
+    {"PUSHA",   5,    true},
+    {"POPA",    4,    true},
+    {"PUSHF",   5,    true},
+    {"POPF",    4,    true},
+    {"IRET",    4,    true},
+    {"LOOP",    4,    false},
+    {"LOOPE",   4,    false},
+    {"LOOPNE",  4,    false},
     // clang-format on
 }};
 
 }  // namespace
 
-std::string readableCommandText(std::string_view text, bool longJump) {
+std::string readableCommandText(std::string_view text, bool longJump, int mode) {
     std::string out;
     out.reserve(text.size() + 4);
     size_t i = 0;
@@ -63,7 +66,7 @@ std::string readableCommandText(std::string_view text, bool longJump) {
         }
         size_t letterAt = std::string_view::npos;
         for (const BareName& bare : kBareNames) {
-            if (sameNoCase(word, bare.name)) letterAt = bare.letterAt;
+            if (sameNoCase(word, bare.name) && (mode != ZandrelMode64 || bare.in64)) letterAt = bare.letterAt;
         }
         if (letterAt == std::string_view::npos) {
             out.append(word);
@@ -124,7 +127,7 @@ std::string readableListing(const DisasmRecord& record, const ZandrelCommand& de
 
 std::string readableListing(const ZandrelListing& listing, const ZandrelCommand& decoded) {
     return readableCommandText({listing.commandText, strnlen(listing.commandText, sizeof listing.commandText)},
-                               nearJumpInShortReach(decoded, listing.mode));
+                               nearJumpInShortReach(decoded, listing.mode), listing.mode);
 }
 
 }  // namespace kovrel::core

@@ -15,8 +15,9 @@
 
 namespace kovrel::core {
 
-// `longJump`: the command is a near relative jump that a short jump would reach.
-std::string readableCommandText(std::string_view commandText, bool longJump = false);
+// `longJump`: the command is a near relative jump that a short jump would reach. In 64-bit
+// code (`mode`) the bare LOOP names are the RCX forms and keep their names.
+std::string readableCommandText(std::string_view commandText, bool longJump = false, int mode = ZandrelMode32);
 
 // Whether the decoded command is a near relative jump (JMP or Jcc with a 32-bit offset) whose
 // target a short jump from the same place would reach; 32-bit code's addresses wrap at 4 GiB.

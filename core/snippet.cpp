@@ -117,7 +117,7 @@ public:
         return first;
     }
 
-    const std::vector<StatementState>& states() const { return states_; }
+    const LargeVector<StatementState>& states() const { return states_; }
     const std::vector<uint64_t>& labels() const { return labels_; }
     uint32_t lastMoved() const { return lastMoved_; }
 
@@ -254,10 +254,10 @@ private:
     const Program& program_;
     const SnippetOptions& options_;
     uint64_t start_;
-    std::vector<StatementState> states_;
+    LargeVector<StatementState> states_;
     std::vector<uint64_t> labels_;
     std::vector<uint32_t> placedIn_;
-    std::vector<uint64_t> starts_;  // where each item lay on the last pass
+    LargeVector<uint64_t> starts_;  // where each item lay on the last pass
     uint64_t total_ = 0;
     uint32_t lastMoved_ = 0;  // the first label that moved on the last pass
 };
@@ -316,39 +316,29 @@ std::optional<Snippet> assembleInOrder(const core::Assembler& assemble, std::str
     const AddressSpace space = addressSpace(options.bits);
     Snippet out;
     out.code.reserve(text.size() / 2 + 16);  // about the bytes of typical commands
-    std::vector<SourceStatement> statements;
     std::string command;
     uint64_t address = options.base;
-    for (size_t number = 1;; ++number) {
-        const size_t newline = text.find('\n');
-        std::string_view line = text.substr(0, newline);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        statements.clear();
-        splitLine(line, number, statements);
-        for (const SourceStatement& s : statements) {
-            const std::string_view written = s.lineText.substr(s.begin, s.end - s.begin);
-            const size_t before = out.code.size();
-            size_t colon = 0;
-            if (isPlainCommand(written)) {
-                if (space.end != 0 && address >= space.end) return std::nullopt;
-                command.assign(written);  // the engine reads to a NUL
-                const CommandResult r = assembleCommand(assemble, command.c_str(), address, options.shortest);
-                if (r.length <= 0) return std::nullopt;
-                const size_t length = std::min<size_t>(static_cast<size_t>(r.length), sizeof r.model.codeBytes);
-                out.code.insert(out.code.end(), r.model.codeBytes, r.model.codeBytes + length);
-            } else if (labelAt(s.lineText, s.begin, s.end, colon) != s.begin ||
-                       !readAlone(assemble, written, address, options, out.code)) {
-                return std::nullopt;
-            }
-            if (options.listing) {
-                out.lines.push_back({address, before, out.code.size() - before, std::string(written), s.line});
-            }
-            address = options.base + out.code.size();
-            if (runsPast(space, options.base, address) || out.code.size() > kMaxSnippetBytes) return std::nullopt;
+    const bool made = forEachStatement(text, [&](const SourceStatement& s) {
+        const std::string_view written = s.lineText.substr(s.begin, s.end - s.begin);
+        const size_t before = out.code.size();
+        size_t colon = 0;
+        if (isPlainCommand(written)) {
+            if (space.end != 0 && address >= space.end) return false;
+            command.assign(written);  // the engine reads to a NUL
+            const CommandResult r = assembleCommand(assemble, command.c_str(), address, options.shortest);
+            if (r.length <= 0) return false;
+            const size_t length = std::min<size_t>(static_cast<size_t>(r.length), sizeof r.model.codeBytes);
+            out.code.insert(out.code.end(), r.model.codeBytes, r.model.codeBytes + length);
+        } else if (labelAt(s.lineText, s.begin, s.end, colon) != s.begin ||
+                   !readAlone(assemble, written, address, options, out.code)) {
+            return false;
         }
-        if (newline == std::string_view::npos) break;
-        text.remove_prefix(newline + 1);
-    }
+        if (options.listing)
+            out.lines.push_back({address, before, out.code.size() - before, std::string(written), s.line});
+        address = options.base + out.code.size();
+        return !runsPast(space, options.base, address) && out.code.size() <= kMaxSnippetBytes;
+    });
+    if (!made) return std::nullopt;
     out.passes = 1;
     return out;
 }

@@ -116,27 +116,22 @@ size_t labelAt(std::string_view line, size_t at, size_t end, size_t& colon) {
 }
 
 std::optional<Program> readProgram(std::string_view text, SnippetError& error, bool skipPlain) {
-    const std::vector<SourceStatement> source = splitStatements(text);
     Program program;
     NameIndex index;
-    struct Body {
-        size_t source;  // index into source
-        size_t begin;   // after the statement's labels
-        std::string_view scope;
-    };
-    std::vector<Body> bodies;
-    bodies.reserve(source.size());
-    program.items.reserve(source.size());
+    // The text is read twice, a line at a time: first for the labels, which later statements
+    // may name before they are defined, then for the statements.
+    const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    program.items.reserve(lines);
+    size_t statementCount = 0;
     std::string_view scope;
-    for (size_t i = 0; i < source.size(); ++i) {
-        const SourceStatement& s = source[i];
+    const bool labelsRead = forEachStatement(text, [&](const SourceStatement& s) {
         size_t at = s.begin;
         size_t colon = 0;
         for (size_t nameEnd; (nameEnd = labelAt(s.lineText, at, s.end, colon)) != at;) {
             const std::string_view name = s.lineText.substr(at, nameEnd - at);
             if (isOperandKeyword(name)) {
                 error = errorAt(s, at, std::string(name) + " is a register or keyword, not a label");
-                return std::nullopt;
+                return false;
             }
             if (!name.starts_with('.')) scope = name;
             std::string full = name.starts_with('.') ? std::string(scope) + std::string(name) : std::string(name);
@@ -145,40 +140,52 @@ std::optional<Program> readProgram(std::string_view text, SnippetError& error, b
                 error = errorAt(s, at,
                                 "label " + full + " is defined twice (first on line " +
                                     std::to_string(program.labels[it->second].line) + ")");
-                return std::nullopt;
+                return false;
             }
             program.items.push_back({true, static_cast<uint32_t>(program.labels.size())});
             program.labels.push_back({std::move(full), s.line, at, s.lineText});
             at = colon + 1;
             while (at < s.end && isBlank(s.lineText[at])) ++at;
         }
-        if (at >= s.end) continue;
-        program.items.push_back({false, static_cast<uint32_t>(bodies.size())});
-        bodies.push_back({i, at, scope});
-    }
+        if (at < s.end) program.items.push_back({false, static_cast<uint32_t>(statementCount++)});
+        return true;
+    });
+    if (!labelsRead) return std::nullopt;
+
     Names names(index);
-    program.statements.reserve(bodies.size());
+    program.statements.reserve(statementCount);
     std::vector<Token> tokens;
-    for (const Body& b : bodies) {
-        const SourceStatement& s = source[b.source];
-        names.setScope(b.scope);
-        Statement st{StatementKind::Command, false, false, s.line, s.lineText, b.begin, s.end, {}, nullptr};
-        const std::string_view written = s.lineText.substr(b.begin, s.end - b.begin);
+    scope = {};
+    const bool statementsRead = forEachStatement(text, [&](const SourceStatement& s) {
+        // The labels again, for the scope of local names and the statement's start.
+        size_t at = s.begin;
+        size_t colon = 0;
+        for (size_t nameEnd; (nameEnd = labelAt(s.lineText, at, s.end, colon)) != at;) {
+            if (s.lineText[at] != '.') scope = s.lineText.substr(at, nameEnd - at);
+            at = colon + 1;
+            while (at < s.end && isBlank(s.lineText[at])) ++at;
+        }
+        if (at >= s.end) return true;
+        names.setScope(scope);
+        Statement st{StatementKind::Command, false, false, s.line, s.lineText, at, s.end, {}, nullptr};
+        const std::string_view written = s.lineText.substr(at, s.end - at);
         if (skipPlain && isPlainCommand(written, &names)) {
             st.plain = true;
             st.command.written = written;
-            st.command.begin = b.begin;
+            st.command.begin = at;
             program.statements.push_back(std::move(st));
-            continue;
+            return true;
         }
         ExprError fault{};
-        if (!readStatement(s, b.begin, names, tokens, st, fault)) {
+        if (!readStatement(s, at, names, tokens, st, fault)) {
             error = errorAt(s, fault.column, std::move(fault.message));
-            error.statement = std::string(s.lineText.substr(b.begin, s.end - b.begin));
-            return std::nullopt;
+            error.statement = std::string(s.lineText.substr(at, s.end - at));
+            return false;
         }
         program.statements.push_back(std::move(st));
-    }
+        return true;
+    });
+    if (!statementsRead) return std::nullopt;
     return program;
 }
 

@@ -11,6 +11,7 @@
 #include "core/command_template.h"
 #include "core/data_directive.h"
 #include "core/expression.h"
+#include "core/large_allocator.h"
 #include "core/snippet.h"
 
 namespace kovrel::core {
@@ -54,9 +55,9 @@ struct ProgramItem {
 };
 
 struct Program {
-    std::vector<Statement> statements;
+    LargeVector<Statement> statements;
     std::vector<LabelDefinition> labels;
-    std::vector<ProgramItem> items;
+    LargeVector<ProgramItem> items;
 };
 
 // "name:" at `at` in line[at, end): the name's end (`colon` then where the colon stands), or

@@ -38,22 +38,4 @@ void splitLine(std::string_view line, size_t number, std::vector<SourceStatement
     addStatement(line, number, begin, i, out);
 }
 
-std::vector<SourceStatement> splitStatements(std::string_view text) {
-    std::vector<SourceStatement> out;
-    size_t lines = 1;
-    for (char c : text) lines += c == '\n';
-    out.reserve(lines);
-    size_t number = 1;
-    while (true) {
-        const size_t newline = text.find('\n');
-        std::string_view line = text.substr(0, newline);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        splitLine(line, number, out);
-        if (newline == std::string_view::npos) break;
-        text.remove_prefix(newline + 1);
-        ++number;
-    }
-    return out;
-}
-
 }  // namespace kovrel::core

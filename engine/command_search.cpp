@@ -291,7 +291,7 @@ int testSpecial(const OperandTest& t, uint8_t kind) {
         case OpRmSelector:
             if (isMem) return t.onlySize(2);  // a word in memory whatever the operand size
             if (!isReg) return MisKind;
-            if (op.size != 2 && op.size != 4) return MisSize;
+            if (op.size != 2 && op.size != 4 && !(s.mode64 && op.size == 8)) return MisSize;
             return t.takeSize(op.size);
         case OpMmxRm32:
             // NASM takes QWORD for the memory form; the CPU reads a DWORD, so both are taken.
@@ -309,17 +309,21 @@ int testSpecial(const OperandTest& t, uint8_t kind) {
             if (s.mode64 && isReg && op.size == 8) return 0;
             return t.byField();
         case OpReg32Rm:  // MOV to and from CR and DR: 64-bit registers in 64-bit code
-            if (s.mode64 && isReg) return op.size == 8 ? 0 : int(MisSize);
+            if (s.mode64 && isReg && DefaultsTo64(row)) return op.size == 8 ? 0 : int(MisSize);
             return t.byField();
         case OpMemFarTarget:  // a 16-bit offset and the selector: a DWORD, when asked for
             if (wordForms && isMem && op.size == 4) return t.takeSize(2);
+            // 64-bit code: a 64-bit offset and the selector (TBYTE) with REX.W
+            if (s.mode64 && isMem && op.size == 10) return t.memoryReach() | t.takeSize(8);
             return t.byField();
         case OpMemFarLoad: {
             if (!isMem) return MisKind;
             if (s.dataSize == 0) s.dataSize = 4;
             const bool word = wordForms && s.dataSize == 2;
-            int flags = t.onlySize(word ? 4 : 6);
-            if (s.dataSize != 4 && !word) flags |= MisSizeConflict;
+            // 64-bit code: LSS R64 loads a 64-bit offset and the selector
+            const bool quad = s.mode64 && s.dataSize == 8;
+            int flags = t.onlySize(word ? 4 : quad ? 10 : 6) | t.memoryReach();
+            if (s.dataSize != 4 && !word && !quad) flags |= MisSizeConflict;
             return flags;
         }
         case OpMemBounds: {
@@ -451,8 +455,9 @@ namespace {
 
 // What 64-bit code adds to a row's operand test, once every operand fitted.
 int testRow64(const CommandEntry& row, const SearchState& s) {
-    // 90 is NOP, not XCHG EAX,EAX (which clears the upper half): that takes 87 C0.
-    if (row.matchCode == 0x90 && row.matchMask == 0xF8 && s.dataSize == 4 && s.operands[1].index == 0) return MisKind;
+    // 90 is NOP, also behind REX.W, not XCHG EAX,EAX (which clears the upper half): that and
+    // XCHG RAX,RAX take 87 C0.
+    if (row.matchCode == 0x90 && row.matchMask == 0xF8 && s.dataSize != 2 && s.operands[1].index == 0) return MisKind;
     // The REX.W twins of MOVQ are for general registers: a quadword in memory takes the rows
     // without REX (F3 0F 7E, 66 0F D6, 0F 6F, 0F 7F), as NASM and the listing have it.
     if ((row.rowFlags & RowRexW) != 0) {
@@ -529,18 +534,17 @@ bool keepShorter(LineCall& call, const EncodeRequest& request, int row, AsmModel
     return false;
 }
 
-// The operand and address sizes the spelling gives. Bare names (PUSHF, LOOP) are the 32-bit
-// forms with AsmBareNames32, and in 64-bit code the forms of that code: 64-bit addresses, and
-// 64-bit operands where the command defaults to them (else 32-bit: IRET).
+// The operand and address sizes the spelling gives. A bare operand-size name (PUSHF, IRET)
+// is the 16-bit form, as the listing writes it; with AsmBareNames32 it is NASM's: the 32-bit
+// form, and in 64-bit code the 64-bit form where the command defaults to it (PUSHF is PUSHFQ).
+// In 64-bit code addresses are 64 bits unless a '$' name says 32 (LOOPD, JECXZ).
 void setNameSizes(SearchState& s, const NameEntry& entry, const CommandEntry& row) {
     s.dataSize = entry.dataSize;
     s.addressSize = entry.addressSize;
     if (s.mode64) {
         if (SizingOf(row.mnemonic) != NameSizing::ByAddressSize) s.addressSize = 8;
-        if (entry.bareSized) {
-            if (s.dataSize == 2) s.dataSize = DefaultsTo64(row) ? 8 : 4;
-            if (s.addressSize == 2) s.addressSize = 8;
-        }
+        if (entry.bareSized && s.dataSize == 2 && (s.options & AsmBareNames32) != 0)
+            s.dataSize = DefaultsTo64(row) ? 8 : 4;
         return;
     }
     if (entry.bareSized && (s.options & AsmBareNames32) != 0) {

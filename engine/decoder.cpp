@@ -161,14 +161,7 @@ class Decoder {
 public:
     Decoder(const uint8_t* bytes, uint32_t byteCount, Address address, DisasmRecord* record, DecodedCommand& d,
             bool listing)
-        : bytes_(bytes),
-          pos_(bytes),
-          remaining_(byteCount),
-          address_(address),
-          start_(address),
-          r_(record),
-          d_(d),
-          listing_(listing) {}
+        : bytes_(bytes), pos_(bytes), remaining_(byteCount), address_(address), r_(record), d_(d), listing_(listing) {}
 
     int run();
 
@@ -215,12 +208,12 @@ private:
     // 64-bit code: a register number extended by a REX bit, and byte registers 4-7 as SPL-DIL
     // when any REX is there.
     int extend(int number, uint8_t rexBit) const {
-        if constexpr (Code64) return number | ((rex_ & rexBit) ? 8 : 0);
+        if constexpr (Code64) return number | ((x_.rex & rexBit) ? 8 : 0);
         return number;
     }
     int byteRegister(int number) const {
         if constexpr (Code64)
-            if (rex_ && number >= 4 && number < 8) return number - 4 + kFirstRexByteRegister;
+            if (x_.rex && number >= 4 && number < 8) return number - 4 + kFirstRexByteRegister;
         return number;
     }
     bool readMemory64(bool switchTarget, DecodedOperand& m);
@@ -234,6 +227,7 @@ private:
     bool readMemory(bool switchTarget, DecodedOperand& m);
     bool readMemory16(DecodedOperand& m);
     void immediate(const OperandKindInfo& k, uint32_t size, bool signExtend, DecodedOperand& o);
+    void immediate64(const OperandKindInfo& k, uint32_t size, bool signExtend, DecodedOperand& o);
     void jump(OperandField field, DecodedOperand& o);
     void afterOperands(const CommandEntry& row);
     void finish();
@@ -242,7 +236,6 @@ private:
     const uint8_t* pos_;
     uint32_t remaining_;
     Address address_;
-    const Address start_;
     DisasmRecord* const r_;
     DecodedCommand& d_;
     const bool listing_;  // the listing modes' rules for the analysis fields
@@ -268,13 +261,22 @@ private:
     uint32_t code_ = 0;
     const CommandEntry* row_ = nullptr;
     uint8_t opcode_ = 0;
-    uint8_t rex_ = 0;                // 64-bit code: the REX prefix in force
-    bool ignoredSegment_ = false;    // 64-bit code: a CS, DS, ES or SS prefix, which the CPU ignores
-    bool consumed_ = false;          // an unknown command whose length is already taken
-    bool wideReg32_ = false;         // 64-bit code: the fixed 32-bit register kinds name 64-bit registers
-    bool wideMemory32_ = false;      // 64-bit code: and 32-bit memory they read is 64 bits
-    bool wordRm32_ = false;          // 64-bit code: MOVSXD behind 66 reads a word
-    DecodedOperand* rip_ = nullptr;  // the RIP-relative operand
+    // What only 64-bit code keeps; 32-bit code has constants in its place and pays nothing.
+    struct State64 {
+        uint64_t start = 0;             // the command's address
+        DecodedOperand* rip = nullptr;  // the RIP-relative operand
+        uint8_t rex = 0;                // the REX prefix in force
+        bool ignoredSegment = false;    // a CS, DS, ES or SS prefix, which the CPU ignores
+        bool consumed = false;          // an unknown command whose length is already taken
+        bool wideReg32 = false;         // the fixed 32-bit register kinds name 64-bit registers
+        bool wideMemory32 = false;      // and 32-bit memory they read is 64 bits
+        bool wordRm32 = false;          // MOVSXD behind 66 reads a word
+    };
+    struct State32 {
+        static constexpr uint8_t rex = 0;
+        static constexpr bool consumed = false, wideReg32 = false, wideMemory32 = false, wordRm32 = false;
+    };
+    std::conditional_t<Code64, State64, State32> x_;
 };
 
 // False when a repeated prefix ends the command.
@@ -286,8 +288,8 @@ bool Decoder<Record, Code64>::takePrefixes() {
         const uint8_t b = *pos_;
         if constexpr (Code64) {
             if ((b & 0xF0) == 0x40) {
-                if (rex_) ++r_->prefixCount;  // the CPU ignores a REX not directly before the opcode
-                rex_ = b;
+                if (x_.rex) ++r_->prefixCount;  // the CPU ignores a REX not directly before the opcode
+                x_.rex = b;
                 advance();
                 continue;
             }
@@ -295,8 +297,8 @@ bool Decoder<Record, Code64>::takePrefixes() {
         const PrefixInfo info = kPrefixes.info[b];
         if (info.slot == SlotNone) break;
         if constexpr (Code64) {
-            if (rex_) ++r_->prefixCount;
-            rex_ = 0;
+            if (x_.rex) ++r_->prefixCount;
+            x_.rex = 0;
         }
         if (taken & info.slot) {
             repeatedPrefix(firstPrefix);
@@ -307,8 +309,13 @@ bool Decoder<Record, Code64>::takePrefixes() {
         switch (info.slot) {
             case SlotSegment:
                 // 64-bit code has a flat address space: only FS and GS still add a base.
-                if (Code64 && info.segment < SegFs) ignoredSegment_ = true;
-                else segment_ = info.segment;
+                if constexpr (Code64) {
+                    if (info.segment < SegFs) {
+                        x_.ignoredSegment = true;
+                        break;
+                    }
+                }
+                segment_ = info.segment;
                 break;
             case SlotOperandSize: operandSize_ = 2; break;
             case SlotAddressSize: addressSize_ = Code64 ? 4 : 2; break;
@@ -329,11 +336,14 @@ bool Decoder<Record, Code64>::takePrefixes() {
 template <bool Record, bool Code64>
 int Decoder<Record, Code64>::run() {
     const uint32_t byteCount = remaining_;
-    if constexpr (Code64) addressSize_ = 8;
+    if constexpr (Code64) {
+        addressSize_ = 8;
+        x_.start = address_;
+    }
     if (!takePrefixes()) return 1;
     opcodeStart_ = pos_;
     if constexpr (Code64) {
-        if (rex_) --opcodeStart_;  // the REX belongs to the opcode bytes
+        if (x_.rex) --opcodeStart_;  // the REX belongs to the opcode bytes
         if (startsVex(pos_, remaining_)) {
             unknownVex();
             return int(byteCount - remaining_);
@@ -346,7 +356,7 @@ int Decoder<Record, Code64>::run() {
     if (rep_) code_ = code_ << 8 | rep_;
     int rowNumber = -1;
     if (operandSize_ == 2 && !rep_ && (code_ & 0xFF) == 0x0F) {  // every such row goes on with 0F
-        rowNumber = FindFirstXmmSetRow(code_ << 8 | 0x66, Code64);
+        rowNumber = Code64 ? FindFirstXmmSetRow64(code_ << 8 | 0x66) : FindFirstXmmSetRow(code_ << 8 | 0x66);
         if (rowNumber >= 0) operandSize_ = 4;
     }
     if (rowNumber < 0) rowNumber = findRow(code_);
@@ -437,7 +447,7 @@ void Decoder<Record, Code64>::afterOperands(const CommandEntry& row) {
 
 template <bool Record, bool Code64>
 int Decoder<Record, Code64>::findRow(uint32_t code) {
-    const int rowNumber = FindFirstRow(code, Code64);
+    const int rowNumber = Code64 ? FindFirstRow64(code) : FindFirstRow(code);
     if (rowNumber < 0 || InstructionTable[rowNumber].commandClass != ClassNow) return rowNumber;
     // 3DNow!: the command is named by a suffix byte behind the operands.
     if (remaining_ < 3) {
@@ -558,7 +568,7 @@ void Decoder<Record, Code64>::operand(uint8_t kind, DecodedOperand& o) {
     if constexpr (Record) {
         int size = k.regSize == kSizeByOperand ? operandSize_ : k.regSize;
         if constexpr (Code64) {
-            if (wideReg32_ && size == 4 && k.regClass == RegisterClass::General) size = 8;
+            if (x_.wideReg32 && size == 4 && k.regClass == RegisterClass::General) size = 8;
             if (size == 1 && k.regClass == RegisterClass::General) number = byteRegister(number);
         }
         o.form = OperandForm::Register;
@@ -636,8 +646,8 @@ void Decoder<Record, Code64>::rmOperand(const OperandKindInfo& k, DecodedOperand
             if constexpr (Code64) {
                 if (o.regClass != RegisterClass::Mmx) number = extend(number, kRexB);
                 if (o.regClass == RegisterClass::General) {
-                    if (wideReg32_ && size == 4) size = 8;
-                    if (wordRm32_ && k.kind == OpRm32) size = 2;
+                    if (x_.wideReg32 && size == 4) size = 8;
+                    if (x_.wordRm32 && k.kind == OpRm32) size = 2;
                     if (size == 1) number = byteRegister(number);
                 }
             }
@@ -651,8 +661,8 @@ void Decoder<Record, Code64>::rmOperand(const OperandKindInfo& k, DecodedOperand
 
     int sizeCode = k.memoryCode;
     // 64-bit code: REX.W widens the 32-bit integer a command reads (CVTSI2SD XMM0,QWORD PTR [..]).
-    const bool wideMemory = Code64 && wideMemory32_ && k.regClass == RegisterClass::General && k.memSize == 4;
-    const bool wordMemory = Code64 && wordRm32_ && k.kind == OpRm32;
+    const bool wideMemory = Code64 && x_.wideMemory32 && k.regClass == RegisterClass::General && k.memSize == 4;
+    const bool wordMemory = Code64 && x_.wordRm32 && k.kind == OpRm32;
     if (wideMemory || wordMemory) {
         sizeCode = wideMemory ? MemQword : MemWord;
     } else if (sizeCode == kSizeByOperand) {
@@ -689,7 +699,7 @@ bool Decoder<Record, Code64>::readMemory64(bool switchTarget, DecodedOperand& m)
         takeDisplacement32(m, 2);
         m.displacement = signExtend32(uint32_t(m.displacement));
         m.base = kRipBase;
-        rip_ = &m;
+        x_.rip = &m;
         return true;
     }
     uint32_t dispAt = 2;
@@ -831,6 +841,44 @@ bool Decoder<Record, Code64>::readMemory(bool switchTarget, DecodedOperand& m) {
 
 template <bool Record, bool Code64>
 void Decoder<Record, Code64>::immediate(const OperandKindInfo& k, uint32_t size, bool signExtend, DecodedOperand& o) {
+    if constexpr (Code64) {
+        immediate64(k, size, signExtend, o);
+        return;
+    }
+    DisasmRecord* r = r_;
+    const uint32_t at = partLength();
+    if (at + size > remaining_) {
+        error_ = ErrCrossesEnd;
+        return;
+    }
+    uint32_t value;
+    if (size == 1) {
+        value = signExtend ? uint32_t(int32_t(int8_t(pos_[at]))) : pos_[at];
+    } else if (size == 2) {
+        value = signExtend ? uint32_t(int32_t(int16_t(read16(pos_ + at)))) : read16(pos_ + at);
+    } else {
+        value = read32(pos_ + at);
+        noteConstant(at);
+    }
+    // Extended to the operand's width only: 82 /r ib writes its byte as 80 /r ib does.
+    if (signExtend && operandSize_ == 2) value &= 0xFFFF;
+    if (signExtend && operandSize_ == 1) value &= 0xFF;
+    immSize_ += size;
+    if (k.kind == OpShiftCount && (value == 0 || value > 31)) {
+        r->warningFlags |= WarnShift;
+        r->commandType |= FlagRare;
+    }
+    if (value == 0) r->hasZeroConstant = 1;
+    if (r->immediateValue == 0) r->immediateValue = int(value);
+    if constexpr (Record) {
+        o.form = OperandForm::Immediate;
+        o.size = uint16_t(size);
+        o.value = value;
+    }
+}
+
+template <bool Record, bool Code64>
+void Decoder<Record, Code64>::immediate64(const OperandKindInfo& k, uint32_t size, bool signExtend, DecodedOperand& o) {
     DisasmRecord* r = r_;
     const uint32_t at = partLength();
     if (at + size > remaining_) {
@@ -838,7 +886,7 @@ void Decoder<Record, Code64>::immediate(const OperandKindInfo& k, uint32_t size,
         return;
     }
     // 64-bit code: 64-bit operands take 4 bytes sign-extended, MOV r64,imm64 all 8.
-    using Value = std::conditional_t<Code64, uint64_t, uint32_t>;
+    using Value = uint64_t;
     Value value;
     if (size == 1) {
         value = signExtend ? Value(int64_t(int8_t(pos_[at]))) : pos_[at];
@@ -904,7 +952,7 @@ void Decoder<Record, Code64>::jump(OperandField field, DecodedOperand& o) {
     Address target = address_ + partLength() + Address(int64_t(offset));
     if (!Code64 && operandSize_ == 2) target &= 0xFFFF;
     r->jumpTarget = uint32_t(target);
-    d_.target = target;
+    if constexpr (Code64) d_.target = target;
     if (target == 0) r->hasZeroConstant = 1;
     if constexpr (Record) {
         o.form = OperandForm::Jump;
@@ -930,7 +978,7 @@ void Decoder<Record, Code64>::finish() {
     }
     if (error_ != ErrNone) {
         // Bytes past the prefixes that were taken, one more, and a leading 0F or FF before it.
-        if (!consumed_) {
+        if (!x_.consumed) {
             if (error_ == ErrUnknownCommand && remaining_ && (*pos_ == 0x0F || *pos_ == 0xFF)) {
                 ++pos_;
                 --remaining_;
@@ -967,12 +1015,12 @@ void Decoder<Record, Code64>::finish() {
 template <bool Record, bool Code64>
 void Decoder<Record, Code64>::finish64() {
     d_.code64 = true;
-    d_.rex = rex_;
-    if (ignoredSegment_) r_->warningFlags |= WarnExtraPrefix;
-    if (rip_ == nullptr || d_.failed) return;
-    uint64_t target = uint64_t(start_) + d_.length + rip_->displacement;
+    d_.rex = x_.rex;
+    if (x_.ignoredSegment) r_->warningFlags |= WarnExtraPrefix;
+    if (x_.rip == nullptr || d_.failed) return;
+    uint64_t target = uint64_t(x_.start) + d_.length + x_.rip->displacement;
     if (addressSize_ == 4) target &= 0xFFFFFFFFu;
-    rip_->value = target;
+    x_.rip->value = target;
     d_.target = target;
     d_.ripRelative = true;
 }
@@ -983,7 +1031,7 @@ template <bool Record, bool Code64>
 int Decoder<Record, Code64>::rowFor64(int rowNumber) {
     const uint8_t first = byteAt(0);
     if (first == 0x82) return -1;
-    return rowIn64(rowNumber, rex_, first, rep_);
+    return rowIn64(rowNumber, x_.rex, first, rep_);
 }
 
 // 64-bit code: REX.W gives 64-bit operands (over 66); the stack and near branch rows have them
@@ -991,22 +1039,22 @@ int Decoder<Record, Code64>::rowFor64(int rowNumber) {
 template <bool Record, bool Code64>
 void Decoder<Record, Code64>::operandSize64(const CommandEntry& row) {
     // IN, OUT, INS and OUTS have no 64-bit form: REX.W leaves them at 32 bits.
-    const bool rexW = (rex_ & kRexW) && !(row.rowFlags & RowIo);
+    const bool rexW = (x_.rex & kRexW) && !(row.rowFlags & RowIo);
     if (rexW) operandSize_ = 8;
     if (row.rowFlags & RowDefault64) {
         if (nearBranch(row) || operandSize_ != 2) operandSize_ = 8;
     }
     // MOVSXD reads its 32 bits whatever REX.W says.
     const bool movsxd = row.matchCode == 0x63 && row.matchMask == 0xFF;
-    wideReg32_ = rexW && !movsxd && !(row.rowFlags & RowRexW);
+    x_.wideReg32 = rexW && !movsxd && !(row.rowFlags & RowRexW);
     // A 32-bit memory destination stays 32 bits (EXTRACTPS); only what is read widens.
-    wideMemory32_ = wideReg32_ && row.operandKinds[0] != OpRm32;
+    x_.wideMemory32 = x_.wideReg32 && row.operandKinds[0] != OpRm32;
     // MOVSXD behind 66 moves a word: MOVSXD AX,AX.
-    wordRm32_ = movsxd && operandSize_ == 2;
+    x_.wordRm32 = movsxd && operandSize_ == 2;
     for (uint8_t kind : row.operandKinds) {
         if (kind == OpCtrlReg || kind == OpDbgReg) {
             operandSize_ = 8;
-            wideReg32_ = true;
+            x_.wideReg32 = true;
         }
     }
 }
@@ -1021,7 +1069,7 @@ void Decoder<Record, Code64>::unknownVex() {
         error_ = ErrUnknownCommand;
         pos_ += n;
         remaining_ -= n;
-        consumed_ = true;
+        x_.consumed = true;
     }
     finish();
 }

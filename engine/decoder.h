@@ -24,10 +24,15 @@ int DecodeCommand64(const uint8_t* bytes, uint32_t byteCount, uint64_t address, 
 // Index of the first InstructionTable row valid in the mode (64-bit code with code64) that
 // matches a command code, or -1. Gives the same row as a scan in table order, through
 // candidate lists built once per mode from the table.
-int FindFirstRow(uint32_t code, bool code64 = false);
+int FindFirstRow(uint32_t code, bool code64);
+// The same for each mode, without the choice (the decoder's calls).
+int FindFirstRow(uint32_t code);
+int FindFirstRow64(uint32_t code);
 
 // As FindFirstRow among the XMM-set rows (for their mandatory 66).
-int FindFirstXmmSetRow(uint32_t code, bool code64 = false);
+int FindFirstXmmSetRow(uint32_t code, bool code64);
+int FindFirstXmmSetRow(uint32_t code);
+int FindFirstXmmSetRow64(uint32_t code);
 
 // Whether FindFirstRow uses its candidate lists (false only if the table outgrew them).
 bool RowIndexInUse();

@@ -91,14 +91,21 @@ struct RowIndex {
     }
 };
 
+// Built on first use; out of line, so that the lookup stays a leaf without the building's
+// register saves.
+template <bool Code64>
+[[gnu::noinline]] const RowIndex& builtRowIndex() {
+    static const RowIndex index(ModeBitOf(Code64));
+    return index;
+}
 template <bool Code64>
 const RowIndex& rowIndex() {
-    static const RowIndex index(ModeBitOf(Code64));
+    static const RowIndex& index = builtRowIndex<Code64>();
     return index;
 }
 
 template <bool XmmSetOnly, bool Code64>
-int lookUp(uint32_t code) {
+[[gnu::always_inline]] inline int lookUp(uint32_t code) {
     const RowIndex& index = rowIndex<Code64>();
     if (!index.usable) return XmmSetOnly ? ScanFirstXmmSetRow(code, Code64) : ScanFirstRow(code, Code64);
     const RowIndex::Node* node = &index.nodes[0];
@@ -141,10 +148,14 @@ bool IsFixedXmmEraRow(int row) {
            e.operandKinds[0] == OpNone;
 }
 
-int FindFirstRow(uint32_t code, bool code64) { return code64 ? lookUp<false, true>(code) : lookUp<false, false>(code); }
+int FindFirstRow(uint32_t code) { return lookUp<false, false>(code); }
+int FindFirstRow64(uint32_t code) { return lookUp<false, true>(code); }
+int FindFirstRow(uint32_t code, bool code64) { return code64 ? FindFirstRow64(code) : FindFirstRow(code); }
 
+int FindFirstXmmSetRow(uint32_t code) { return lookUp<true, false>(code); }
+int FindFirstXmmSetRow64(uint32_t code) { return lookUp<true, true>(code); }
 int FindFirstXmmSetRow(uint32_t code, bool code64) {
-    return code64 ? lookUp<true, true>(code) : lookUp<true, false>(code);
+    return code64 ? FindFirstXmmSetRow64(code) : FindFirstXmmSetRow(code);
 }
 
 bool RowIndexInUse() { return rowIndex<false>().usable && rowIndex<true>().usable; }

@@ -39,6 +39,7 @@ struct Work {
     bool rexNeeded = false;  // SPL, BPL, SIL or DIL: a REX prefix even without bits
     bool highByte = false;   // AH, CH, DH or BH: no REX prefix possible
     bool address32 = false;  // a 32-bit address: 67
+    bool address64 = false;  // a 64-bit string operand, which cannot go with a 32-bit one
     bool ripTarget = false;  // the displacement reaches ripTargetAddress from the command's end
     uint64_t ripTargetAddress = 0;
 
@@ -431,8 +432,14 @@ AsmError encodeOperand(const EncodeRequest& request, uint8_t kind, const ParsedO
             break;
         case OperandField::StringSource:
         case OperandField::Xlat:
+            if (op.addressSize == 4) w.address32 = true;  // 64-bit code: [ESI] behind 67
+            if (op.addressSize == 8) w.address64 = true;
             // [EDI] here is the old OUTS spelling, whose ES names no override.
             if (op.segment >= 0 && op.segment != SegDs && op.base != 7) w.segmentPrefix = op.segment;
+            break;
+        case OperandField::StringDest:
+            if (op.addressSize == 4) w.address32 = true;
+            if (op.addressSize == 8) w.address64 = true;
             break;
         case OperandField::MemOffset:
             if (op.segment >= 0 && op.segment != SegDs) w.segmentPrefix = op.segment;
@@ -483,6 +490,10 @@ int collectPrefixes(const EncodeRequest& request, const Work& w, uint8_t (&prefi
     const bool shortAddress = request.mode64 ? (request.addressSize == 4 || w.address32) : request.addressSize == 2;
     if (request.mode64 && request.addressSize == 2) {
         *error = AsmError::Address16In64;
+        return -1;
+    }
+    if (w.address32 && w.address64) {
+        *error = AsmError::MixedAddressSizes;  // CMPS [ESI],[RDI]
         return -1;
     }
     if (shortAddress) prefixes[count++] = kPrefixAddressSize;

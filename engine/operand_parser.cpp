@@ -43,6 +43,13 @@ bool fail(ScanState& s, AsmError error) {
     return false;
 }
 
+// The reserved word EIP, in 64-bit code the base of a RIP-relative address with 32 bits.
+bool isEip(const ScanState& s) {
+    const char* t = s.tokenText;
+    return s.tokenKind == TokReserved && (t[0] | 0x20) == 'e' && (t[1] | 0x20) == 'i' && (t[2] | 0x20) == 'p' &&
+           t[3] == '\0';
+}
+
 // The address size of the registers written in an address; mixing sizes is an error.
 bool takeAddressSize(ScanState& s, ParsedOperand& op, int size) {
     if (op.addressSize != 0 && op.addressSize != size) return fail(s, AsmError::MixedAddressSizes);
@@ -196,9 +203,11 @@ bool takeAddressTerms(ScanState& s, ParsedOperand& op, AddressRegisters& regs, b
             op.relTarget = true;
             next(s);
             continue;
-        } else if (s.tokenKind == TokRip) {
+        } else if (s.tokenKind == TokRip || (s.mode64 && isEip(s))) {
+            // RIP, or EIP behind 67 as the listing writes it
             if (sign == kSignMinus) return fail(s, AsmError::SubtractRegister);
             if (op.ripRelative || op.relTarget) return fail(s, AsmError::RipWithRegister);
+            if (s.tokenKind != TokRip && !takeAddressSize(s, op, 4)) return false;
             op.ripRelative = true;
             next(s);
         } else if (s.tokenKind == TokLocal || s.tokenKind == TokArg) {

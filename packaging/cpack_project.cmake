@@ -1,7 +1,10 @@
-# Read by cpack: the Depends line that the build computed with dpkg-shlibdeps.
+# Read by cpack: the Depends lines that the build computed with dpkg-shlibdeps, one file per
+# package.
 if(CPACK_GENERATOR STREQUAL "DEB")
-    if(NOT EXISTS "${CPACK_KOVREL_DEPENDS_FILE}")
-        message(FATAL_ERROR "no ${CPACK_KOVREL_DEPENDS_FILE}: build the release tree first")
-    endif()
-    include("${CPACK_KOVREL_DEPENDS_FILE}")
+    foreach(file IN LISTS CPACK_KOVREL_DEPENDS_FILES)
+        if(NOT EXISTS "${file}")
+            message(FATAL_ERROR "no ${file}: build the release tree first")
+        endif()
+        include("${file}")
+    endforeach()
 endif()

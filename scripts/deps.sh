@@ -11,6 +11,7 @@ packages=(
     xvfb xdotool x11-utils xclip imagemagick fonts-noto-cjk
     python3 python3-pyftpdlib bc
     librsvg2-bin lintian desktop-file-utils appstream jgmenu
+    python3-dev python3-pytest python3-capstone python3-pwntools
 )
 # The second test corpus is cut from i386 Debian libraries (apt-get download at build time).
 if ! dpkg --print-foreign-architectures | grep -qx i386; then

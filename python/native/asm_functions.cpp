@@ -35,7 +35,7 @@ bool readAsmArguments(const char* function, PyObject* args, PyObject* keywords, 
     if (bits != nullptr && !readBits(bits, mode)) return false;
     if (base != nullptr && !readAddress(base, "base", mode, address)) return false;
     out.options.bits = mode;
-    out.options.base = static_cast<decltype(out.options.base)>(address);
+    out.options.base = address;
     out.options.shortest = shortest != 0;
     return true;
 }
@@ -93,7 +93,7 @@ bool assembleText(const AsmArguments& a, core::Snippet& result) {
     if (!refuseNul(a.text)) return false;
     bool failed = false;
     Py_BEGIN_ALLOW_THREADS try {
-        result = core::assembleSnippet(engine().assembleWith, a.text, a.options);
+        result = core::assembleSnippet(engine().assembleEx, a.text, a.options);
     } catch (const std::bad_alloc&) {
         failed = true;
     }

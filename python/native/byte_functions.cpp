@@ -83,11 +83,10 @@ PyObject* signature(PyObject*, PyObject* args, PyObject* keywords) {
         return PyErr_Format(PyExc_ValueError, "style must be one of %s, not %R",
                             namesOf(core::signatureFormatNames()).c_str(), style);
     }
-    if (mode != ZandrelMode32) return PyErr_Format(PyExc_ValueError, "signature: 64-bit code is not supported yet");
     std::string text;
     try {
         const core::Pattern pattern =
-            core::buildSignature(engine().disasmCommand, buffer.bytes(), static_cast<uint32_t>(address), std::nullopt);
+            core::buildSignature(engine().disasmCommand, buffer.bytes(), address, std::nullopt, mode);
         text = core::formatSignature(*format, pattern);
     } catch (const std::bad_alloc&) {
         return PyErr_NoMemory();

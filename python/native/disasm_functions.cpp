@@ -29,17 +29,6 @@ struct Decoded {
 
 std::string_view fieldText(const char* field, size_t size) { return {field, strnlen(field, size)}; }
 
-// The branch target (a relative jump's destination) or the address a RIP-relative operand
-// reaches; far jumps name a selector too and give none.
-std::optional<uint64_t> targetOf(const ZandrelCommand& decoded) {
-    for (int i = 0; i < std::min(decoded.operandCount, 4); ++i) {
-        const ZandrelOperand& op = decoded.operands[i];
-        if (op.type == ZOperandJump) return op.value;
-        if (op.type == ZOperandMemory && op.base == ZRegisterRip) return op.value;
-    }
-    return std::nullopt;
-}
-
 // One command at `offset`; false with the Python error set when the engine gives no length.
 bool decodeOne(std::span<const uint8_t> code, size_t offset, uint64_t address, int mode, Decoded& out) {
     const Engine& e = engine();
@@ -56,12 +45,12 @@ bool decodeOne(std::span<const uint8_t> code, size_t offset, uint64_t address, i
     // Only relative jumps and RIP-relative operands (each sets a target or notes a zero one)
     // need the operands: the target, and whether a near jump would have reached as a short one.
     ZandrelCommand decoded;
+    decoded.errorCode = ErrNone;
     decoded.operandCount = 0;
     if (listing.jumpTarget != 0 || listing.hasZeroConstant != 0 || listing.ripRelative != 0) {
         e.disasmCommand(code.data() + offset, count, address, mode, &decoded);
     }
-    out.text = core::readableCommandText(fieldText(listing.commandText, sizeof listing.commandText),
-                                         core::nearJumpInShortReach(decoded));
+    out.text = core::readableListing(listing, decoded);
     const std::string_view comment = fieldText(listing.commentText, sizeof listing.commentText);
     if (listing.errorCode != ErrNone) {
         out.error = comment.empty() ? fieldText(listing.errorText, sizeof listing.errorText) : comment;
@@ -70,7 +59,7 @@ bool decodeOne(std::span<const uint8_t> code, size_t offset, uint64_t address, i
         out.error.clear();
         out.comment = comment;
     }
-    out.target = targetOf(decoded);
+    out.target = core::commandTarget(decoded);
     return true;
 }
 

@@ -233,6 +233,36 @@ TEST_F(Code64, AssemblesWithTheRealEngine) {
     }
 }
 
+// With the real engine: 反汇编 lists 64-bit code at the base in the assembly box.
+TEST_F(Code64, ListsWithTheRealEngine) {
+    struct Case {
+        std::optional<string> base;
+        string machineCode, listing;
+    } cases[] = {
+        // clang-format off
+        // base          machine code box                                  engine listing
+        {std::nullopt,   "48 8B 05 10 00 00 00 C3",                        "mov rax,[rip+10]\r\nretn"},
+        {"140001000",    "E8 FB FF FF FF 41 54 0F 05",                     "call 0000000140001000\r\npush r12\r\nsyscall"},
+        {"140001000",    "EB FE 06",                                       "jmp short 0000000140001000\r\n???"},
+        // clang-format on
+    };
+    setHexMode();
+    memory.ui.click(kItemCode64);
+    for (const Case& c : cases) {
+        context.baseAddress.reset();
+        if (c.base) setBase(*c.base);
+        memory.ui.setText(kMachineCodeBox, c.machineCode);
+        memory.ui.click(kDisassembleButton);
+        EXPECT_EQ(text(kAssemblyBox), c.listing) << c.machineCode;
+    }
+    // Off again: the same bytes are 32-bit code.
+    memory.ui.click(kItemCode64);
+    context.baseAddress.reset();
+    memory.ui.setText(kMachineCodeBox, "48 8B 05 10 00 00 00");
+    memory.ui.click(kDisassembleButton);
+    EXPECT_EQ(text(kAssemblyBox), "dec eax\r\nmov eax,ds:[10]");
+}
+
 // A library without the 64-bit entries: a message, no bytes, and the text stays.
 TEST_F(Code64, AnEngineWithoutTheEntriesSaysSo) {
     useRecordingEngine(false);

@@ -343,6 +343,73 @@ TEST(KovrelCli, Asm64) {
     for (const Case& c : cases) check(c);
 }
 
+// disasm and sig --bits 64: 16-digit addresses, the readable listing of 64-bit code, "target"
+// for branches and RIP-relative operands, RIP-relative displacements left open.
+TEST(KovrelCli, DisasmAndSig64) {
+    const Case cases[] = {
+        // clang-format off
+        {"disasm -b 64 --base 7FF6A0001000 48 83 EC 28 FF 15 0A 00 00 00 06 C3", "", 0,
+                                                               "00007FF6A0001000  48 83 EC 28           SUB RSP,28\n"
+                                                               "00007FF6A0001004  FF 15 0A 00 00 00     CALL [RIP+0A]\n"
+                                                               "00007FF6A000100A  06                    ???  ; Unknown command\n"
+                                                               "00007FF6A000100B  C3                    RETN\n", ""},
+        // The bare LOOP of 64-bit code is the RCX form; PUSHF without a letter is the 16-bit one.
+        {"disasm --bits 64 E2 FE 67 E2 FE 9C 66 9C E9 00 00 00 00", "", 0,
+                                                               "0000000000000000  E2 FE                 LOOP SHORT 0000000000000000\n"
+                                                               "0000000000000002  67 E2 FE              LOOPD SHORT 0000000000000003\n"
+                                                               "0000000000000005  9C                    PUSHFQ\n"
+                                                               "0000000000000006  66 9C                 PUSHFW\n"
+                                                               "0000000000000008  E9 00 00 00 00        JMP LONG 000000000000000D\n", ""},
+        {"disasm -b 64 --json --base 140001000 48 8B 05 10 00 00 00", "", 0,
+                                                               "{\"address\":\"0000000140001000\",\"bytes\":\"48 8B 05 10 00 00 00\",\"text\":\"MOV RAX,[RIP+10]\",\"error\":null,\"comment\":null,"
+                                                               "\"target\":\"0000000140001017\",\"mnemonic\":\"MOV\",\"operands\":[{\"type\":\"reg\",\"reg\":\"RAX\",\"size\":8},"
+                                                               "{\"type\":\"mem\",\"size\":8,\"segment\":null,\"base\":\"RIP\",\"index\":null,\"scale\":0,\"disp\":16}]}\n", ""},
+        {"disasm -b 64 --json --base 140001000 E8 F4 FF FF FF",  "", 0,
+                                                               "{\"address\":\"0000000140001000\",\"bytes\":\"E8 F4 FF FF FF\",\"text\":\"CALL 0000000140000FF9\",\"error\":null,\"comment\":null,"
+                                                               "\"target\":\"0000000140000FF9\",\"mnemonic\":\"CALL\",\"operands\":[{\"type\":\"jump\",\"size\":4,\"target\":\"0000000140000FF9\"}]}\n", ""},
+        {"disasm -b 64 --json 44 88 C4 4C 8D 0C 8D 00 00 00 00", "", 0,
+                                                               "{\"address\":\"0000000000000000\",\"bytes\":\"44 88 C4\",\"text\":\"MOV SPL,R8B\",\"error\":null,\"comment\":null,\"target\":null,"
+                                                               "\"mnemonic\":\"MOV\",\"operands\":[{\"type\":\"reg\",\"reg\":\"SPL\",\"size\":1},{\"type\":\"reg\",\"reg\":\"R8B\",\"size\":1}]}\n"
+                                                               "{\"address\":\"0000000000000003\",\"bytes\":\"4C 8D 0C 8D 00 00 00 00\",\"text\":\"LEA R9,[RCX*4]\",\"error\":null,\"comment\":null,\"target\":null,"
+                                                               "\"mnemonic\":\"LEA\",\"operands\":[{\"type\":\"reg\",\"reg\":\"R9\",\"size\":8},{\"type\":\"mem\",\"size\":8,\"segment\":null,\"base\":null,\"index\":\"RCX\",\"scale\":4,\"disp\":0}]}\n", ""},
+        {"disasm -b 64 --base 10000000000000000 90",           "", 2, "",                                                 "--base takes a hex address"},
+        {"sig -b 64 48 8B 05 10 00 00 00 E8 F4 FF FF FF 48 A1 00 10 00 40 01 00 00 00 48 8B 43 10 C3", "", 0,
+                                                               "48 8B 05 ?? ?? ?? ?? E8 ?? ?? ?? ?? 48 A1 ?? ?? ?? ?? ?? ?? ?? ?? 48 8B 43 10 C3\n", ""},
+        {"sig --bits 64 --format ida 4C 8B 0D 10 00 00 00 FF 25 00 00 00 00", "", 0, "4C 8B 0D ? ? ? ? FF 25 ? ? ? ?\n", ""},
+        // The same bytes as 32-bit code: DEC EAX, then an absolute address.
+        {"sig 48 8B 05 10 00 00 00",                            "", 0, "48 8B 05 ?? ?? ?? ??\n",                          ""},
+        // clang-format on
+    };
+    for (const Case& c : cases) check(c);
+}
+
+// 64-bit code listed and read back: the same bytes, and relative targets stay right after an
+// edit.
+TEST(KovrelCli, RoundTrip64) {
+    const string code =
+        "48 8B 05 10 00 00 00 E8 F4 FF FF FF 41 B8 01 00 00 00 48 B8 88 77 66 55 44 33 22 11 55 41 54 C3 0F 05 "
+        "48 63 C1 48 98 E9 00 00 00 00 EB FE 9C 66 9C FF 15 00 10 00 00 4C 8D 0C 8D 00 00 00 00 F3 48 A5 E3 FE "
+        "67 E3 FE E2 FE 67 E2 FE E1 FE 48 CF CF 66 CF 0F C7 0E 48 0F C7 0E 66 9D 9D 48 A1 00 10 00 40 01 00 00 00";
+    for (const string& form : {string(""), string("--json ")}) {
+        const CliRun listing = runCli("disasm -b 64 " + form + "--base 140001000 " + code);
+        ASSERT_EQ(listing.status, 0);
+        const CliRun back = runCli("asm -b 64", listing.out);
+        EXPECT_EQ(back.status, 0) << back.err;
+        EXPECT_EQ(back.out, code + "\n") << form << listing.out;
+    }
+    // The user made the load a longer one: the call and the RIP-relative load after it keep
+    // their targets.
+    const string edited =
+        "{\"address\":\"0000000140001000\",\"text\":\"MOV RAX,1122334455667788\"}\n"
+        "{\"address\":\"000000014000100A\",\"text\":\"CALL 0000000140001000\"}\n"
+        "{\"address\":\"000000014000100F\",\"text\":\"MOV RCX,[RIP+10]\"}\n";
+    check({"asm -b 64 --json", edited, 0,
+           "{\"address\":\"0000000140001000\",\"bytes\":\"48 B8 88 77 66 55 44 33 22 11\",\"text\":\"MOV RAX,1122334455667788\",\"line\":1}\n"
+           "{\"address\":\"000000014000100A\",\"bytes\":\"E8 F1 FF FF FF\",\"text\":\"CALL 0000000140001000\",\"line\":2}\n"
+           "{\"address\":\"000000014000100F\",\"bytes\":\"48 8B 0D 10 00 00 00\",\"text\":\"MOV RCX,[RIP+10]\",\"line\":3}\n",
+           ""});
+}
+
 // disasm --json gives "target": where a branch leads (null for other commands).
 TEST(KovrelCli, DisasmJsonTarget) {
     const struct {

@@ -52,6 +52,29 @@ TEST(ReadableListing, NumbersAndSizeLetters) {
     for (const auto& c : cases) EXPECT_EQ(readableCommandText(c.engine), c.readable) << c.engine;
 }
 
+// In 64-bit code the bare LOOP names are the RCX forms; the 16-bit PUSHF, POPF and IRET still
+// take their W.
+TEST(ReadableListing, BareNamesIn64BitCode) {
+    const struct {
+        string engine, readable;
+    } cases[] = {
+        // clang-format off
+        // engine text                                 readable text in 64-bit code
+        {"LOOP SHORT 0000000140001000",                "LOOP SHORT 0000000140001000"},
+        {"LOOPE SHORT 0000000140001000",               "LOOPE SHORT 0000000140001000"},
+        {"LOOPNE SHORT 0000000140001000",              "LOOPNE SHORT 0000000140001000"},
+        {"LOOPD SHORT 0000000140001000",               "LOOPD SHORT 0000000140001000"},
+        {"PUSHF",                                      "PUSHFW"},
+        {"POPF",                                       "POPFW"},
+        {"IRET",                                       "IRETW"},
+        {"PUSHFQ",                                     "PUSHFQ"},
+        {"MOV RAX,QWORD PTR [RIP+FF0]",                "MOV RAX,QWORD PTR [RIP+0FF0]"},
+        {"MOV R8D,DWORD PTR [R9+R10*8-C]",             "MOV R8D,DWORD PTR [R9+R10*8-0C]"},
+        // clang-format on
+    };
+    for (const auto& c : cases) EXPECT_EQ(readableCommandText(c.engine, false, ZandrelMode64), c.readable) << c.engine;
+}
+
 string listed(const uint8_t* bytes, uint32_t count, uint32_t address, DisasmRecord& record, int& length) {
     length = Disasm(bytes, count, address, &record, DisasmModeListing);
     ZandrelCommand decoded;

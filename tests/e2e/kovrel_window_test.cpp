@@ -444,6 +444,10 @@ TEST_F(KovrelWindowTest, Code64FromTheMenu) {
     kovrel->click(window, "按钮2反汇编");
     ASSERT_TRUE(kovrel->waitState([](const WindowState& s) { return s.rowCount == 2; })) << kovrel->describe();
     EXPECT_EQ(kovrel->state().rows[0][4], "mov rax,[rel 0x17]");
+    // The engine's own listing of the same bytes, in 64-bit code too.
+    EXPECT_TRUE(kovrel->waitState([](const WindowState& s) {
+        return s.texts.at("编辑框1汇编") == "mov rax,[rip+10]\r\nretn";
+    })) << kovrel->state().texts.at("编辑框1汇编");
 
     // A base past 4 GiB, typed into "设置基址…".
     ASSERT_TRUE(kovrel->chooseMenuItem(window, inside("编辑框1汇编").x, inside("编辑框1汇编").y, {"设置基址…"}))

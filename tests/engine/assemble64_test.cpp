@@ -7,6 +7,7 @@
 #include "engine/engine_api.h"
 #include "engine/instruction_table.h"
 #include "tests/support/hex_bytes.h"
+#include "tests/support/listing_for_assembly.h"
 
 namespace {
 
@@ -67,6 +68,17 @@ const BytesCase kBytes64[] = {
     {"lea rax,[eax]",                   0, "67 48 8D 00"},
     {"xchg rax,r8",                     0, "49 90"},
     {"xchg eax,eax",                    0, "87 C0"},
+    {"xchg rax,rax",                    0, "48 87 C0"},
+    {"xchg ax,ax",                      0, "66 90"},
+    {"pinsrw mm1,eax,1",                0, "0F C4 C8 01"},
+    {"mov r10,gs",                      0, "49 8C EA"},
+    {"mov eax,gs",                      0, "8C E8"},
+    {"stos dword ptr [edi]",            0, "67 AB"},
+    {"xlat byte ptr [ebx+al]",          0, "67 D7"},
+    {"mov esp,[eip+10]",                0, "67 8B 25 10 00 00 00"},
+    {"call far tbyte ptr [rbx]",        0, "48 FF 1B"},
+    {"lss rax,[rax]",                   0, "48 0F B2 00"},
+    {"jmp far [rax]",                   0, "FF 28"},
     {"xchg eax,ecx",                    0, "91"},
     {"inc eax",                         0, "FF C0"},
     {"dec r9",                          0, "49 FF C9"},
@@ -146,9 +158,15 @@ const BytesCase kBytes64[] = {
     {"push 12345",                      0, "68 45 23 01 00"},
     {"push qword ptr [rax]",            0, "FF 30"},
     {"push fs",                         0, "0F A0"},
-    {"pushf",                           0, "9C"},
+    {"pushf",                           0, "66 9C"},
+    {"pushf",                           AsmBareNames32, "9C"},
+    {"popf",                            AsmBareNames32, "9D"},
+    {"iret",                            0, "66 CF"},
+    {"iret",                            AsmBareNames32, "CF"},
+    {"iretd",                           0, "CF"},
+    {"popfq",                           0, "9D"},
     {"pushfw",                          0, "66 9C"},
-    {"popf",                            0, "9D"},
+    {"popf",                            0, "66 9D"},
     {"leave",                           0, "C9"},
     {"enter 10,0",                      0, "C8 10 00 00"},
     {"ret",                             0, "C3"},
@@ -192,6 +210,29 @@ TEST(Assemble64, LinesGiveTheirBytes) {
     }
 }
 
+// Each of those lines is one command to the 64-bit decoder, and its listing (with the leading
+// zeros the listing leaves out) assembles back to a command the decoder lists the same way.
+TEST(Assemble64, LinesDecodeAndReadBack) {
+    REQUIRE_64_BIT_ROWS();
+    for (const BytesCase& c : kBytes64) {
+        AsmModel model{};
+        char error[256] = "";
+        const int n = AssembleEx(c.line, kBase, ZandrelMode64, &model, 0, 0, error, c.options);
+        if (n <= 0) continue;  // the table test above reports it
+        ZandrelListing listing{};
+        EXPECT_EQ(DisasmEx(model.codeBytes, unsigned(n), kBase, ZandrelMode64, DisasmModeListing, &listing), n)
+            << c.line << ": " << hexText(model.codeBytes, size_t(n));
+        // The listing writes hexadecimal without the leading zero a number starting with a letter needs.
+        const std::string text = kovrel::testing::withLeadingZeros(listing.commandText);
+        AsmModel again{};
+        const int m = AssembleEx(text.c_str(), kBase, ZandrelMode64, &again, 0, 0, error, AsmShortest);
+        ASSERT_GT(m, 0) << c.line << " listed as " << listing.commandText << ": " << error;
+        ZandrelListing second{};
+        DisasmEx(again.codeBytes, unsigned(m), kBase, ZandrelMode64, DisasmModeListing, &second);
+        EXPECT_STREQ(second.commandText, listing.commandText) << c.line;
+    }
+}
+
 struct ErrorCase {
     const char* line;
     const char* message;
@@ -212,6 +253,9 @@ const ErrorCase kErrors64[] = {
     {"mov eax,[eax+rbx]",            "Mixed address sizes"},
     {"mov eax,[r8+ecx*2]",           "Mixed address sizes"},
     {"mov eax,[bx]",                 "16-bit addressing does not exist in 64-bit code"},
+    {"cmps byte ptr [esi],byte ptr [rdi]", "Mixed address sizes"},
+    {"mov eax,[eip+rax]",            "Mixed address sizes"},
+    {"mov eax,[eip+eax]",            "RIP cannot be combined with other registers"},
     {"mov eax,[bx+si]",              "16-bit addressing does not exist in 64-bit code"},
     {"jcxz 140001000",               "Command does not exist in 64-bit code"},
     {"loopw 140001000",              "Command does not exist in 64-bit code"},

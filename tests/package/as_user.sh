@@ -76,3 +76,14 @@ echo "updater: $(head -1 "$scratch/updater.log")"
 out=$(kovrel-cli asm "mov eax,1|ret")
 [ "$out" = "B8 01 00 00 00 C3" ] || fail "kovrel-cli asm printed '$out'"
 echo "kovrel-cli asm \"mov eax,1|ret\": $out"
+
+# The Python module as a script uses it: the installed engine, both directions.
+out=$(python3 -c 'import kovrel
+print(kovrel.engine_path)
+print(kovrel.asm("mov eax,1|ret").hex(" "))
+print(kovrel.disasm(b"\x55\x8b\xec", base=0x401000)[1])')
+expected="/usr/lib/kovrel/zandrel_od.so
+b8 01 00 00 00 c3
+Command(address=4198401, bytes=b'\x8b\xec', text='MOV EBP,ESP', length=2, error=None, comment=None, target=None)"
+[ "$out" = "$expected" ] || fail "python3 -c 'import kovrel; …' printed '$out'"
+echo "python3 -c 'import kovrel; …': $(echo "$out" | tr '\n' ' ')"

@@ -24,9 +24,8 @@ def run_cli(*args, stdin=None):
 
 def cli_listing(code, base, bits=32):
     """kovrel-cli disasm --json of the bytes, one dict per command."""
-    del bits  # kovrel-cli lists 32-bit code until its --bits lands in this tree
     with open_scratch(code) as path:
-        out = run_cli("disasm", "--json", "--base", f"{base:X}", "--file", path)
+        out = run_cli("disasm", "--json", "--bits", str(bits), "--base", f"{base:X}", "--file", path)
     return [json.loads(line) for line in out.decode().splitlines()]
 
 
@@ -62,8 +61,22 @@ def load_corpus(path):
     return chunks
 
 
-@pytest.fixture(scope="session")
-def mingw_corpus():
-    path = os.environ.get("KOVREL_CORPUS_PATH", "")
-    assert os.path.isfile(path), f"corpus missing: {path!r} (the build's corpus target makes it)"
-    return load_corpus(path)
+# The real-code corpora the build cuts: name, the variable that holds its path, bits, base.
+# fmt: off
+CORPORA = [
+    ("mingw",            "KOVREL_CORPUS_PATH",                  32,  0x401000),
+    ("mingw64",          "KOVREL_MINGW64_CORPUS_PATH",          64,  0x140001000),
+    ("amd64_libraries",  "KOVREL_AMD64_LIBRARY_CORPUS_PATH",    64,  0x140001000),
+]
+# fmt: on
+_loaded = {}
+
+
+def corpus(name):
+    """The chunks of the named corpus, loaded once; fails when the build has not made it."""
+    if name not in _loaded:
+        variable = next(c[1] for c in CORPORA if c[0] == name)
+        path = os.environ.get(variable, "")
+        assert os.path.isfile(path), f"corpus {name} missing: {variable}={path!r} (the build's corpus targets make it)"
+        _loaded[name] = load_corpus(path)
+    return _loaded[name]

@@ -9,43 +9,58 @@ import pytest
 import kovrel
 from conftest import cli_listing, run_cli
 
-# ---- asm: text, base, shortest, expected bytes (hex)
+# ---- asm: text, bits, base, shortest, expected bytes (hex)
 # fmt: off
 ASM_CASES = [
-    # text                                          base        shortest  bytes
-    ("mov eax,1",                                   0,          True,     "B8 01 00 00 00"),
-    ("mov eax,1|ret",                               0,          True,     "B8 01 00 00 00 C3"),
-    ("push ebp\nmov ebp,esp",                       0,          True,     "55 8B EC"),
-    ("  PUSH EBP ; comment\n\n  MOV EBP , ESP",     0,          True,     "55 8B EC"),
-    ("add eax,10.",                                 0,          True,     "83 C0 0A"),
-    ("add eax,10.",                                 0,          False,    "81 C0 0A 00 00 00"),
-    ("mov eax,[ebp+8]",                             0,          True,     "8B 45 08"),
-    ("mov eax,[ebp+8]",                             0,          False,    "8B 85 08 00 00 00"),
-    ("mov eax,0x10|mov eax,10h|mov eax,16.",        0,          True,     "B8 10 00 00 00 B8 10 00 00 00 B8 10 00 00 00"),
-    ("jmp 401000",                                  0x401000,   True,     "EB FE"),
-    ("jmp 401000",                                  0x401000,   False,    "EB FE"),
-    ("call 402000",                                 0x401000,   True,     "E8 FB 0F 00 00"),
-    ("nop|jmp 401000",                              0x401000,   True,     "90 EB FD"),
-    ("jmp 0",                                       0xFFFFFFFE, True,     "EB 00"),
-    ("loop 401000",                                 0x401000,   True,     "E2 FE"),
-    ("pusha|popa|pushaw",                           0,          True,     "60 61 66 60"),
-    ("lock add dword ptr [eax],1",                  0,          True,     "F0 83 00 01"),
-    ("rep movsb",                                   0,          True,     "F3 A4"),
-    ("movups xmm0,[esi+10]",                        0,          True,     "0F 10 46 10"),
-    ("fldz|int3|int 80",                            0,          True,     "D9 EE CC CD 80"),
+    # text                                          bits  base                 shortest  bytes
+    ("mov eax,1",                                   32,   0,                   True,     "B8 01 00 00 00"),
+    ("mov eax,1|ret",                               32,   0,                   True,     "B8 01 00 00 00 C3"),
+    ("push ebp\nmov ebp,esp",                       32,   0,                   True,     "55 8B EC"),
+    ("  PUSH EBP ; comment\n\n  MOV EBP , ESP",     32,   0,                   True,     "55 8B EC"),
+    ("add eax,10.",                                 32,   0,                   True,     "83 C0 0A"),
+    ("add eax,10.",                                 32,   0,                   False,    "81 C0 0A 00 00 00"),
+    ("mov eax,[ebp+8]",                             32,   0,                   True,     "8B 45 08"),
+    ("mov eax,[ebp+8]",                             32,   0,                   False,    "8B 85 08 00 00 00"),
+    ("mov eax,0x10|mov eax,10h|mov eax,16.",        32,   0,                   True,     "B8 10 00 00 00 B8 10 00 00 00 B8 10 00 00 00"),
+    ("jmp 401000",                                  32,   0x401000,            True,     "EB FE"),
+    ("jmp 401000",                                  32,   0x401000,            False,    "EB FE"),
+    ("call 402000",                                 32,   0x401000,            True,     "E8 FB 0F 00 00"),
+    ("nop|jmp 401000",                              32,   0x401000,            True,     "90 EB FD"),
+    ("jmp 0",                                       32,   0xFFFFFFFE,          True,     "EB 00"),
+    ("loop 401000",                                 32,   0x401000,            True,     "E2 FE"),
+    ("pusha|popa|pushaw",                           32,   0,                   True,     "60 61 66 60"),
+    ("lock add dword ptr [eax],1",                  32,   0,                   True,     "F0 83 00 01"),
+    ("rep movsb",                                   32,   0,                   True,     "F3 A4"),
+    ("movups xmm0,[esi+10]",                        32,   0,                   True,     "0F 10 46 10"),
+    ("fldz|int3|int 80",                            32,   0,                   True,     "D9 EE CC CD 80"),
+    ("mov rax,1",                                   64,   0,                   True,     "48 C7 C0 01 00 00 00"),
+    ("mov rax,1122334455667788",                    64,   0,                   True,     "48 B8 88 77 66 55 44 33 22 11"),
+    ("push rbp|mov rbp,rsp",                        64,   0,                   True,     "55 48 8B EC"),
+    ("add rsp,8",                                   64,   0,                   True,     "48 83 C4 08"),
+    ("add rsp,8",                                   64,   0,                   False,    "48 81 C4 08 00 00 00"),
+    ("lea rax,[rip+10]",                            64,   0x401000,            True,     "48 8D 05 10 00 00 00"),
+    ("call 401000",                                 64,   0x401000,            True,     "E8 FB FF FF FF"),
+    ("jmp 140001000",                               64,   0x140001000,         True,     "EB FE"),
+    ("jmp 0",                                       64,   0xFFFFFFFFFFFFFFFE,  True,     "EB 00"),
+    ("syscall|push r8|mov r15d,[r13+8]",            64,   0,                   True,     "0F 05 41 50 45 8B 7D 08"),
+    ("movq xmm0,rax",                               64,   0,                   True,     "66 48 0F 6E C0"),
+    ("loop 0",                                      64,   0,                   True,     "E2 FE"),
     # snippets: labels, data, times, align, $ and expressions
-    ("start: dec ecx\njnz start",                   0x1000,     True,     "49 75 FD"),
-    ("jmp done\nnop\ndone: ret",                    0,          True,     "EB 01 90 C3"),
-    ("f: jmp .x\n.x: ret",                          0,          True,     "EB 00 C3"),
-    ("db 'hi',0",                                   0,          True,     "68 69 00"),
-    ('dw 1,2|dd -1|dq 1',                           0,          True,     "01 00 02 00 FF FF FF FF 01 00 00 00 00 00 00 00"),
-    ("dd (1 << 4 | 3)",                             0,          True,     "13 00 00 00"),
-    ("times 3 nop",                                 0,          True,     "90 90 90"),
-    ("ret\nalign 4",                                0,          True,     "C3 90 90 90"),
-    ("dd $",                                        0x401000,   True,     "00 10 40 00"),
-    ("mov eax, 2*3+(10.-4)/2",                      0,          True,     "B8 09 00 00 00"),
-    ("db 'é'",                                      0,          True,     "C3 A9"),
-    ("",                                            0,          True,     ""),
+    ("start: dec ecx\njnz start",                   32,   0x1000,              True,     "49 75 FD"),
+    ("jmp done\nnop\ndone: ret",                    32,   0,                   True,     "EB 01 90 C3"),
+    ("f: jmp .x\n.x: ret",                          32,   0,                   True,     "EB 00 C3"),
+    ("db 'hi',0",                                   32,   0,                   True,     "68 69 00"),
+    ('dw 1,2|dd -1|dq 1',                           32,   0,                   True,     "01 00 02 00 FF FF FF FF 01 00 00 00 00 00 00 00"),
+    ("dd (1 << 4 | 3)",                             32,   0,                   True,     "13 00 00 00"),
+    ("times 3 nop",                                 32,   0,                   True,     "90 90 90"),
+    ("ret\nalign 4",                                32,   0,                   True,     "C3 90 90 90"),
+    ("dd $",                                        32,   0x401000,            True,     "00 10 40 00"),
+    ("mov eax, 2*3+(10.-4)/2",                      32,   0,                   True,     "B8 09 00 00 00"),
+    ("db 'é'",                                      32,   0,                   True,     "C3 A9"),
+    ("x: dec rcx|jnz x",                            64,   0x140001000,         True,     "48 FF C9 75 FB"),
+    ("dq $",                                        64,   0x140001000,         True,     "00 10 00 40 01 00 00 00"),
+    ("mov rax,[rel msg]\nmsg: dq 1",                64,   0,                   True,     "48 8B 05 00 00 00 00 01 00 00 00 00 00 00 00"),
+    ("",                                            32,   0,                   True,     ""),
 ]
 # fmt: on
 
@@ -54,16 +69,17 @@ def _hex(data):
     return data.hex(" ").upper()
 
 
-@pytest.mark.parametrize("text,base,shortest,expected", ASM_CASES)
-def test_asm(text, base, shortest, expected):
-    assert _hex(kovrel.asm(text, base=base, shortest=shortest)) == expected
-    assert _hex(kovrel.asm(text, 32, base, shortest)) == expected  # positional too
+@pytest.mark.parametrize("text,bits,base,shortest,expected", ASM_CASES)
+def test_asm(text, bits, base, shortest, expected):
+    assert _hex(kovrel.asm(text, bits=bits, base=base, shortest=shortest)) == expected
+    assert _hex(kovrel.asm(text, bits, base, shortest)) == expected  # positional too
+    assert kovrel.assemble(text, bits, base, shortest).bytes == bytes.fromhex(expected)
 
 
-@pytest.mark.parametrize("text,base,shortest,expected", [c for c in ASM_CASES if c[0].isascii()])
-def test_asm_agrees_with_cli(text, base, shortest, expected):
+@pytest.mark.parametrize("text,bits,base,shortest,expected", [c for c in ASM_CASES if c[0].isascii()])
+def test_asm_agrees_with_cli(text, bits, base, shortest, expected):
     # The command line reads non-ASCII text as GBK for the window's sake; ASCII reads alike.
-    args = ["asm", "--base", f"{base:X}"] + ([] if shortest else ["--first"])
+    args = ["asm", "--bits", str(bits), "--base", f"{base:X}"] + ([] if shortest else ["--first"])
     out = run_cli(*args, stdin=text.encode()).decode().strip()
     assert out == expected
 
@@ -100,58 +116,69 @@ def test_assemble_agrees_with_cli_json_and_labels():
     assert {x["name"]: int(x["address"], 16) for x in labels} == a.labels
 
 
-# ---- disasm: bytes, base, then per command (text, error, comment, target)
+# ---- disasm: bytes, bits, base, then per command (text, error, comment, target)
 # fmt: off
 DISASM_CASES = [
-    # bytes                  base        commands: (text, error, comment, target)
-    ("55 8B EC",             0x401000,   [("PUSH EBP", None, None, None), ("MOV EBP,ESP", None, None, None)]),
-    ("E8 00 00 00 00",       0x401000,   [("CALL 00401005", None, None, 0x401005)]),
-    ("EB FE",                0x401000,   [("JMP SHORT 00401000", None, None, 0x401000)]),
-    ("E9 00 00 00 00",       0x1000,     [("JMP LONG 00001005", None, None, 0x1005)]),
-    ("E9 FB FF FF FF",       0,          [("JMP LONG 00000000", None, None, 0)]),
-    ("E9 FB EF FF FF",       0x1000,     [("JMP 00000000", None, None, 0)]),
-    ("74 00",                0xFFFFFFFE, [("JE SHORT 00000000", None, None, 0)]),
-    ("E2 FE",                0x401000,   [("LOOPD SHORT 00401000", None, None, 0x401000)]),
-    ("66 61",                0,          [("POPAW", None, None, None)]),
-    ("83 EC 0C",             0,          [("SUB ESP,0C", None, None, None)]),
-    ("8B 05 78 56 34 12",    0,          [("MOV EAX,DS:[12345678]", None, None, None)]),
-    ("FF 25 00 10 40 00",    0,          [("JMP DS:[401000]", None, None, None)]),
-    ("F3 A4",                0,          [("REP MOVS BYTE PTR ES:[EDI],BYTE PTR DS:[ESI]", None, None, None)]),
-    ("0F 10 C1",             0,          [("MOVUPS XMM0,XMM1", None, None, None)]),
-    ("F0 90",                0,          [("LOCK NOP", None, "LOCK prefix", None)]),
-    ("E4 60",                0,          [("IN AL,60", None, "I/O command", None)]),
-    ("EA 00 00 00 00 10 00", 0,          [("JMP FAR 0010:00000000", None, "Far jump", None)]),
-    ("66 66 90",             0,          [("PREFIX DATASIZE:", None, "Superfluous prefix", None), ("NOP", None, None, None)]),
-    ("FF FF C3",             0,          [("???", "Unknown command", None, None), ("RETN", None, None, None)]),
-    ("E8 00",                0,          [("???", "Command crosses end of memory block", None, None),
-                                          ("???", "Command crosses end of memory block", None, None)]),
-    ("",                     0,          []),
+    # bytes                          bits  base                 commands: (text, error, comment, target)
+    ("55 8B EC",                     32,   0x401000,            [("PUSH EBP", None, None, None), ("MOV EBP,ESP", None, None, None)]),
+    ("E8 00 00 00 00",               32,   0x401000,            [("CALL 00401005", None, None, 0x401005)]),
+    ("EB FE",                        32,   0x401000,            [("JMP SHORT 00401000", None, None, 0x401000)]),
+    ("E9 00 00 00 00",               32,   0x1000,              [("JMP LONG 00001005", None, None, 0x1005)]),
+    ("E9 FB FF FF FF",               32,   0,                   [("JMP LONG 00000000", None, None, 0)]),
+    ("E9 FB EF FF FF",               32,   0x1000,              [("JMP 00000000", None, None, 0)]),
+    ("74 00",                        32,   0xFFFFFFFE,          [("JE SHORT 00000000", None, None, 0)]),
+    ("E2 FE",                        32,   0x401000,            [("LOOPD SHORT 00401000", None, None, 0x401000)]),
+    ("66 61",                        32,   0,                   [("POPAW", None, None, None)]),
+    ("83 EC 0C",                     32,   0,                   [("SUB ESP,0C", None, None, None)]),
+    ("8B 05 78 56 34 12",            32,   0,                   [("MOV EAX,DS:[12345678]", None, None, None)]),
+    ("FF 25 00 10 40 00",            32,   0,                   [("JMP DS:[401000]", None, None, None)]),
+    ("F3 A4",                        32,   0,                   [("REP MOVS BYTE PTR ES:[EDI],BYTE PTR DS:[ESI]", None, None, None)]),
+    ("0F 10 C1",                     32,   0,                   [("MOVUPS XMM0,XMM1", None, None, None)]),
+    ("F0 90",                        32,   0,                   [("LOCK NOP", None, "LOCK prefix", None)]),
+    ("E4 60",                        32,   0,                   [("IN AL,60", None, "I/O command", None)]),
+    ("EA 00 00 00 00 10 00",         32,   0,                   [("JMP FAR 0010:00000000", None, "Far jump", None)]),
+    ("66 66 90",                     32,   0,                   [("PREFIX DATASIZE:", None, "Superfluous prefix", None), ("NOP", None, None, None)]),
+    ("FF FF C3",                     32,   0,                   [("???", "Unknown command", None, None), ("RETN", None, None, None)]),
+    ("E8 00",                        32,   0,                   [("???", "Command crosses end of memory block", None, None),
+                                                                 ("???", "Command crosses end of memory block", None, None)]),
+    ("48 8B 05 10 00 00 00",         64,   0x140001000,         [("MOV RAX,[RIP+10]", None, None, 0x140001017)]),
+    ("FF 25 00 00 00 00",            64,   0x140001000,         [("JMP [RIP]", None, None, 0x140001006)]),
+    ("E8 00 00 00 00",               64,   0x140001000,         [("CALL 0000000140001005", None, None, 0x140001005)]),
+    ("EB FE",                        64,   0xFFFFFFFFFFFFFFFF,  [("JMP SHORT 0FFFFFFFFFFFFFFFF", None, None, 0xFFFFFFFFFFFFFFFF)]),
+    ("48 B8 88 77 66 55 44 33 22 11", 64,  0,                   [("MOV RAX,1122334455667788", None, None, None)]),
+    ("0F 05 41 50 48 CF",            64,   0,                   [("SYSCALL", None, None, None), ("PUSH R8", None, None, None), ("IRETQ", None, None, None)]),
+    ("E2 FE",                        64,   0x140001000,         [("LOOP SHORT 0000000140001000", None, None, 0x140001000)]),
+    ("0F 01 F8",                     64,   0,                   [("SWAPGS", None, "Privileged command", None)]),
+    ("06 90",                        64,   0,                   [("???", "Unknown command", None, None), ("NOP", None, None, None)]),
+    ("",                             32,   0,                   []),
 ]
 # fmt: on
 
 
-@pytest.mark.parametrize("code,base,expected", DISASM_CASES)
-def test_disasm(code, base, expected):
+@pytest.mark.parametrize("code,bits,base,expected", DISASM_CASES)
+def test_disasm(code, bits, base, expected):
     data = bytes.fromhex(code)
-    commands = kovrel.disasm(data, base=base)
+    commands = kovrel.disasm(data, bits=bits, base=base)
     assert [(c.text, c.error, c.comment, c.target) for c in commands] == expected
-    # Addresses follow the lengths (and wrap at 4 GiB in 32-bit code); the bytes are the input's.
+    # Addresses follow the lengths (and wrap at the mode's end); the bytes are the input's.
     assert b"".join(c.bytes for c in commands) == data
     address = base
     for c in commands:
         assert c.address == address and c.length == len(c.bytes)
-        address = (address + c.length) & 0xFFFFFFFF
-    assert list(kovrel.disasm_iter(data, base=base)) == commands
+        address = (address + c.length) % (1 << bits)
+    assert list(kovrel.disasm_iter(data, bits, base)) == commands
 
 
-@pytest.mark.parametrize("code,base,expected", DISASM_CASES)
-def test_disasm_agrees_with_cli(code, base, expected):
+@pytest.mark.parametrize("code,bits,base,expected", DISASM_CASES)
+def test_disasm_agrees_with_cli(code, bits, base, expected):
     del expected
     data = bytes.fromhex(code)
     if not data:
         return
-    ours = [(c.address, _hex(c.bytes), c.text, c.error, c.comment) for c in kovrel.disasm(data, base=base)]
-    theirs = [(int(x["address"], 16), x["bytes"], x["text"], x["error"], x["comment"]) for x in cli_listing(data, base)]
+    ours = [(c.address, _hex(c.bytes), c.text, c.error, c.comment, c.target)
+            for c in kovrel.disasm(data, bits=bits, base=base)]
+    theirs = [(int(x["address"], 16), x["bytes"], x["text"], x["error"], x["comment"],
+               None if x["target"] is None else int(x["target"], 16)) for x in cli_listing(data, base, bits)]
     assert ours == theirs
 
 
@@ -193,21 +220,23 @@ def test_disasm_iter_is_lazy_and_lets_the_buffer_go():
 # ---- signature, find, format: against kovrel-cli's sig, find and byte formats
 # fmt: off
 SIGNATURE_CASES = [
-    # code                                   base        style    expected
-    ("55 8B EC E8 10 00 00 00",              0,          "ida",   "55 8B EC E8 ? ? ? ?"),
-    ("55 8B EC E8 10 00 00 00",              0,          "aob",   "55 8B EC E8 ?? ?? ?? ??"),
-    ("55 8B EC E8 10 00 00 00",              0,          "yara",  "{ 55 8B EC E8 ?? ?? ?? ?? }"),
-    ("A1 00 10 40 00 EB 02",                 0x401000,   "ida",   "A1 ? ? ? ? EB 02"),
-    ("8B 45 08 C3",                          0,          "mask",  "\\x8B\\x45\\x08\\xC3\nxxxx"),
+    # code                                   bits  base        style    expected
+    ("55 8B EC E8 10 00 00 00",              32,   0,          "ida",   "55 8B EC E8 ? ? ? ?"),
+    ("55 8B EC E8 10 00 00 00",              32,   0,          "aob",   "55 8B EC E8 ?? ?? ?? ??"),
+    ("55 8B EC E8 10 00 00 00",              32,   0,          "yara",  "{ 55 8B EC E8 ?? ?? ?? ?? }"),
+    ("A1 00 10 40 00 EB 02",                 32,   0x401000,   "ida",   "A1 ? ? ? ? EB 02"),
+    ("8B 45 08 C3",                          32,   0,          "mask",  "\\x8B\\x45\\x08\\xC3\nxxxx"),
+    ("48 8B 05 10 00 00 00 E8 00 00 00 00",  64,   0,          "ida",   "48 8B 05 ? ? ? ? E8 ? ? ? ?"),
+    ("48 B8 88 77 66 55 44 33 22 11",        64,   0,          "ida",   "48 B8 88 77 66 55 44 33 22 11"),
 ]
 # fmt: on
 
 
-@pytest.mark.parametrize("code,base,style,expected", SIGNATURE_CASES)
-def test_signature(code, base, style, expected):
-    assert kovrel.signature(bytes.fromhex(code), base=base, style=style) == expected
-    out = run_cli("sig", "--format", style, "--base", f"{base:X}", *code.split()).decode().rstrip("\n")
-    assert out == expected
+@pytest.mark.parametrize("code,bits,base,style,expected", SIGNATURE_CASES)
+def test_signature(code, bits, base, style, expected):
+    assert kovrel.signature(bytes.fromhex(code), bits=bits, base=base, style=style) == expected
+    out = run_cli("sig", "--bits", str(bits), "--format", style, "--base", f"{base:X}", *code.split())
+    assert out.decode().rstrip("\n") == expected
 
 
 # fmt: off

@@ -1,6 +1,7 @@
-"""Real code through the module: every command of the corpus assembles back, at its address,
-to bytes that list the same meaning; Capstone's Python binding decodes the same lengths; and
-the listing is kovrel-cli's."""
+"""Real code through the module, 32-bit (the MinGW runtime) and 64-bit (the x86_64 MinGW runtime
+and amd64 Debian libraries): every command assembles back, at its address, to bytes that list
+the same meaning; Capstone's Python binding decodes the same lengths; and the listing is
+kovrel-cli's."""
 
 import collections
 import re
@@ -9,57 +10,77 @@ import capstone
 import pytest
 
 import kovrel
-from conftest import cli_listing
-
-BASE = 0x401000
+from conftest import CORPORA, cli_listing, corpus
 # One term of a memory operand with its sign: "+EAX", "-8", "ESI*4".
 _TERM = re.compile(r"[+-]?[^+-]+")
 
 
-def same_meaning(a, b):
-    """Listings that differ only in the order of the terms inside brackets ([EBX+ECX] and
-    [ECX+EBX] address the same byte)."""
+def _terms(operand):
+    """The terms of a memory operand, signed and sorted, with a register added to itself
+    written as that register times 2."""
+    terms = sorted(t if t[0] in "+-" else "+" + t for t in _TERM.findall(operand))
+    for i in range(len(terms) - 1):
+        if terms[i] == terms[i + 1] and terms[i][1:].isalpha():
+            terms[i : i + 2] = [terms[i] + "*2"]
+            return sorted(terms)
+    return terms
+
+
+def same_address(a, b):
+    """Listings that differ only in how a memory operand's address is summed ([EBX+ECX] and
+    [ECX+EBX], [RCX+RCX+80] and [RCX*2+80] address the same byte)."""
     def canonical(text):
-        return re.sub(r"\[([^\]]*)\]", lambda m: "[" + "".join(sorted(
-            t if t[0] in "+-" else "+" + t for t in _TERM.findall(m.group(1)))) + "]", text)
-    return a == b or canonical(a) == canonical(b)
+        return re.sub(r"\[([^\]]*)\]", lambda m: "[" + "".join(_terms(m.group(1))) + "]", text)
+    return canonical(a) == canonical(b)
 
 
 # Kept differences between a listing and the listing of its own assembly, with their reasons.
 KEPT_DIFFERENCES = {
-    "base and index order": "the assembler makes the lower-numbered register the base whatever the text's "
-                            "order; the sum is the same address",
+    "base and index order": "the assembler picks which register is the base (in 32-bit code the lower-numbered "
+                            "one; in 64-bit code not R13 or RBP, which would need a displacement of 0); the sum "
+                            "is the same address",
+    "register doubled": "[RCX+RCX+80] is written as the scaled index [RCX*2+80], the same address",
+    "lone prefix": "a prefix that a second one of its group makes superfluous is listed as a line of its own "
+                   "(PREFIX DATASIZE:), which no assembler line spells; the command after it comes back",
 }
 
 
-def _round_trip(corpus, shortest):
+def _is_lone_prefix(c):
+    return c.length == 1 and c.text.startswith("PREFIX ") and c.comment == "Superfluous prefix"
+
+
+def _round_trip(chunks, bits, base, shortest):
     figures = collections.Counter()
     faults = []
-    for chunk in corpus:
-        for c in kovrel.disasm(chunk, base=BASE):
+    for chunk in chunks:
+        for c in kovrel.disasm(chunk, bits, base):
             figures["commands"] += 1
             if c.error:
                 figures["listed with an error"] += 1
                 continue
+            if _is_lone_prefix(c):
+                figures["lone prefix"] += 1
+                continue
             try:
-                again = kovrel.disasm(kovrel.asm(c.text, base=c.address, shortest=shortest), base=c.address)
+                again = kovrel.disasm(kovrel.asm(c.text, bits, c.address, shortest), bits, c.address)
             except kovrel.AsmError as e:
                 faults.append(f"{c.bytes.hex(' ')}  {c.text}: {e}")
                 continue
             if len(again) == 1 and again[0].text == c.text:
                 figures["same bytes" if again[0].bytes == c.bytes else "same listing"] += 1
-            elif len(again) == 1 and same_meaning(again[0].text, c.text):
-                figures["base and index order"] += 1
+            elif len(again) == 1 and same_address(again[0].text, c.text):
+                figures["register doubled" if "*2" in again[0].text and "*2" not in c.text else "base and index order"] += 1
             else:
                 faults.append(f"{c.bytes.hex(' ')}  {c.text} -> {[x.text for x in again]}")
     return figures, faults
 
 
-@pytest.mark.parametrize("shortest", [True, False])
-def test_round_trip_lists_the_same_meaning(mingw_corpus, shortest):
-    figures, faults = _round_trip(mingw_corpus, shortest)
-    print(dict(figures))
-    assert figures["commands"] > 500_000
+@pytest.mark.parametrize("shortest", [True, False], ids=["shortest", "first"])
+@pytest.mark.parametrize("name,bits,base", [(c[0], c[2], c[3]) for c in CORPORA])
+def test_round_trip_lists_the_same_meaning(name, bits, base, shortest):
+    figures, faults = _round_trip(corpus(name), bits, base, shortest)
+    print(name, dict(figures))
+    assert figures["commands"] > 400_000
     assert not faults, f"{len(faults)} commands do not come back:\n" + "\n".join(faults[:30])
     assert set(figures) - {"commands", "listed with an error", "same bytes", "same listing"} <= set(KEPT_DIFFERENCES)
 
@@ -71,11 +92,11 @@ KEPT_LENGTH_DIFFERENCES = {
 }
 
 
-def _capstone_length_faults(md, code, base):
+def _capstone_length_faults(md, code, bits, base):
     compared = 0
     faults = []
     offset = 0
-    for c in kovrel.disasm(code, base=base):
+    for c in kovrel.disasm(code, bits, base):
         theirs = next(md.disasm_lite(code[offset : offset + 16], c.address, 1), None)
         if not c.error and theirs is not None:
             compared += 1
@@ -85,33 +106,47 @@ def _capstone_length_faults(md, code, base):
     return compared, faults
 
 
-def test_lengths_agree_with_capstone(mingw_corpus):
-    md = capstone.Cs(capstone.CS_ARCH_X86, capstone.CS_MODE_32)
+def _capstone(bits):
+    return capstone.Cs(capstone.CS_ARCH_X86, capstone.CS_MODE_64 if bits == 64 else capstone.CS_MODE_32)
+
+
+@pytest.mark.parametrize("name,bits,base", [(c[0], c[2], c[3]) for c in CORPORA])
+def test_lengths_agree_with_capstone(name, bits, base):
+    md = _capstone(bits)
     compared, faults = 0, []
-    for chunk in mingw_corpus:
-        n, f = _capstone_length_faults(md, chunk, BASE)
+    for chunk in corpus(name):
+        n, f = _capstone_length_faults(md, chunk, bits, base)
         compared += n
         faults += f
-    assert compared > 500_000
+    assert compared > 400_000
     assert not faults, f"{len(faults)} lengths differ:\n" + "\n".join(faults[:30])
 
 
-def test_kept_length_difference_is_real():
-    md = capstone.Cs(capstone.CS_ARCH_X86, capstone.CS_MODE_32)
+@pytest.mark.parametrize("bits", [32, 64])
+def test_kept_differences_are_real(bits):
     code = bytes.fromhex("66 66 90")
-    first = kovrel.disasm(code)[0]
-    assert (first.length, first.comment) == (1, "Superfluous prefix")
-    assert next(md.disasm_lite(code, 0, 1))[1] == 3
-    assert _capstone_length_faults(md, code, 0) == (2, [])
+    first, nop = kovrel.disasm(code, bits)
+    assert _is_lone_prefix(first) and nop.text == "NOP"
+    assert next(_capstone(bits).disasm_lite(code, 0, 1))[1] == 3
+    assert _capstone_length_faults(_capstone(bits), code, bits, 0) == (2, [])
+    with pytest.raises(kovrel.AsmError):
+        kovrel.asm(first.text, bits)
+    # Base and index: the same address whichever register the assembler makes the base, or a
+    # register added to itself.
+    for text in ["LEA EAX,DS:[EBX+ECX]"] if bits == 32 else ["LEA RSI,[R13+RDX]", "LEA EDI,[RCX+RCX+80]"]:
+        again = kovrel.disasm(kovrel.asm(text, bits), bits)[0].text
+        assert again != text and same_address(again, text)
+    assert not same_address("LEA EAX,DS:[EBX+ECX]", "LEA EAX,DS:[EBX+ECX*2]")
 
 
-def test_listing_is_kovrel_clis(mingw_corpus):
+@pytest.mark.parametrize("name,bits,base", [(c[0], c[2], c[3]) for c in CORPORA])
+def test_listing_is_kovrel_clis(name, bits, base):
     # A quarter of a megabyte of real code, listed by both.
-    code = b"".join(mingw_corpus)[: 256 * 1024]
-    ours = kovrel.disasm(code, base=BASE)
-    theirs = cli_listing(code, BASE)
+    code = b"".join(corpus(name))[: 256 * 1024]
+    ours = kovrel.disasm(code, bits, base)
+    theirs = cli_listing(code, base, bits)
     assert len(ours) == len(theirs)
     for c, x in zip(ours, theirs):
-        jumps = [int(o["target"], 16) for o in x["operands"] if o["type"] == "jump"]
+        target = None if x["target"] is None else int(x["target"], 16)
         assert (c.address, c.bytes.hex(" ").upper(), c.text, c.error, c.comment, c.target) == (
-            int(x["address"], 16), x["bytes"], x["text"], x["error"], x["comment"], jumps[0] if jumps else None)
+            int(x["address"], 16), x["bytes"], x["text"], x["error"], x["comment"], target)

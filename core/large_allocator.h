@@ -1,0 +1,66 @@
+// An allocator for the snippet layer's per-statement tables, which reach tens of megabytes
+// for long snippets: blocks of 2 MiB and more are mapped on their own and offered to the
+// kernel as huge pages, so filling them costs a fault per 2 MiB instead of one per 4 KiB.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace kovrel::core {
+
+template <typename T>
+struct LargeAllocator {
+    using value_type = T;
+
+    LargeAllocator() = default;
+    template <typename U>
+    LargeAllocator(const LargeAllocator<U>&) noexcept {}
+
+    T* allocate(size_t n) {
+#if defined(__linux__)
+        if (const size_t bytes = mappedSize(n)) {
+            void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED) throw std::bad_alloc();
+            ::madvise(p, bytes, MADV_HUGEPAGE);  // a hint: without huge pages the mapping still works
+            return static_cast<T*>(p);
+        }
+#endif
+        return std::allocator<T>().allocate(n);
+    }
+
+    void deallocate(T* p, size_t n) noexcept {
+#if defined(__linux__)
+        if (const size_t bytes = mappedSize(n)) {
+            ::munmap(p, bytes);
+            return;
+        }
+#endif
+        std::allocator<T>().deallocate(p, n);
+    }
+
+    template <typename U>
+    bool operator==(const LargeAllocator<U>&) const noexcept {
+        return true;
+    }
+
+private:
+    static constexpr size_t kHugePage = size_t{2} << 20;
+    // The mapping's size for n elements, rounded to huge pages; 0 for blocks left to the heap.
+    static size_t mappedSize(size_t n) {
+        if (n > SIZE_MAX / sizeof(T) - kHugePage) return 0;  // too big: the heap refuses it
+        const size_t bytes = n * sizeof(T);
+        return bytes < kHugePage ? 0 : (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    }
+};
+
+template <typename T>
+using LargeVector = std::vector<T, LargeAllocator<T>>;
+
+}  // namespace kovrel::core
