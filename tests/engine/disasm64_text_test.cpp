@@ -30,15 +30,6 @@ TextComparer makeComparer() {
                         kovrel::testing::capstoneClasses64(), ZandrelMode64);
 }
 
-// Until the 64-bit decoder is built, DisasmEx refuses 64-bit mode with ErrInternal.
-bool longModeBuilt() {
-    const unsigned char nop = 0x90;
-    ZandrelListing listing;
-    return DisasmEx(&nop, 1, kBase, ZandrelMode64, 4, &listing) == 1 && listing.errorCode != ErrInternal;
-}
-#define SKIP_WITHOUT_LONG_MODE() \
-    if (!longModeBuilt()) GTEST_SKIP() << "DisasmEx has no 64-bit mode yet"
-
 // Sanitizer builds compare every Nth command (the walk still decodes them all).
 int sampleStride() { return kovrel::testing::kAddressSanitizer ? 8 : 1; }
 
@@ -76,14 +67,12 @@ void walkCorpus(const char* title, const std::vector<kovrel::testing::CorpusChun
 }
 
 TEST(Disasm64Text, Amd64DebianLibraryListingsAgree) {
-    SKIP_WITHOUT_LONG_MODE();
     const auto chunks = kovrel::testing::loadAmd64LibraryCorpus();
     ASSERT_FALSE(chunks.empty()) << "corpus missing: " << kovrel::testing::amd64LibraryCorpusPath();
     walkCorpus("amd64 Debian libraries", chunks);
 }
 
 TEST(Disasm64Text, Mingw64CorpusListingsAgree) {
-    SKIP_WITHOUT_LONG_MODE();
     const auto chunks = kovrel::testing::loadMingw64Corpus();
     ASSERT_FALSE(chunks.empty()) << "corpus missing: " << kovrel::testing::mingw64CorpusPath();
     walkCorpus("x86_64-w64-mingw32 runtime", chunks);
@@ -92,7 +81,6 @@ TEST(Disasm64Text, Mingw64CorpusListingsAgree) {
 // The address a RIP-relative operand reaches, and a branch's target, as the record gives them
 // (jumpTarget) are Zydis's absolute addresses, over both 64-bit corpora.
 TEST(Disasm64Text, TargetsAndRipRelativeAddressesAgree) {
-    SKIP_WITHOUT_LONG_MODE();
     ZydisDecoder decoder;
     ZydisDecoderInit(&decoder, ZYDIS_MACHINE_MODE_LONG_64, ZYDIS_STACK_WIDTH_64);
     long ripRelative = 0, branches = 0, wrong = 0;
@@ -140,7 +128,6 @@ TEST(Disasm64Text, TargetsAndRipRelativeAddressesAgree) {
 // immediate. Without REX every ModRM byte; behind REX every third, which still meets each
 // mod, reg and r/m value (and mod 00 r/m 101, RIP-relative) under every REX bit.
 TEST(Disasm64Text, RexOpcodeSweepListingsAgree) {
-    SKIP_WITHOUT_LONG_MODE();
     TextComparer comparer = makeComparer();
     ASSERT_TRUE(comparer.ready());
     TextFigures f = comparer.figures();
@@ -178,7 +165,6 @@ TEST(Disasm64Text, RexOpcodeSweepListingsAgree) {
 
 // Each kept class is real in 64-bit mode: an example of it differs from Zydis and lands in it.
 TEST(Disasm64Text, KeptClassesHaveExamples) {
-    SKIP_WITHOUT_LONG_MODE();
     struct Example {
         const char* klass;
         const char* bytes;
@@ -273,7 +259,6 @@ TEST(Disasm64Text, KeptClassesRefuseNearMisses) {
 
 // Each kept refusal is real: its example is refused by the engine, decoded by Zydis, and lands in it.
 TEST(Disasm64Text, KeptRefusalsHaveExamples) {
-    SKIP_WITHOUT_LONG_MODE();
     TextComparer comparer = makeComparer();
     ASSERT_TRUE(comparer.ready());
     for (size_t i = 0; i < comparer.refusals().size(); ++i) {
