@@ -181,6 +181,7 @@ TEST(NasmSpellings, EveryTableNameIsCovered) {
                                  name.starts_with("FCMOV");
         if (!conditional && cls != zandrel::ClassFpu) continue;
         if (name.starts_with("$") || name.starts_with("&")) continue;  // LOOPcc, JCXZ: sized names
+        if ((entry.modes & zandrel::M32) == 0) continue;  // 64-bit code only (FXSAVE64): its own NASM test
         zandrel::ForEachSpelling(entry.mnemonic, [&](const char* text, int, int, int) {
             if (generic.count(text) == 0) {
                 EXPECT_EQ(written.count(text), 1u) << text << " (row " << row << ")";
