@@ -15,6 +15,11 @@ Example::
     00401003  CALL 00401008
     >>> kovrel.format(kovrel.asm("nop|int3"), "c")
     '{ 0x90, 0xCC }'
+    >>> kovrel.asm("mov rax, [rip+10] | syscall", bits=64).hex(" ")
+    '48 8b 05 10 00 00 00 0f 05'
+    >>> c = kovrel.disasm(b"\\x48\\x8b\\x05\\x10\\x00\\x00\\x00", bits=64, base=0x140001000)[0]
+    >>> c.text, hex(c.target)
+    ('MOV RAX,[RIP+10]', '0x140001017')
 
 Numbers in assembly are hexadecimal unless they end in "." (10. is ten); "0x" before or "h"
 after hexadecimal digits is read too. Several commands are split by newlines or "|"; labels,
@@ -71,7 +76,7 @@ class AsmError(ValueError):
         return f"{where}: {self.text}" if self.text else where
 
 
-@_dataclasses.dataclass(frozen=True)
+@_dataclasses.dataclass(frozen=True, slots=True)
 class Command:
     """One decoded command.
 
@@ -91,7 +96,7 @@ class Command:
     target: Optional[int]
 
 
-@_dataclasses.dataclass(frozen=True)
+@_dataclasses.dataclass(frozen=True, slots=True)
 class Statement:
     """One statement of an assembled snippet that makes bytes (a command or data).
 
@@ -136,6 +141,8 @@ def asm(text: str, bits: int = 32, base: int = 0, shortest: bool = True) -> byte
     '55 8b ec'
     >>> asm("jmp 401000", base=0x401000).hex(" ")
     'eb fe'
+    >>> asm("push r8|call 140002000", bits=64, base=0x140001000).hex(" ")
+    '41 50 e8 f9 0f 00 00'
     """
     return _native.asm(text, bits, base, shortest)
 

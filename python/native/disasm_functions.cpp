@@ -12,6 +12,7 @@
 #include "python/native/engine_library.h"
 #include "python/native/functions.h"
 #include "python/native/python_objects.h"
+#include "python/native/text_cache.h"
 
 namespace kovrel::python {
 namespace {
@@ -73,10 +74,10 @@ PyObject* makeCommand(const Decoded& d, const uint8_t* bytes, uint64_t address) 
     PyObject* values[] = {
         PyLong_FromUnsignedLongLong(address),
         bytesObject(bytes, d.length),
-        textObject(d.text),
+        cachedText(d.text),
         PyLong_FromSize_t(d.length),
-        textOrNone(d.error),
-        textOrNone(d.comment),
+        d.error.empty() ? Py_NewRef(Py_None) : cachedText(d.error),
+        d.comment.empty() ? Py_NewRef(Py_None) : cachedText(d.comment),
         target,
     };
     return makeRecord(RecordClass::Command, values, std::size(values));
@@ -164,6 +165,9 @@ PyObject* disasm(PyObject*, PyObject* args, PyObject* keywords) {
     const std::span<const uint8_t> code = buffer.bytes();
     PyObject* list = PyList_New(0);
     Decoded d;
+    // The commands hold no other objects, so they can never form a cycle: the collector
+    // would only walk the growing list again and again.
+    const int collecting = PyGC_Disable();
     for (size_t offset = 0; list != nullptr && offset < code.size(); offset += d.length) {
         const uint64_t address = (base + offset) & addressMask(mode);
         PyObject* command =
@@ -171,6 +175,7 @@ PyObject* disasm(PyObject*, PyObject* args, PyObject* keywords) {
         if (command == nullptr || PyList_Append(list, command) != 0) Py_CLEAR(list);
         Py_XDECREF(command);
     }
+    if (collecting) PyGC_Enable();
     return list;
 }
 

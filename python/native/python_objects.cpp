@@ -1,5 +1,7 @@
 #include "python/native/python_objects.h"
 
+#include <structmember.h>
+
 namespace kovrel::python {
 namespace {
 
@@ -12,6 +14,7 @@ constexpr const char* kStatementFields[] = {"address", "bytes", "text", "line"};
 struct BoundClass {
     PyTypeObject* type = nullptr;
     PyObject* names[8] = {};
+    Py_ssize_t offsets[8] = {};  // where each field's slot lies in an instance
     size_t count = 0;
 };
 
@@ -40,10 +43,20 @@ bool bindRecord(PyObject* cls, const char* const* names, size_t count, BoundClas
                      reinterpret_cast<PyTypeObject*>(cls)->tp_name);
         return false;
     }
+    // A frozen dataclass with slots: each field is an object slot of the instance.
     for (size_t n = 0; n < count; ++n) {
         PyObject* name = PyUnicode_InternFromString(names[n]);
         if (name == nullptr) return false;
         Py_XSETREF(out.names[n], name);
+        PyObject* slot = PyDict_GetItemWithError(reinterpret_cast<PyTypeObject*>(cls)->tp_dict, name);
+        if (slot == nullptr || !Py_IS_TYPE(slot, &PyMemberDescr_Type) ||
+            reinterpret_cast<PyMemberDescrObject*>(slot)->d_member->type != T_OBJECT_EX) {
+            if (!PyErr_Occurred())
+                PyErr_Format(PyExc_TypeError, "%.100s.%s is no slot (a dataclass with slots=True is needed)",
+                             reinterpret_cast<PyTypeObject*>(cls)->tp_name, names[n]);
+            return false;
+        }
+        out.offsets[n] = reinterpret_cast<PyMemberDescrObject*>(slot)->d_member->offset;
     }
     Py_INCREF(cls);
     Py_XSETREF(out.type, reinterpret_cast<PyTypeObject*>(cls));
@@ -88,23 +101,18 @@ PyObject* asmErrorClass() { return gAsmError; }
 
 PyObject* makeRecord(RecordClass kind, PyObject* const* values, size_t count) {
     const BoundClass& bound = gRecords[static_cast<size_t>(kind)];
-    PyObject* record = nullptr;
-    PyObject* dict = nullptr;
     bool ok = bound.type != nullptr && count == bound.count;
     for (size_t i = 0; i < count; ++i) ok = ok && values[i] != nullptr;
-    if (ok) {
-        // object.__new__(cls): the instance without running __init__.
-        PyObject* none = PyTuple_New(0);
-        record = none != nullptr ? PyBaseObject_Type.tp_new(bound.type, none, nullptr) : nullptr;
-        Py_XDECREF(none);
-        dict = record != nullptr ? PyObject_GenericGetDict(record, nullptr) : nullptr;
-        ok = dict != nullptr;
-        for (size_t i = 0; ok && i < count; ++i) ok = PyDict_SetItem(dict, bound.names[i], values[i]) == 0;
+    // object.__new__(cls) with every slot filled as object.__setattr__ would fill it: the
+    // instance without running __init__. The slots start empty; each takes its reference.
+    PyObject* record = ok ? bound.type->tp_alloc(bound.type, 0) : nullptr;
+    if (record == nullptr) {
+        if (!PyErr_Occurred()) PyErr_SetString(PyExc_RuntimeError, "kovrel: record classes are not bound");
+        for (size_t i = 0; i < count; ++i) Py_XDECREF(values[i]);
+        return nullptr;
     }
-    if (!ok && !PyErr_Occurred()) PyErr_SetString(PyExc_RuntimeError, "kovrel: record classes are not bound");
-    for (size_t i = 0; i < count; ++i) Py_XDECREF(values[i]);
-    Py_XDECREF(dict);
-    if (!ok) Py_CLEAR(record);
+    for (size_t i = 0; i < count; ++i)
+        *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(record) + bound.offsets[i]) = values[i];
     return record;
 }
 
