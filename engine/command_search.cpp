@@ -311,6 +311,10 @@ int testSpecial(const OperandTest& t, uint8_t kind) {
         case OpRm32:  // CVTSI2SS and CVTSI2SD read a 64-bit integer with REX.W
             if (s.mode64 && op.size == 8 && (isReg || isMem) && std::strncmp(row.mnemonic, "CVTSI2S", 7) == 0)
                 return t.takeSize(8);
+            // MOVSXD behind 66 moves a word (66 63 /r), as the listing writes it
+            if (s.mode64 && s.dataSize == 2 && op.size == 2 && (isReg || isMem) &&
+                std::strcmp(row.mnemonic, "MOVSXD") == 0)
+                return 0;
             return t.byField();
         case OpReg32Only:  // CRC32 R64: the operand size is the source's
             if (s.mode64 && isReg && op.size == 8) return 0;

@@ -77,7 +77,6 @@ struct KeptRefusal {
 const KeptRefusal kKeptRefusals[] = {
     // clang-format off
     {"PREFIX ",      "a lone prefix line names bytes, not a command"},
-    {"MOVSXD ",      "MOVSXD behind 66 (a 16-bit MOVSXD) is not taken: the table's row reads a doubleword"},
     {"J",            "a short jump behind prefixes the CPU ignores reaches one byte further than the bare "
                      "command can; the listing leaves those prefixes out (checked: only with such prefixes)"},
     {"LOOP",         "as for J: a short jump behind ignored prefixes"},

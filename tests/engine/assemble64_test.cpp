@@ -108,6 +108,8 @@ const BytesCase kBytes64[] = {
     {"mov eax,[rbx*2+rax]",             0, "8B 04 58"},
     {"cmpxchg16b [rax]",                0, "48 0F C7 08"},
     {"movsxd rcx,ecx",                  0, "48 63 C9"},
+    {"movsxd bx,word ptr [rcx]",        0, "66 63 19"},
+    {"movsxd eax,ecx",                  0, "63 C1"},
     {"movsxd rax,dword ptr [r9+r8*4]",  0, "4B 63 04 81"},
     {"syscall",                         0, "0F 05"},
     {"swapgs",                          0, "0F 01 F8"},
