@@ -69,6 +69,27 @@ void BM_Disasm(benchmark::State& state) {
     report(state, commands);
 }
 
+// DisasmEx in 32-bit mode over the 32-bit corpus: against Disasm, what the entry point costs
+// beside the decoding it shares with the 64-bit runs.
+template <int Mode>
+void BM_DisasmEx32(benchmark::State& state) {
+    VB_SetOptions(0, 0, 0, 1);
+    ZandrelListing listing;
+    long commands = 0;
+    for (auto _ : state) {
+        for (const auto& chunk : corpus<32>()) {
+            size_t at = 0;
+            while (at < chunk.size()) {
+                at +=
+                    size_t(DisasmEx(chunk.data() + at, unsigned(chunk.size() - at), at, ZandrelMode32, Mode, &listing));
+                ++commands;
+            }
+        }
+        benchmark::DoNotOptimize(listing);
+    }
+    report(state, commands);
+}
+
 // DisasmEx in 64-bit mode; Mode is the detail (0 lengths, 3 listing).
 template <int Mode>
 void BM_DisasmEx64(benchmark::State& state) {
@@ -198,6 +219,8 @@ BENCHMARK(BM_Disasm<3>)->Name("Disasm mode 3 (listing)")->Unit(benchmark::kMilli
 BENCHMARK(BM_ZydisFormatted<32>)->Name("Zydis decode + Intel format")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CapstoneNoDetail<32>)->Name("Capstone, detail off")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CapstoneDetail<32>)->Name("Capstone, detail on")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DisasmEx32<0>)->Name("DisasmEx 32-bit mode 0 (lengths)")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DisasmEx32<3>)->Name("DisasmEx 32-bit mode 3 (listing)")->Unit(benchmark::kMillisecond);
 // 64-bit mode; names start "64-bit" so --benchmark_filter=64-bit runs them alone.
 BENCHMARK(BM_DisasmEx64<0>)->Name("64-bit DisasmEx mode 0 (lengths)")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZydisMinimal<64>)->Name("64-bit Zydis minimal decode")->Unit(benchmark::kMillisecond);
@@ -262,6 +285,8 @@ int main(int argc, char** argv) {
     ratio("Disasm mode 3 (listing)", "Capstone, detail off");
     ratio("Disasm mode 3 (listing)", "Capstone, detail on");
     ratio("Disasm mode 0 (lengths)", "Capstone, detail off");
+    ratio("DisasmEx 32-bit mode 0 (lengths)", "Disasm mode 0 (lengths)");
+    ratio("DisasmEx 32-bit mode 3 (listing)", "Disasm mode 3 (listing)");
     ratio("64-bit DisasmEx mode 0 (lengths)", "64-bit Zydis minimal decode");
     ratio("64-bit DisasmEx mode 3 (listing)", "64-bit Zydis decode + Intel format");
     ratio("64-bit DisasmEx mode 3 (listing)", "64-bit Capstone, detail off");

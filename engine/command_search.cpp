@@ -163,9 +163,12 @@ private:
 };
 
 const NameIndex& nameIndex(bool code64) {
+    if (code64) {
+        static const NameIndex index64(true);
+        return index64;
+    }
     static const NameIndex index(false);
-    static const NameIndex index64(true);
-    return code64 ? index64 : index;
+    return index;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -236,6 +239,10 @@ struct OperandTest {
             if (wideOperand && !(s.dataSize == 8 && TakesImmediate64(row)) && !FitsSigned32(op.wide)) return MisWide;
             if (!wideOperand && !Fits32(op.wide)) return MisTooBig;
         }
+        // 64-bit code: a word's sign-extended byte may be written as FF80-FFFF (66 6B /r 8A)
+        if (s.mode64 && k.field == OperandField::ImmSigned8 && s.dataSize == 2 && op.value >= 0xFF80 &&
+            op.value <= 0xFFFF)
+            return 0;
         for (const auto& r : kRanges)
             if (r.field == k.field) return (op.value < r.low || op.value > r.high) ? int(MisRange) : 0;
         return 0;
@@ -310,6 +317,8 @@ int testSpecial(const OperandTest& t, uint8_t kind) {
             return t.byField();
         case OpReg32Rm:  // MOV to and from CR and DR: 64-bit registers in 64-bit code
             if (s.mode64 && isReg && DefaultsTo64(row)) return op.size == 8 ? 0 : int(MisSize);
+            // PINSRW R64: REX.W, which changes nothing, as the listing writes it
+            if (s.mode64 && isReg && op.size == 8) return t.takeSize(8);
             return t.byField();
         case OpMemFarTarget:  // a 16-bit offset and the selector: a DWORD, when asked for
             if (wordForms && isMem && op.size == 4) return t.takeSize(2);
@@ -466,11 +475,16 @@ int testRow64(const CommandEntry& row, const SearchState& s) {
     }
     // IN and OUT have no 64-bit operands.
     if ((row.rowFlags & RowIo) != 0 && s.dataSize == 8) return MisSize;
-    // CRC32: a 64-bit source needs a 64-bit destination, and only it.
+    // CRC32: a 64-bit source needs a 64-bit destination, which takes a byte source too.
     if (row.operandKinds[0] == OpReg32Only && s.operands[0].operandClass == ParsedRegister &&
-        (s.operands[0].size == 8) != (s.dataSize == 8))
+        (s.operands[0].size == 8) != (s.dataSize == 8 || s.dataSize == 1))
         return MisSizeConflict;
     return 0;
+}
+
+// CRC32 R64,r/m8 takes REX.W beside the byte operand.
+bool wantsRexW(const CommandEntry& row, const SearchState& s) {
+    return s.mode64 && row.operandKinds[0] == OpReg32Only && s.operands[0].size == 8 && s.dataSize == 1;
 }
 
 }  // namespace
@@ -503,6 +517,7 @@ EncodeRequest requestFor(const SearchState& s, const CommandEntry& row, unsigned
     request.address = unsigned(address);
     request.address64 = address;
     request.mode64 = s.mode64;
+    request.rexW = wantsRexW(row, s);
     request.anyAddress = (s.options & AsmAnyAddress) != 0;
     request.constSize = (s.options & AsmShortest) != 0 ? kShortConstants : constSize;
     request.longFormPass = s.longFormPass;
@@ -636,6 +651,32 @@ PassResult searchByName(LineCall& call, unsigned long long address, int attempt,
     return result;
 }
 
+// Whether an operand is one 32-bit code has too (no REX register, no 64-bit size or address).
+bool sharedOperand(const ParsedOperand& op) {
+    const auto low = [](int r) { return r <= 8; };  // none, 0-7 or the wildcard
+    return op.size != 8 && low(op.index) && low(op.base) && op.addressSize != 8 && !op.ripRelative && !op.relTarget;
+}
+
+// 64-bit code: whether a row of 32-bit code only takes the line (JMP 10:20, PUSH ES, LDS), so
+// the message can say that the command does not exist here rather than that its operands do not fit.
+bool onlyIn32BitCode(const SearchState& line) {
+    for (const ParsedOperand& op : line.operands)
+        if (!sharedOperand(op)) return false;
+    SearchState s = line;
+    s.mode64 = false;
+    const NameEntry* entries = nullptr;
+    const int count = LookUpName(s.searchName, &entries, false);
+    for (int e = 0; e < count; ++e) {
+        const CommandEntry& row = InstructionTable[entries[e].row];
+        if ((row.modes & M64) != 0) continue;
+        setNameSizes(s, entries[e], row);
+        s.pendingModifiers = line.pendingModifiers;
+        if (row.sizeBits == BitsWord) s.dataSize = 2;
+        if (TestOperands(row, s) == 0) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int AssembleLine(const char* text, unsigned address, AsmModel* model, int attempt, int constSize, AsmStatus& status,
@@ -717,7 +758,17 @@ int AssembleLineIn(int mode, const char* text, unsigned long long address, AsmMo
             }
         }
     }
-    if (result == PassResult::Failed) return failure(AsmError::None);
+    if (result == PassResult::Failed) {
+        const AsmError e = status.error;
+        const bool operandsRefused = e == AsmError::OperandsNotSupported || e == AsmError::WrongOperandCount ||
+                                     e == AsmError::TooFewOperands || e == AsmError::TooManyOperands ||
+                                     e == AsmError::BadOperandSize || e == AsmError::DifferentSizes;
+        if (s.mode64 && operandsRefused && onlyIn32BitCode(s)) {
+            scan.cursor = s.mnemonicEnd;
+            return failure(AsmError::NotIn64);
+        }
+        return failure(AsmError::None);
+    }
     if (encodedRow != nullptr) *encodedRow = call.encodedRow;
     return length;
 }

@@ -1017,7 +1017,7 @@ void Decoder<Record, Code64>::finish64() {
     d_.code64 = true;
     d_.rex = x_.rex;
     if (x_.ignoredSegment) r_->warningFlags |= WarnExtraPrefix;
-    if (x_.rip == nullptr || d_.failed) return;
+    if (!Record || x_.rip == nullptr || d_.failed) return;
     uint64_t target = uint64_t(x_.start) + d_.length + x_.rip->displacement;
     if (addressSize_ == 4) target &= 0xFFFFFFFFu;
     x_.rip->value = target;
@@ -1039,6 +1039,8 @@ int Decoder<Record, Code64>::rowFor64(int rowNumber) {
 template <bool Record, bool Code64>
 void Decoder<Record, Code64>::operandSize64(const CommandEntry& row) {
     // IN, OUT, INS and OUTS have no 64-bit form: REX.W leaves them at 32 bits.
+    // Behind 66 as well they keep the 66 (Capstone reads so; Zydis gives REX.W precedence and
+    // 32 bits, and the manuals do not say).
     const bool rexW = (x_.rex & kRexW) && !(row.rowFlags & RowIo);
     if (rexW) operandSize_ = 8;
     if (row.rowFlags & RowDefault64) {
@@ -1095,14 +1097,21 @@ int DecodeCommand(const uint8_t* bytes, uint32_t byteCount, uint32_t address, Di
 }
 
 int DecodeCommand64(const uint8_t* bytes, uint32_t byteCount, uint64_t address, DisasmRecord* record, int mode,
-                    DecodedCommand& decoded) {
+                    DecodedCommand* decoded) {
     record->address = uint32_t(address);
     record->commandType = ClassUnknown;
     record->commentText[0] = '\0';
     std::memset(&record->memorySizeCode, 0, sizeof(DisasmRecord) - offsetof(DisasmRecord, memorySizeCode));
-    static_cast<DecodedHeader&>(decoded) = kNoCommand;
-    decoded.addressSize = 8;
-    return Decoder<true, true>(bytes, byteCount, address, record, decoded, mode >= DisasmModeListing).run();
+    const bool listing = mode >= DisasmModeListing;
+    if (decoded == nullptr && !listing) {
+        DecodedCommand unused;  // left unset, written in part, never read
+        return Decoder<false, true>(bytes, byteCount, address, record, unused, false).run();
+    }
+    DecodedCommand local;
+    DecodedCommand& d = decoded != nullptr ? *decoded : local;
+    static_cast<DecodedHeader&>(d) = kNoCommand;
+    d.addressSize = 8;
+    return Decoder<true, true>(bytes, byteCount, address, record, d, listing).run();
 }
 
 }  // namespace zandrel

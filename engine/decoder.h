@@ -16,10 +16,10 @@ namespace zandrel {
 int DecodeCommand(const uint8_t* bytes, uint32_t byteCount, uint32_t address, DisasmRecord* record, int mode,
                   DecodedCommand* decoded = nullptr);
 
-// DecodeCommand for 64-bit code at a 64-bit address; decoded is always filled, and its
+// DecodeCommand for 64-bit code at a 64-bit address; decoded, when given, is filled and its
 // target holds the 64-bit branch or RIP-relative address (the record's fields are 32 bits).
 int DecodeCommand64(const uint8_t* bytes, uint32_t byteCount, uint64_t address, DisasmRecord* record, int mode,
-                    DecodedCommand& decoded);
+                    DecodedCommand* decoded);
 
 // Index of the first InstructionTable row valid in the mode (64-bit code with code64) that
 // matches a command code, or -1. Gives the same row as a scan in table order, through

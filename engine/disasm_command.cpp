@@ -59,7 +59,7 @@ extern "C" ZANDREL_EXPORT int DisasmCommand(const unsigned char* bytes, unsigned
     DisasmRecord record;
     zandrel::DecodedCommand d;
     const int length =
-        code64 ? zandrel::DecodeCommand64(bytes, byteCount, address, &record, DisasmModeAnalysis, d)
+        code64 ? zandrel::DecodeCommand64(bytes, byteCount, address, &record, DisasmModeAnalysis, &d)
                : zandrel::DecodeCommand(bytes, byteCount, uint32_t(address), &record, DisasmModeAnalysis, &d);
     command->length = length;
     command->errorCode = record.errorCode;

@@ -1,4 +1,5 @@
 // The DisasmEx export: Disasm with a mode and room for 64-bit addresses.
+#include <cstddef>
 #include <cstring>
 
 #include "decoder.h"
@@ -48,10 +49,11 @@ void widen64(const zandrel::DecodedCommand& d, ZandrelListing& out) {
     }
 }
 
-void copyTexts(const DisasmRecord& r, ZandrelListing& out) {
-    std::memcpy(out.hexDump, r.hexDump, sizeof out.hexDump);
-    std::memcpy(out.commandText, r.commandText, sizeof out.commandText);
-    std::memcpy(out.commentText, r.commentText, sizeof out.commentText);
+// The fields zeroed and the texts empty; the text buffers are not cleared past their first
+// byte (a call per command should not write 912 bytes).
+void clear(ZandrelListing& out) {
+    std::memset(&out, 0, offsetof(ZandrelListing, hexDump));
+    out.hexDump[0] = out.commandText[0] = out.commentText[0] = out.errorText[0] = '\0';
 }
 
 }  // namespace
@@ -59,7 +61,7 @@ void copyTexts(const DisasmRecord& r, ZandrelListing& out) {
 extern "C" ZANDREL_EXPORT int DisasmEx(const unsigned char* bytes, unsigned int byteCount, unsigned long long address,
                                        int mode, int detail, ZandrelListing* listing) {
     if (listing == nullptr) return 0;
-    std::memset(listing, 0, sizeof *listing);
+    clear(*listing);
     listing->address = address;
     listing->mode = mode;
     const bool code64 = mode == ZandrelMode64;
@@ -70,13 +72,16 @@ extern "C" ZANDREL_EXPORT int DisasmEx(const unsigned char* bytes, unsigned int 
     }
     DisasmRecord record;
     int length;
-    if (code64) {
+    if (code64 && detail <= DisasmModeLength) {
+        length = zandrel::DecodeCommand64(bytes, byteCount, address, &record, detail, nullptr);
+    } else if (code64) {
         zandrel::DecodedCommand decoded;
-        length = zandrel::DecodeCommand64(bytes, byteCount, address, &record, detail, decoded);
+        length = zandrel::DecodeCommand64(bytes, byteCount, address, &record, detail, &decoded);
         if (detail >= DisasmModeListing) {
             const zandrel::EngineOptions options = zandrel::gOptions;  // read once per call
-            zandrel::FormatCommand(decoded, bytes, options, &record);
-            copyTexts(record, *listing);
+            const zandrel::ListingTexts out{listing->hexDump, listing->commandText, listing->commentText,
+                                            record.warningFlags, uint8_t(record.commandType)};
+            zandrel::FormatCommand(decoded, bytes, options, out);
         }
         if (detail > DisasmModeLength) {
             widen(record, *listing);
@@ -88,8 +93,9 @@ extern "C" ZANDREL_EXPORT int DisasmEx(const unsigned char* bytes, unsigned int 
         const zandrel::EngineOptions options = zandrel::gOptions;  // read once per call
         zandrel::DecodedCommand decoded;
         length = zandrel::DecodeCommand(bytes, byteCount, uint32_t(address), &record, detail, &decoded);
-        zandrel::FormatCommand(decoded, bytes, options, &record);
-        copyTexts(record, *listing);
+        const zandrel::ListingTexts out{listing->hexDump, listing->commandText, listing->commentText,
+                                        record.warningFlags, uint8_t(record.commandType)};
+        zandrel::FormatCommand(decoded, bytes, options, out);
     }
     listing->length = length;
     if (!code64 && detail > DisasmModeLength) widen(record, *listing);

@@ -328,7 +328,7 @@ AsmError startCommand(const EncodeRequest& request, Work& w) {
             row.operandKinds[1] == OpCtrlReg || row.operandKinds[1] == OpDbgReg)
             w.dataSize = 8;  // the control and debug registers name 32 bits in the table
         if (w.dataSize == 4) return AsmError::OperandSize64;
-    } else if (request.mode64 && (w.dataSize == 8 || (row.rowFlags & RowRexW) != 0)) {
+    } else if (request.mode64 && (w.dataSize == 8 || request.rexW || (row.rowFlags & RowRexW) != 0)) {
         w.rex |= 0x08;  // RowRexW: the REX.W twin of a row (MOVQ XMM0,RAX; CMPXCHG16B)
     }
     if (w.dataSize > (request.mode64 ? 8 : 4)) return AsmError::BadOperandSize;
@@ -366,8 +366,12 @@ AsmError encodeImmediate(const EncodeRequest& request, const ParsedOperand& op, 
         return AsmError::ConstantTooBig;
     }
     if (isImmediateRow(row.sizeBits)) {
+        // 64-bit code: a 16-bit constant written as FF80-FFFF is a sign-extended byte too, as the
+        // listing writes 66 83 /n 8A (32-bit code keeps taking only -80..7F).
+        const bool shortWord = request.mode64 && w.dataSize == 2 && op.value >= 0xFF80 && op.value <= 0xFFFF;
         if (w.dataSize >= 2 && (request.constSize & ConstSizeShortImmediate) != 0 &&
-            (fitsSignedByte(op.value) || open)) {
+            (fitsSignedByte(op.value) || shortWord || open)) {
+            if (shortWord) w.immediate = uint32_t(int32_t(int8_t(op.value & 0xFF)));
             w.immediateSize = 1;
             w.code[w.opIndex] |= 0x02;
         } else {
@@ -456,6 +460,9 @@ AsmError encodeOperand(const EncodeRequest& request, uint8_t kind, const ParsedO
             // A second immediate (ENTER's level) follows the first.
             if (w.immediateSize == 2) {
                 w.immediate = (w.immediate & 0xFFFF) | (uint32_t(op.value & 0xFF) << 16);
+            } else if (request.mode64 && kind == OpImmByteExt && w.dataSize == 2 && op.value >= 0xFF80 &&
+                       op.value <= 0xFFFF) {
+                w.immediate = uint32_t(int32_t(int8_t(op.value & 0xFF)));  // 66 6B /r 8A written as FF8A
             } else {
                 w.immediate = uint32_t(op.value);
             }
@@ -594,10 +601,14 @@ EncodeStatus finishCommand(const EncodeRequest& request, Work& w, AsmModel* mode
     for (int i = 0; i < legacyPrefixes; ++i) put(prefixes[i], 0xFF);
     const CommandEntry& row = *request.row;
     const int rexAt = (request.repPrefix || row.mandatoryPrefix != 0) ? 1 : 0;
-    for (int i = 0; i < at; ++i) {
-        if (i == rexAt && rex != 0) put(rex, 0xFF);
-        put(w.code[i], w.mask[i]);
+    int copied = 0;
+    if (rex != 0) {
+        for (; copied < rexAt; ++copied) put(w.code[copied], w.mask[copied]);
+        put(rex, 0xFF);
     }
+    std::memcpy(model->codeBytes + out, w.code + copied, size_t(at - copied));
+    std::memcpy(model->maskBytes + out, w.mask + copied, size_t(at - copied));
+    out += at - copied;
     model->codeLength = out;
     *length = model->codeLength;
     return EncodeStatus::Done;

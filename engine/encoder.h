@@ -24,6 +24,7 @@ struct EncodeRequest {
     // 64-bit code: REX, RIP-relative addresses, and addresses and targets of 64 bits
     bool mode64 = false;
     unsigned long long address64 = 0;
+    bool rexW = false;  // REX.W whatever the operand size (CRC32 R64,r/m8)
 };
 
 // 64-bit code: the commands whose operand size is 64 bits without REX.W: the table's

@@ -11,8 +11,8 @@ namespace {
 
 class Formatter {
 public:
-    Formatter(const DecodedCommand& d, const uint8_t* bytes, const EngineOptions& options, DisasmRecord* r)
-        : d_(d), bytes_(bytes), o_(options), r_(r), text_{r->commandText, 0}, dump_{r->hexDump, 0} {}
+    Formatter(const DecodedCommand& d, const uint8_t* bytes, const EngineOptions& options, const ListingTexts& out)
+        : d_(d), bytes_(bytes), o_(options), r_(out), text_{out.commandText, 0}, dump_{out.hexDump, 0} {}
 
     void run() {
         writeDump();
@@ -22,7 +22,7 @@ public:
             text_.put(':');
             if (o_.lowerCaseText) text_.lowerFrom(0);
             text_.finish();
-            std::strcpy(r_->commentText, "Superfluous prefix");
+            std::strcpy(r_.commentText, "Superfluous prefix");
             return;
         }
         if (d_.failed || d_.row == nullptr) {
@@ -32,8 +32,9 @@ public:
         }
         text_.finish();
         const char* comment =
-            d_.error != ErrNone ? ErrorComment(d_.error) : WarningComment(r_->warningFlags, uint8_t(r_->commandType));
-        std::strcpy(r_->commentText, comment);
+            d_.error != ErrNone ? ErrorComment(d_.error) : WarningComment(r_.warningFlags, r_.commandType);
+        if (*comment == '\0') r_.commentText[0] = '\0';  // most commands: no comment
+        else std::strcpy(r_.commentText, comment);
     }
 
 private:
@@ -247,7 +248,7 @@ private:
     const DecodedCommand& d_;
     const uint8_t* bytes_;
     const EngineOptions& o_;
-    DisasmRecord* r_;
+    const ListingTexts& r_;
     TextCursor text_;
     TextCursor dump_;
 };
@@ -256,7 +257,14 @@ private:
 
 void FormatCommand(const DecodedCommand& decoded, const uint8_t* bytes, const EngineOptions& options,
                    DisasmRecord* record) {
-    Formatter(decoded, bytes, options, record).run();
+    const ListingTexts out{record->hexDump, record->commandText, record->commentText, record->warningFlags,
+                           uint8_t(record->commandType)};
+    Formatter(decoded, bytes, options, out).run();
+}
+
+void FormatCommand(const DecodedCommand& decoded, const uint8_t* bytes, const EngineOptions& options,
+                   const ListingTexts& out) {
+    Formatter(decoded, bytes, options, out).run();
 }
 
 }  // namespace zandrel

@@ -14,4 +14,15 @@ namespace zandrel {
 void FormatCommand(const DecodedCommand& decoded, const uint8_t* bytes, const EngineOptions& options,
                    DisasmRecord* record);
 
+// The same into other buffers of 256 characters, with the record's warningFlags and commandType.
+struct ListingTexts {
+    char* hexDump;
+    char* commandText;
+    char* commentText;
+    unsigned warningFlags;
+    uint8_t commandType;
+};
+void FormatCommand(const DecodedCommand& decoded, const uint8_t* bytes, const EngineOptions& options,
+                   const ListingTexts& out);
+
 }  // namespace zandrel

@@ -100,9 +100,8 @@ const char* const RegisterNames[3][9] = {
     // clang-format on
 };
 
-namespace {
 //  by number: 0-7, 8-15, then the byte registers REX names
-const char* const kGeneralNames[4][20] = {
+const char* const GeneralNames[4][20] = {
     // clang-format off
     {"AL", "CL", "DL", "BL", "AH", "CH", "DH", "BH", "R8B", "R9B", "R10B", "R11B", "R12B", "R13B", "R14B", "R15B",
      "SPL", "BPL", "SIL", "DIL"},
@@ -114,12 +113,6 @@ const char* const kGeneralNames[4][20] = {
      "", "", "", ""},
     // clang-format on
 };
-}  // namespace
-
-const char* GeneralRegisterName(int size, int number) {
-    if (number < 0 || number >= 20) return "";
-    return kGeneralNames[size == 1 ? 0 : size == 2 ? 1 : size == 4 ? 2 : 3][number];
-}
 
 const char* const SegmentNames[8] = {"ES", "CS", "SS", "DS", "FS", "GS", "SEG?", "SEG?"};
 

@@ -158,7 +158,11 @@ extern const char* const XmmSizeNames[3];
 
 // General register names of both modes by size (1, 2, 4 or 8 bytes) and number: 0-15, and for
 // bytes 16-19 SPL, BPL, SIL, DIL. 0-7 of sizes 1, 2 and 4 are RegisterNames'.
-const char* GeneralRegisterName(int size, int number);
+extern const char* const GeneralNames[4][20];
+inline const char* GeneralRegisterName(int size, int number) {
+    if (number < 0 || number >= 20) return "";
+    return GeneralNames[size == 1 ? 0 : size == 2 ? 1 : size == 4 ? 2 : 3][number];
+}
 
 extern const char* const ControlRegNames[9];
 extern const char* const DebugRegNames[9];

@@ -6,7 +6,8 @@ namespace {
 
 constexpr int kRegEbx = 3;
 constexpr int kRegEbp = 5;
-constexpr int kRegisterSlots = 24;  // 0-7, the wildcard 8, and R8-R15 as 16-23
+constexpr int kRegisterSlots = 24;   // 0-7, the wildcard 8, and R8-R15 as 16-23
+constexpr int kRegisterSlots32 = 9;  // 32-bit code: 0-7 and the wildcard
 
 // Pending sign of the next address term; kSignNone means two terms would touch.
 enum TermSign { kSignNone, kSignPlus, kSignMinus };
@@ -60,7 +61,7 @@ bool takeAddressSize(ScanState& s, ParsedOperand& op, int size) {
 // The registers of an address: how often each is counted, and the order they were written in.
 struct AddressRegisters {
     int counts[kRegisterSlots] = {};
-    int order[kRegisterSlots] = {};
+    int order[kRegisterSlots];  // the first `written` entries only
     int written = 0;
 
     void add(int reg, int n) {
@@ -73,8 +74,8 @@ struct AddressRegisters {
 // the base, in 64-bit code the first written (as NASM has it: [RBX+RAX] is base RBX).
 bool placeRegisters(ScanState& s, const AddressRegisters& regs, ParsedOperand& op) {
     int placed = 0;
-    for (int k = 0; k < kRegisterSlots; ++k) {
-        if (s.mode64 && k >= regs.written) break;
+    const int slots = s.mode64 ? regs.written : kRegisterSlots32;
+    for (int k = 0; k < slots; ++k) {
         const int r = s.mode64 ? regs.order[k] : k;
         const int c = regs.counts[r];
         if (c == 0) continue;

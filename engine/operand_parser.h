@@ -24,14 +24,14 @@ enum OperandClass : int {
 struct ParsedOperand {
     int operandClass = ParsedNone;
     int size = 0;           // 1/2/4/8 for integer registers, size word for memory, 0 when none
-    int index = -1;         // register number (8 = wildcard); for memory the index register
+    int index = -1;         // register number (8 = wildcard, 16-23 R8-R15); for memory the index register
     int scale = 0;          // memory: scale of the index register
     int base = -1;          // memory: base register (8 = wildcard)
     int value = 0;          // immediate, displacement, or offset of a far address
     int anyConstant = 0;    // "CONST"/"OFFSET" written: constant bytes stay open in the mask
     int segment = -1;       // override segment code; code of a segment-register operand; far selector
     int jumpModifiers = 0;  // JumpModifier bits written before the operand
-    // 64-bit code: value as 64 bits (in 32-bit code the same number, zero-extended)
+    // value in all its 64 bits; only 64-bit code reads it
     long long wide = 0;
     int addressSize = 0;       // memory: 4 or 8 by the registers written, 0 with none
     bool ripRelative = false;  // [RIP+x]: wide is the displacement

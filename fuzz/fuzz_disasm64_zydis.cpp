@@ -158,7 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<unsigned char> code(data, data + size);
     ZandrelListing listing;
     const int length = DisasmEx(code.data(), unsigned(code.size()), kAddress, ZandrelMode64, 4, &listing);
-    if (size == 0 || listing.errorCode == ErrInternal) return 0;  // nothing to decode, or no 64-bit mode yet
+    if (size == 0) return 0;
+    check(listing.errorCode != ErrInternal);
     check(length > 0 && size_t(length) <= size);
     check(std::memchr(listing.commandText, 0, sizeof listing.commandText) != nullptr);
 

@@ -167,8 +167,8 @@ TEST(NasmSpellings, ConditionCodesAndX87AssembleToNasmsBytes) {
     }
 }
 
-// Every condition-code and x87 name of the table is a spelling NASM users write (the generic
-// JCC, SETCC and CMOVCC rows aside: they stand for any condition in searches).
+// Every condition-code and x87 name of the table's 32-bit rows is a spelling NASM users write
+// (the generic JCC, SETCC and CMOVCC rows aside: they stand for any condition in searches).
 TEST(NasmSpellings, EveryTableNameIsCovered) {
     std::set<string> written;
     for (const string& line : spellingLines()) written.insert(upper(mnemonicOf(line)));
@@ -181,6 +181,9 @@ TEST(NasmSpellings, EveryTableNameIsCovered) {
                                  name.starts_with("FCMOV");
         if (!conditional && cls != zandrel::ClassFpu) continue;
         if (name.starts_with("$") || name.starts_with("&")) continue;  // LOOPcc, JCXZ: sized names
+        // The lines here are 32-bit code; rows of 64-bit code alone (FXSAVE64) are checked
+        // against NASM's bits 64 with the assembler's other 64-bit rows.
+        if ((entry.modes & zandrel::M32) == 0) continue;
         zandrel::ForEachSpelling(entry.mnemonic, [&](const char* text, int, int, int) {
             if (generic.count(text) == 0) {
                 EXPECT_EQ(written.count(text), 1u) << text << " (row " << row << ")";

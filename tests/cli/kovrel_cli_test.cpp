@@ -403,11 +403,13 @@ TEST(KovrelCli, RoundTrip64) {
         "{\"address\":\"0000000140001000\",\"text\":\"MOV RAX,1122334455667788\"}\n"
         "{\"address\":\"000000014000100A\",\"text\":\"CALL 0000000140001000\"}\n"
         "{\"address\":\"000000014000100F\",\"text\":\"MOV RCX,[RIP+10]\"}\n";
+    // clang-format off
     check({"asm -b 64 --json", edited, 0,
            "{\"address\":\"0000000140001000\",\"bytes\":\"48 B8 88 77 66 55 44 33 22 11\",\"text\":\"MOV RAX,1122334455667788\",\"line\":1}\n"
            "{\"address\":\"000000014000100A\",\"bytes\":\"E8 F1 FF FF FF\",\"text\":\"CALL 0000000140001000\",\"line\":2}\n"
            "{\"address\":\"000000014000100F\",\"bytes\":\"48 8B 0D 10 00 00 00\",\"text\":\"MOV RCX,[RIP+10]\",\"line\":3}\n",
            ""});
+    // clang-format on
 }
 
 // disasm --json gives "target": where a branch leads (null for other commands).
@@ -523,9 +525,9 @@ TEST(KovrelCli, HelpAndUsage) {
     EXPECT_EQ(overview.err, "");
     EXPECT_EQ(overview.out.rfind("usage: kovrel-cli COMMAND [--help] ...  |  kovrel-cli --version\n", 0), 0u)
         << overview.out;
-    for (const char* line : {"  asm      assemble x86 commands (32-bit, or 64-bit with --bits 64)\n",
-                             "  disasm   list machine code\n",
-                             "  sig      make a wildcard signature\n", "  find     find a signature in a file\n"})
+    for (const char* line :
+         {"  asm      assemble x86 commands (32-bit, or 64-bit with --bits 64)\n", "  disasm   list machine code\n",
+          "  sig      make a wildcard signature\n", "  find     find a signature in a file\n"})
         EXPECT_NE(overview.out.find(line), string::npos) << line << "in:\n" << overview.out;
     check({"--version", "", 0, "kovrel-cli 3.2\n", ""});
     // Numbers are hex unless they end in "."; said where users look.

@@ -16,6 +16,7 @@
 
 #include "engine/engine_api.h"
 #include "tests/support/corpus64.h"
+#include "tests/support/hex_bytes.h"
 #include "tests/support/listing_for_assembly.h"
 #include "tests/support/sanitizer_build.h"
 
@@ -30,15 +31,6 @@ int sampleStride() {
         if (stride > 0) return stride;
     }
     return kovrel::testing::kAddressSanitizer ? 4 : 1;
-}
-
-bool longModeBuilt() {
-    const unsigned char nop = 0x90;
-    ZandrelListing listing;
-    AsmModel model;
-    char error[256];
-    return DisasmEx(&nop, 1, kBase, ZandrelMode64, 4, &listing) == 1 && listing.errorCode != ErrInternal &&
-           AssembleEx("NOP", kBase, ZandrelMode64, &model, 0, 0, error, AsmShortest) > 0;
 }
 
 // Where the two decodings of one command part: "" when they mean the same.
@@ -124,6 +116,23 @@ bool lonePrefix(const ZandrelListing& listing) {
     return (listing.warningFlags & WarnExtraPrefix) != 0 && std::strncmp(listing.commandText, "PREFIX ", 7) == 0;
 }
 
+// Where the command in `again` parts from the one in `original`, both at `address`: "" when
+// they list alike and decode to the same structure.
+std::string meaningDifference(const unsigned char* original, int length, const unsigned char* again, int againLength,
+                              uint64_t address) {
+    ZandrelListing first, second;
+    DisasmEx(original, unsigned(length), address, ZandrelMode64, 4, &first);
+    DisasmEx(again, unsigned(againLength), address, ZandrelMode64, 4, &second);
+    if (second.errorCode != ErrNone || second.length != againLength)
+        return std::string("decodes with error ") + second.errorText;
+    if (textMeaning(second.commandText) != textMeaning(first.commandText))
+        return std::string("lists as ") + second.commandText;
+    ZandrelCommand before, after;
+    DisasmCommand(original, unsigned(length), address, ZandrelMode64, &before);
+    DisasmCommand(again, unsigned(againLength), address, ZandrelMode64, &after);
+    return structureDifference(before, after);
+}
+
 struct Outcome {
     bool assembled = false;
     std::string difference;  // "" when the bytes mean the listed command
@@ -146,20 +155,7 @@ Outcome roundTrip(const ZandrelListing& listing, const unsigned char* original, 
     }
     out.assembled = true;
     out.bytes.assign(model.codeBytes, model.codeBytes + result);
-    ZandrelListing again;
-    DisasmEx(model.codeBytes, unsigned(result), listing.address, ZandrelMode64, 4, &again);
-    if (again.errorCode != ErrNone || again.length != result) {
-        out.difference = std::string("decodes with error ") + again.errorText;
-        return out;
-    }
-    if (textMeaning(again.commandText) != textMeaning(listing.commandText)) {
-        out.difference = std::string("lists as ") + again.commandText;
-        return out;
-    }
-    ZandrelCommand before, after;
-    DisasmCommand(original, unsigned(length), listing.address, ZandrelMode64, &before);
-    DisasmCommand(model.codeBytes, unsigned(result), listing.address, ZandrelMode64, &after);
-    out.difference = structureDifference(before, after);
+    out.difference = meaningDifference(original, length, model.codeBytes, result, listing.address);
     return out;
 }
 
@@ -232,15 +228,49 @@ void roundTripCorpus(const char* title, const std::vector<kovrel::testing::Corpu
     for (const std::string& f : failures) ADD_FAILURE() << f;
 }
 
+// The comparison takes away only what the assembler may choose: which of two rows, the width of
+// a branch offset or an immediate field, base and index order, [R+R] as [R*2].
+TEST(Assemble64Corpus, MeaningComparisonKeepsWhatCounts) {
+    struct Case {
+        const char* original;
+        const char* again;
+        bool same;
+    };
+    const Case cases[] = {
+        // clang-format off
+        {"8B C3",                "89 D8",                true},   // MOV EAX,EBX by either row
+        {"0F 85 00 00 00 00",    "75 04",                true},   // JNZ to one target, rel32 or rel8
+        {"66 83 F8 FF",          "66 3D FF FF",          true},   // CMP AX,FFFF
+        {"4F 8D 2C 07",          "4F 8D 2C 38",          true},   // LEA R13,[R15+R8] either way round
+        {"8D 44 09 01",          "8D 04 4D 01 00 00 00", true},   // [RCX+RCX+1] is [RCX*2+1]
+        {"48 8B 05 10 00 00 00", "48 8B 05 10 00 00 00", true},   // MOV RAX,[RIP+10]
+        {"8B C3",                "8B D8",                false},  // MOV EBX,EAX
+        {"8B C3",                "48 8B C3",             false},  // MOV RAX,RBX
+        {"0F 85 00 00 00 00",    "75 05",                false},  // another target
+        {"48 8B 05 10 00 00 00", "48 8B 05 11 00 00 00", false},  // another displacement
+        {"4F 8D 2C 07",          "4F 8D 2C 47",          false},  // [R15+R8*2]
+        {"8B 04 24",             "8B 45 00",             false},  // [RSP] against [RBP]
+        {"83 C0 01",             "83 C8 01",             false},  // ADD against OR
+        {"48 83 C0 FF",          "48 05 FF FF 00 00",    false},  // -1 against FFFF
+        {"64 8B 00",             "65 8B 00",             false},  // FS against GS
+        {"67 8B 00",             "8B 00",                false},  // [EAX] against [RAX]
+        // clang-format on
+    };
+    for (const Case& c : cases) {
+        const auto a = kovrel::testing::parseHex(c.original);
+        const auto b = kovrel::testing::parseHex(c.again);
+        const std::string difference = meaningDifference(a.data(), int(a.size()), b.data(), int(b.size()), kBase);
+        EXPECT_EQ(difference.empty(), c.same) << c.original << " | " << c.again << ": " << difference;
+    }
+}
+
 TEST(Assemble64Corpus, Amd64DebianLibraryCommandsAssembleBack) {
-    if (!longModeBuilt()) GTEST_SKIP() << "DisasmEx or AssembleEx has no 64-bit mode yet";
     const auto chunks = kovrel::testing::loadAmd64LibraryCorpus();
     ASSERT_FALSE(chunks.empty()) << "corpus missing: " << kovrel::testing::amd64LibraryCorpusPath();
     roundTripCorpus("amd64 Debian libraries", chunks);
 }
 
 TEST(Assemble64Corpus, Mingw64CommandsAssembleBack) {
-    if (!longModeBuilt()) GTEST_SKIP() << "DisasmEx or AssembleEx has no 64-bit mode yet";
     const auto chunks = kovrel::testing::loadMingw64Corpus();
     ASSERT_FALSE(chunks.empty()) << "corpus missing: " << kovrel::testing::mingw64CorpusPath();
     roundTripCorpus("x86_64-w64-mingw32 runtime", chunks);

@@ -183,6 +183,8 @@ const Case kCases[] = {
     // IN and OUT have no 64-bit form; MOVSXD behind 66 moves a word.
     {"48 E5 02",                     3, "IN EAX,2",                                kOk,      0,            S},
     {"48 6D",                        2, "INS DWORD PTR [RDI],DX",                  kOk,      0,            S},
+    {"66 48 E5 00",                  4, "IN AX,0",                                 kOk,      0,            S},
+    {"66 E5 00",                     3, "IN AX,0",                                 kOk,      0,            S},
     {"66 63 C0",                     3, "MOVSXD AX,AX",                            kOk,      0,            S},
     {"66 63 00",                     3, "MOVSXD AX,WORD PTR [RAX]",                kOk,      0,            S},
     // Encodings 64-bit code does not have.
@@ -285,6 +287,31 @@ TEST(Disasm64, DumpShowsRexWithTheOpcode) {
         DisasmEx(bytes.data(), unsigned(bytes.size()), kBase, ZandrelMode64, DisasmModeListing, &l);
         EXPECT_STREQ(l.hexDump, c.dump) << c.hex;
     }
+}
+
+// The listing options hold in 64-bit code: lower case, ideal syntax, a tab after the name; a
+// shown default segment adds nothing where 64-bit code has none.
+TEST(Disasm64, OptionsShapeTheListing) {
+    const struct {
+        int ideal, lower, tab, segment;
+        const char* hex;
+        const char* text;
+    } cases[] = {
+        {1, 1, 1, 1, "48 8B 05 10 00 00 00", "mov     rax,[rip+10]"},
+        {1, 1, 1, 1, "64 48 8B 00", "mov     rax,[fs:rax]"},
+        {1, 1, 1, 1, "48 A5", "movs    [qword rdi],[qword rsi]"},
+        {0, 0, 0, 1, "48 8B 00", "MOV RAX,[RAX]"},
+        {0, 0, 0, 1, "65 48 C7 04 25 30 00 00 00 FF FF FF FF", "MOV QWORD PTR GS:[30],-1"},
+        {0, 1, 0, 0, "41 88 C0", "mov r8b,al"},
+    };
+    for (const auto& c : cases) {
+        VB_SetOptions(c.ideal, c.lower, c.tab, c.segment);
+        const std::vector<unsigned char> bytes = bytesOf(c.hex);
+        ZandrelListing l;
+        DisasmEx(bytes.data(), unsigned(bytes.size()), kBase, ZandrelMode64, DisasmModeListing, &l);
+        EXPECT_STREQ(l.commandText, c.text) << c.hex;
+    }
+    VB_SetOptions(0, 0, 0, 0);
 }
 
 // The same bytes mean other commands in the two modes; 32-bit mode keeps its meanings.

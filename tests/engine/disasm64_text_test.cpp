@@ -6,6 +6,7 @@
 // kept refusal there, and every Capstone reading that differs from Zydis's in a Capstone class.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -28,15 +29,6 @@ TextComparer makeComparer() {
     return TextComparer(kovrel::testing::keptClasses64(), kovrel::testing::keptRefusals64(),
                         kovrel::testing::capstoneClasses64(), ZandrelMode64);
 }
-
-// Until the 64-bit decoder is built, DisasmEx refuses 64-bit mode with ErrInternal.
-bool longModeBuilt() {
-    const unsigned char nop = 0x90;
-    ZandrelListing listing;
-    return DisasmEx(&nop, 1, kBase, ZandrelMode64, 4, &listing) == 1 && listing.errorCode != ErrInternal;
-}
-#define SKIP_WITHOUT_LONG_MODE() \
-    if (!longModeBuilt()) GTEST_SKIP() << "DisasmEx has no 64-bit mode yet"
 
 // Sanitizer builds compare every Nth command (the walk still decodes them all).
 int sampleStride() { return kovrel::testing::kAddressSanitizer ? 8 : 1; }
@@ -75,17 +67,60 @@ void walkCorpus(const char* title, const std::vector<kovrel::testing::CorpusChun
 }
 
 TEST(Disasm64Text, Amd64DebianLibraryListingsAgree) {
-    SKIP_WITHOUT_LONG_MODE();
     const auto chunks = kovrel::testing::loadAmd64LibraryCorpus();
     ASSERT_FALSE(chunks.empty()) << "corpus missing: " << kovrel::testing::amd64LibraryCorpusPath();
     walkCorpus("amd64 Debian libraries", chunks);
 }
 
 TEST(Disasm64Text, Mingw64CorpusListingsAgree) {
-    SKIP_WITHOUT_LONG_MODE();
     const auto chunks = kovrel::testing::loadMingw64Corpus();
     ASSERT_FALSE(chunks.empty()) << "corpus missing: " << kovrel::testing::mingw64CorpusPath();
     walkCorpus("x86_64-w64-mingw32 runtime", chunks);
+}
+
+// The address a RIP-relative operand reaches, and a branch's target, as the record gives them
+// (jumpTarget) are Zydis's absolute addresses, over both 64-bit corpora.
+TEST(Disasm64Text, TargetsAndRipRelativeAddressesAgree) {
+    ZydisDecoder decoder;
+    ZydisDecoderInit(&decoder, ZYDIS_MACHINE_MODE_LONG_64, ZYDIS_STACK_WIDTH_64);
+    long ripRelative = 0, branches = 0, wrong = 0;
+    for (const auto& chunks : {kovrel::testing::loadAmd64LibraryCorpus(), kovrel::testing::loadMingw64Corpus()}) {
+        ASSERT_FALSE(chunks.empty());
+        uint64_t address = kBase;
+        for (const auto& chunk : chunks) {
+            for (size_t at = 0; at < chunk.size();) {
+                const unsigned char* p = chunk.data() + at;
+                const unsigned left = unsigned(chunk.size() - at);
+                ZandrelListing listing;
+                const int length = DisasmEx(p, left, address + at, ZandrelMode64, 4, &listing);
+                ASSERT_GT(length, 0);
+                at += size_t(length);
+                ZydisDecodedInstruction insn;
+                ZydisDecodedOperand ops[ZYDIS_MAX_OPERAND_COUNT];
+                if (listing.errorCode != ErrNone ||
+                    !ZYAN_SUCCESS(ZydisDecoderDecodeFull(&decoder, p, left, &insn, ops)) || insn.length != length)
+                    continue;
+                for (int i = 0; i < insn.operand_count_visible; ++i) {
+                    const bool rip = ops[i].type == ZYDIS_OPERAND_TYPE_MEMORY && ops[i].mem.base == ZYDIS_REGISTER_RIP;
+                    const bool branch = ops[i].type == ZYDIS_OPERAND_TYPE_IMMEDIATE && ops[i].imm.is_relative;
+                    ZyanU64 reached = 0;
+                    if ((!rip && !branch) ||
+                        !ZYAN_SUCCESS(ZydisCalcAbsoluteAddress(&insn, &ops[i], address + at - length, &reached)))
+                        continue;
+                    ++(rip ? ripRelative : branches);
+                    const bool same = listing.jumpTarget == reached && (!rip || listing.ripRelative == 1);
+                    if (!same && wrong++ < 20)
+                        ADD_FAILURE() << kovrel::testing::hexText(p, size_t(length)) << " " << listing.commandText
+                                      << ": record " << std::hex << listing.jumpTarget << ", Zydis " << reached;
+                }
+            }
+            address += chunk.size();
+        }
+    }
+    std::printf("RIP-relative operands %ld, branches %ld, targets that differ %ld\n", ripRelative, branches, wrong);
+    EXPECT_GT(ripRelative, 10000);
+    EXPECT_GT(branches, 10000);
+    EXPECT_EQ(wrong, 0);
 }
 
 // Every one-byte and 0F xx opcode, bare and behind 66, F2 and F3, without REX and behind each
@@ -93,7 +128,6 @@ TEST(Disasm64Text, Mingw64CorpusListingsAgree) {
 // immediate. Without REX every ModRM byte; behind REX every third, which still meets each
 // mod, reg and r/m value (and mod 00 r/m 101, RIP-relative) under every REX bit.
 TEST(Disasm64Text, RexOpcodeSweepListingsAgree) {
-    SKIP_WITHOUT_LONG_MODE();
     TextComparer comparer = makeComparer();
     ASSERT_TRUE(comparer.ready());
     TextFigures f = comparer.figures();
@@ -131,7 +165,6 @@ TEST(Disasm64Text, RexOpcodeSweepListingsAgree) {
 
 // Each kept class is real in 64-bit mode: an example of it differs from Zydis and lands in it.
 TEST(Disasm64Text, KeptClassesHaveExamples) {
-    SKIP_WITHOUT_LONG_MODE();
     struct Example {
         const char* klass;
         const char* bytes;
@@ -226,7 +259,6 @@ TEST(Disasm64Text, KeptClassesRefuseNearMisses) {
 
 // Each kept refusal is real: its example is refused by the engine, decoded by Zydis, and lands in it.
 TEST(Disasm64Text, KeptRefusalsHaveExamples) {
-    SKIP_WITHOUT_LONG_MODE();
     TextComparer comparer = makeComparer();
     ASSERT_TRUE(comparer.ready());
     for (size_t i = 0; i < comparer.refusals().size(); ++i) {
