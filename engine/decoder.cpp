@@ -219,6 +219,13 @@ private:
         return number;
     }
     bool readMemory64(bool switchTarget, DecodedOperand& m);
+    // A one-byte opcode of 32-bit code that 64-bit code lacks (PUSHA, INTO, AAM): unknown even as
+    // the last byte, as nothing after it could make it a command.
+    bool lacking64() const {
+        if constexpr (!Code64) return false;
+        const int row = remaining_ ? FindFirstRow(code_) : -1;
+        return row >= 0 && InstructionTable[row].opcodeLength == 1 && !(InstructionTable[row].modes & M64);
+    }
     int findRow(uint32_t code);
     void checkRow(const CommandEntry& row);
     // Inlined into run(): as a call it costs the hot path a tenth of its speed.
@@ -365,7 +372,7 @@ int Decoder<Record, Code64>::run() {
     if constexpr (Code64)
         if (rowNumber >= 0) rowNumber = rowFor64(rowNumber);
     if (rowNumber < 0) {
-        error_ = remaining_ < 2 ? ErrCrossesEnd : ErrUnknownCommand;
+        error_ = remaining_ < 2 && !lacking64() ? ErrCrossesEnd : ErrUnknownCommand;
         finish();
         return int(byteCount - remaining_);
     }

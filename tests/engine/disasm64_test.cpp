@@ -202,6 +202,10 @@ const Case kCases[] = {
     {"60 90",                        1, "???",                                     kUnknown, 0,            U},
     {"61 90",                        1, "???",                                     kUnknown, 0,            U},
     {"82 C0 01",                     1, "???",                                     kUnknown, 0,            U},
+    // As the last byte too: no byte after them could make them commands (48 may still begin one).
+    {"60",                           1, "???",                                     kUnknown, 0,            U},
+    {"CE",                           1, "???",                                     kUnknown, 0,            U},
+    {"D4",                           1, "???",                                     kUnknown, 0,            U},
     {"80 C0 01",                     3, "ADD AL,1",                                kOk,      0,            S},
     {"9A 00 00 00 00 00 00",         1, "???",                                     kUnknown, 0,            U},
     {"CE 90",                        1, "???",                                     kUnknown, 0,            U},
