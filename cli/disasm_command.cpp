@@ -108,6 +108,9 @@ int runDisasm(std::span<const std::string> args) {
             if (!comment.empty()) {
                 line += "  ; ";
                 line += comment;
+            } else if (record.ripRelative != 0) {
+                line += "  ; ";  // the address a RIP-relative operand reaches, as objdump notes it
+                appendAddress(line, record.jumpTarget, bits);
             }
             line += '\n';
         }

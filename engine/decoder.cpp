@@ -131,15 +131,17 @@ inline bool startsVex(const uint8_t* p, uint32_t count) {
 
 // The row that replaces a matched row in 64-bit code: the REX.W form behind it, or XCHG for
 // 90 with REX.B (XCHG R8,RAX is no NOP).
-int rowIn64(int row, uint8_t rex, uint8_t opcode, uint8_t rep) {
-    const CommandEntry& e = InstructionTable[row];
-    const CommandEntry& next = InstructionTable[row + 1];
-    if ((rex & kRexW) && (next.rowFlags & RowRexW) && next.matchMask == e.matchMask && next.matchCode == e.matchCode)
-        return row + 1;
-    if (opcode == 0x90 && (rex & kRexB) && !rep) {
-        static const int xchg = FindRowById("xchg_accum_reglow3");
-        return xchg;
+int xchgRow() {
+    static const int xchg = FindRowById("xchg_accum_reglow3");
+    return xchg;
+}
+inline int rowIn64(int row, uint8_t rex, uint8_t opcode, uint8_t rep) {
+    if (rex & kRexW) {
+        const CommandEntry& e = InstructionTable[row];
+        const CommandEntry& next = InstructionTable[row + 1];
+        if ((next.rowFlags & RowRexW) && next.matchMask == e.matchMask && next.matchCode == e.matchCode) return row + 1;
     }
+    if (opcode == 0x90 && (rex & kRexB) && !rep) return xchgRow();
     return row;
 }
 

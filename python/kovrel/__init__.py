@@ -50,6 +50,8 @@ __all__ = [
     "signature",
 ]
 
+#: Kovrel's version, as kovrel-cli --version gives it.
+__version__: str = _native.version
 #: The engine library this module loaded.
 engine_path: str = _native.engine_path
 

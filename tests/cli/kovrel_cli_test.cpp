@@ -344,13 +344,14 @@ TEST(KovrelCli, Asm64) {
 }
 
 // disasm and sig --bits 64: 16-digit addresses, the readable listing of 64-bit code, "target"
-// for branches and RIP-relative operands, RIP-relative displacements left open.
+// for branches and RIP-relative operands (the listing notes where those reach), RIP-relative
+// displacements left open.
 TEST(KovrelCli, DisasmAndSig64) {
     const Case cases[] = {
         // clang-format off
         {"disasm -b 64 --base 7FF6A0001000 48 83 EC 28 FF 15 0A 00 00 00 06 C3", "", 0,
                                                                "00007FF6A0001000  48 83 EC 28           SUB RSP,28\n"
-                                                               "00007FF6A0001004  FF 15 0A 00 00 00     CALL [RIP+0A]\n"
+                                                               "00007FF6A0001004  FF 15 0A 00 00 00     CALL [RIP+0A]  ; 00007FF6A0001014\n"
                                                                "00007FF6A000100A  06                    ???  ; Unknown command\n"
                                                                "00007FF6A000100B  C3                    RETN\n", ""},
         // The bare LOOP of 64-bit code is the RCX form; PUSHF without a letter is the 16-bit one.

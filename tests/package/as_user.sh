@@ -81,9 +81,11 @@ echo "kovrel-cli asm \"mov eax,1|ret\": $out"
 out=$(python3 -c 'import kovrel
 print(kovrel.engine_path)
 print(kovrel.asm("mov eax,1|ret").hex(" "))
-print(kovrel.disasm(b"\x55\x8b\xec", base=0x401000)[1])')
+print(kovrel.disasm(b"\x55\x8b\xec", base=0x401000)[1])
+print(kovrel.asm("push r8|syscall", bits=64).hex(" "))')
 expected="/usr/lib/kovrel/zandrel_od.so
 b8 01 00 00 00 c3
-Command(address=4198401, bytes=b'\x8b\xec', text='MOV EBP,ESP', length=2, error=None, comment=None, target=None)"
+Command(address=4198401, bytes=b'\x8b\xec', text='MOV EBP,ESP', length=2, error=None, comment=None, target=None)
+41 50 0f 05"
 [ "$out" = "$expected" ] || fail "python3 -c 'import kovrel; …' printed '$out'"
 echo "python3 -c 'import kovrel; …': $(echo "$out" | tr '\n' ' ')"

@@ -8,6 +8,7 @@ import subprocess
 import sys
 
 import kovrel
+from conftest import run_cli
 
 SYSTEM_ENGINE = "/usr/lib/kovrel/zandrel_od.so"
 
@@ -48,6 +49,10 @@ def test_without_an_engine_beside_it_the_system_one_or_a_clear_import_error(tmp_
         assert code != 0
         assert "ImportError: cannot load the engine library zandrel_od.so" in output
         assert SYSTEM_ENGINE.rsplit("/", 1)[0] in output
+
+
+def test_version_is_kovrel_clis():
+    assert run_cli("--version").decode().split()[-1] == kovrel.__version__
 
 
 def test_help_shows_an_example_and_every_function_is_documented():
