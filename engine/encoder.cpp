@@ -331,7 +331,8 @@ AsmError startCommand(const EncodeRequest& request, Work& w) {
     } else if (request.mode64 && (w.dataSize == 8 || request.rexW || (row.rowFlags & RowRexW) != 0)) {
         w.rex |= 0x08;  // RowRexW: the REX.W twin of a row (MOVQ XMM0,RAX; CMPXCHG16B)
     }
-    if (w.dataSize > (request.mode64 ? 8 : 4)) return AsmError::BadOperandSize;
+    if (w.dataSize > (request.mode64 ? 8 : 4) || w.dataSize == 3 || (w.dataSize > 4 && w.dataSize < 8))
+        return AsmError::BadOperandSize;  // FWORD is no integer operand size
 
     if (row.sizeBits == BitsW0 || row.sizeBits == BitsW0S1 || row.sizeBits == BitsW3) {
         const uint8_t bit = row.sizeBits == BitsW3 ? 0x08 : 0x01;

@@ -279,6 +279,8 @@ const ErrorCase kErrors64[] = {
     {"lds eax,[rax]",                "Command does not exist in 64-bit code"},
     {"bound eax,[rax]",              "Command does not exist in 64-bit code"},
     {"mov al,ax",                    "Command does not support given operands"},
+    {"add fword ptr fs:[eax],const", "Bad operand size"},
+    {"add tbyte ptr [rax],1",        "Bad operand size"},
     {"crc32 rax,ebx",                "Command does not support given operands"},
     {"crc32 eax,rbx",                "Command does not support given operands"},
     {"pop ds",                       "Command does not exist in 64-bit code"},
