@@ -498,11 +498,15 @@ int TestOperands(const CommandEntry& row, SearchState& s) {
     const int written = WrittenOperandCount(row);
     for (int i = 0; i < written; ++i) {
         const ParsedOperand& op = s.operands[i];
+        if (op.operandClass == ParsedMemory && KindInfo(kinds[i]).field == OperandField::ModrmRm &&
+            FixesRegisterForm(row))
+            return MisKind;
         int flags = op.operandClass == ParsedNone ? int(MisCount) : testOperand(kinds[i], op, row, s, i == 0);
         if ((s.pendingModifiers & kModifiersPending) != 0) flags |= MisModifier;
         if (flags != 0) return flags;
     }
     if (written < 3 && s.operands[written].operandClass != ParsedNone) return MisCount;
+    if (s.dataSize == 2 && XmmEraRowRefusesOperandSize(row)) return MisSize;  // NOP AX,AX is no 66 0F 1C C0
     return s.mode64 ? testRow64(row, s) : 0;
 }
 

@@ -52,15 +52,6 @@ struct PrefixTable {
 };
 constexpr PrefixTable kPrefixes;
 
-// An XMM-era row without mandatory prefix whose operands do not follow the operand size:
-// behind 66 the CPU runs another command or none (66 0F AE F0 is TPAUSE, 66 0F C3 undefined).
-inline bool xmmEraRowRefusesOperandSize(const CommandEntry& row) {
-    if (!IsXmmSetRow(row) || row.mandatoryPrefix != 0) return false;
-    for (uint8_t kind : row.operandKinds)
-        if (kind == OpReg || kind == OpRm || kind == OpRegLow3 || kind == OpMemSized) return false;
-    return true;
-}
-
 // Rows the CPU runs only without 66: MMX commands (with 66 they are SSE2 commands on XMM
 // registers, or undefined) and FXSAVE/FXRSTOR. The prefetch hints ignore 66 and stay.
 inline bool refusesOperandSizePrefix(const CommandEntry& row) {
@@ -432,7 +423,7 @@ void Decoder<Record, Code64>::checkRow(const CommandEntry& row) {
     r->commandType = int(type);
     // Behind 66 the CPU runs the SSE2 form of an MMX command (or none at all): no row here says that.
     if (operandSize_ == 2 && refusesOperandSizePrefix(row)) error_ = ErrUnknownCommand;
-    if (operandSize_ == 2 && xmmEraRowRefusesOperandSize(row)) error_ = ErrUnknownCommand;
+    if (operandSize_ == 2 && XmmEraRowRefusesOperandSize(row)) error_ = ErrUnknownCommand;
     // MOV CS,r/m: the CPU loads CS only through far transfers and raises #UD here.
     if (first == 0x8E && remaining_ >= 2 && ((pos_[1] >> 3) & 7) == SegCs) error_ = ErrUnknownCommand;
 }

@@ -1,5 +1,7 @@
 #include "encoder.h"
 
+#include "decoder.h"
+
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -629,6 +631,24 @@ bool TakesImmediate64(const CommandEntry& row) {
     return row.sizeBits == BitsW3 && row.operandKinds[0] == OpRegLow3 && row.operandKinds[1] == OpImm;
 }
 
+namespace {
+
+// A 16-bit form of an XMM-era row that reads behind its 66 as a row with a mandatory 66
+// (NOP AX,AX as 66 0F 1E C0 is NOP EAX,EAX to the CPU): the decoder takes those rows first.
+bool takenByMandatory66(const EncodeRequest& request, const AsmModel& model, int length) {
+    const CommandEntry& row = *request.row;
+    if (request.dataSize != 2 || row.mandatoryPrefix != 0 || !IsXmmSetRow(row)) return false;
+    int at = 0;
+    while (at < length && (model.codeBytes[at] == kPrefixOperandSize || (model.codeBytes[at] & 0xF0) == 0x40)) ++at;
+    if (at + 3 > length || model.codeBytes[at] != 0x0F) return false;
+    const uint32_t code = uint32_t(model.codeBytes[at]) | uint32_t(model.codeBytes[at + 1]) << 8 |
+                          uint32_t(model.codeBytes[at + 2]) << 16;
+    const uint32_t key = code << 8 | kPrefixOperandSize;
+    return (request.mode64 ? FindFirstXmmSetRow64(key) : FindFirstXmmSetRow(key)) >= 0;
+}
+
+}  // namespace
+
 EncodeStatus EncodeRow(const EncodeRequest& request, AsmModel* model, int* length, AsmStatus& status) {
     const CommandEntry& row = *request.row;
     Work w;
@@ -642,7 +662,12 @@ EncodeStatus EncodeRow(const EncodeRequest& request, AsmModel* model, int* lengt
         status.error = error;
         return EncodeStatus::Failed;
     }
-    return finishCommand(request, w, model, length, status);
+    const EncodeStatus done = finishCommand(request, w, model, length, status);
+    if (done == EncodeStatus::Done && takenByMandatory66(request, *model, *length)) {
+        status.error = AsmError::OperandsNotSupported;
+        return EncodeStatus::Failed;
+    }
+    return done;
 }
 
 }  // namespace zandrel

@@ -129,6 +129,24 @@ constexpr uint8_t DescribedSizeBits(const CommandEntry& row) {
 
 constexpr bool IsXmmSetRow(const CommandEntry& row) { return (row.rowFlags & RowXmmSet) != 0; }
 
+// The row fixes mod to 11, so its r/m operand can only be a register (the hint NOP 0F 1C C0
+// beside CLDEMOTE's memory form).
+constexpr bool FixesRegisterForm(const CommandEntry& row) {
+    const int at = 8 * (row.opcodeLength + (row.mandatoryPrefix != 0 ? 1 : 0));
+    if (at >= 32) return false;
+    return ((row.matchMask >> at) & 0xC0) == 0xC0 && ((row.matchCode >> at) & 0xC0) == 0xC0;
+}
+
+// An XMM-era row without mandatory prefix whose operands do not follow the operand size:
+// behind 66 the CPU runs another command or none (66 0F AE F0 is TPAUSE, 66 0F C3 undefined),
+// so the decoder does not read it there and the assembler does not write it so.
+constexpr bool XmmEraRowRefusesOperandSize(const CommandEntry& row) {
+    if (!IsXmmSetRow(row) || row.mandatoryPrefix != 0) return false;
+    for (uint8_t kind : row.operandKinds)
+        if (kind == OpReg || kind == OpRm || kind == OpRegLow3 || kind == OpMemSized) return false;
+    return true;
+}
+
 // The row with this id, or -1.
 int FindRowById(const char* id);
 

@@ -42,7 +42,9 @@ std::string operandText(const CommandEntry& row, uint8_t kind) {
         case OpStLow3: return "ST(3)";
         case OpMmxReg:
         case OpNowReg: return "MM2";
-        case OpRm: return word ? "WORD PTR [EBX+8]" : "DWORD PTR [EBX+8]";
+        case OpRm:
+            if (FixesRegisterForm(row)) return word ? "DI" : "EDI";
+            return word ? "WORD PTR [EBX+8]" : "DWORD PTR [EBX+8]";
         case OpRm8: return "BYTE PTR [ESI]";
         case OpRm16: return "WORD PTR [ESI]";
         case OpRm32: return "DWORD PTR [ESI]";
@@ -203,6 +205,43 @@ TEST(AssembleTable, EveryRowAssemblesAndDecodesBack) {
             same = back == length && std::memcmp(again.codeBytes, model.codeBytes, size_t(length)) == 0;
         }
         EXPECT_TRUE(same) << "listing \"" << record.commandText << "\" does not assemble back";
+    }
+}
+
+// Every encoding the hint NOPs assemble to, at every attempt, lists the same command again: a
+// 66 0F 1C C0 the decoder refuses, a 66 0F 1E C0 that is NOP EAX,EAX, or a memory form of a
+// row that fixes mod 11 would not. 0F 1F C0 lists with one operand, as the CPU reads it.
+TEST(AssembleTable, HintNopsListAsWrittenAtEveryAttempt) {
+    VB_SetOptions(0, 0, 0, 0);
+    const struct {
+        const char* line;
+        const char* listed;
+        const char* alsoListed;
+    } cases[] = {
+        // clang-format off
+        {"NOP AX,AX",                 "NOP AX,AX",                 "NOP AX"},
+        {"NOP EAX,EAX",               "NOP EAX,EAX",               "NOP EAX"},
+        {"NOP DI,CX",                 "NOP DI,CX",                 nullptr},
+        {"NOP DWORD PTR [EBX+8],ECX", "NOP DWORD PTR [EBX+8],ECX", nullptr},
+        {"NOP WORD PTR [EBX+8],CX",   "NOP WORD PTR [EBX+8],CX",   nullptr},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        int attempts = 0;
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            AsmModel model{};
+            AsmStatus status;
+            const int length = AssembleLine(c.line, 100, &model, attempt, 0, status);
+            if (length <= 0) break;
+            ++attempts;
+            DisasmRecord record;
+            EXPECT_EQ(Disasm(model.codeBytes, unsigned(length), 100, &record, 3), length) << c.line << " " << attempt;
+            EXPECT_EQ(record.errorCode, 0) << c.line << " " << attempt << ": " << record.commentText;
+            const std::string listed = record.commandText;
+            EXPECT_TRUE(listed == c.listed || (c.alsoListed != nullptr && listed == c.alsoListed))
+                << c.line << " at attempt " << attempt << " lists as " << listed;
+        }
+        EXPECT_GT(attempts, 1) << c.line;
     }
 }
 
