@@ -43,9 +43,9 @@ seconds() {
     /usr/bin/time -f "%e %U %S" -o "$work/time" "$@" <"$input" >/dev/null
     awk '{ printf "%s %.3f\n", $1, $2 + $3 }' "$work/time"
 }
-best() {  # fastest of three runs, wall and CPU each: best INPUT COMMAND...
+best() {  # fastest of $runs runs (three unless set), wall and CPU each: best INPUT COMMAND...
     local w="" c="" s
-    for _ in 1 2 3; do
+    for ((r = 0; r < ${runs:-3}; r++)); do
         s=$(seconds "$@")
         if [ -z "$w" ] || (($(echo "${s% *} < $w" | bc -l))); then w=${s% *}; fi
         if [ -z "$c" ] || (($(echo "${s#* } < $c" | bc -l))); then c=${s#* }; fi
@@ -67,8 +67,9 @@ tool_commands=$(ndisasm -b 32 "$work/corpus.bin" | awk '$2 !~ /^-/' | wc -l)
 kovrel_dis=$(best /dev/null "$cli" disasm --file "$work/corpus.bin")
 nd_dis=$(best /dev/null ndisasm -b 32 "$work/corpus.bin")
 # asm of a snippet with labels against the same lines without
-kovrel_labels=$(best "$work/snippet_labels.txt" "$cli" asm --base 401000 --format raw)
-kovrel_plain=$(best "$work/snippet_plain.txt" "$cli" asm --base 401000 --format raw)
+# A tenth of a second each, near the 10 ms steps `time` counts in: the best of more runs.
+kovrel_labels=$(runs=12 best "$work/snippet_labels.txt" "$cli" asm --base 401000 --format raw)
+kovrel_plain=$(runs=12 best "$work/snippet_plain.txt" "$cli" asm --base 401000 --format raw)
 "$cli" asm --base 401000 --format raw <"$work/snippet_labels.txt" >"$work/labels.bin"
 "$cli" asm --base 401000 --format raw <"$work/snippet_plain.txt" >"$work/plain.bin"
 cmp -s "$work/labels.bin" "$work/plain.bin" || { echo "the snippet with labels makes other bytes than without"; exit 1; }
