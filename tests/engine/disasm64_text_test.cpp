@@ -12,6 +12,7 @@
 
 #include "tests/support/corpus64.h"
 #include "tests/support/hex_bytes.h"
+#include "tests/support/kept_class_checks.h"
 #include "tests/support/kept_classes64.h"
 #include "tests/support/sanitizer_build.h"
 #include "tests/support/text_differences.h"
@@ -165,11 +166,7 @@ TEST(Disasm64Text, RexOpcodeSweepListingsAgree) {
 
 // Each kept class is real in 64-bit mode: an example of it differs from Zydis and lands in it.
 TEST(Disasm64Text, KeptClassesHaveExamples) {
-    struct Example {
-        const char* klass;
-        const char* bytes;
-    };
-    const Example examples[] = {
+    const kovrel::testing::ClassExample examples[] = {
         // clang-format off
         {"repeated prefix",                                   "66 66 90"},
         {"LOCK the CPU refuses",                              "F0 48 89 44 24 1C"},
@@ -187,26 +184,12 @@ TEST(Disasm64Text, KeptClassesHaveExamples) {
     };
     TextComparer comparer = makeComparer();
     ASSERT_TRUE(comparer.ready());
-    for (const Example& e : examples) {
-        const auto bytes = kovrel::testing::parseHex(e.bytes);
-        TextFigures f = comparer.figures();
-        comparer.compare(bytes.data(), bytes.size(), kBase, f);
-        size_t klass = 0;
-        while (klass < comparer.classes().size() && std::string(comparer.classes()[klass].name) != e.klass) ++klass;
-        ASSERT_LT(klass, comparer.classes().size()) << e.klass;
-        EXPECT_EQ(f.kept[klass], 1) << e.klass << ": " << e.bytes;
-        EXPECT_EQ(f.agreeing, 0) << e.bytes;
-    }
+    kovrel::testing::expectExamplesKept(comparer, examples, kBase);
 }
 
 // ...and a near miss of each, a listing that would be false in 64-bit code, stays out of it.
 TEST(Disasm64Text, KeptClassesRefuseNearMisses) {
-    struct NearMiss {
-        const char* klass;
-        const char* bytes;
-        const char* listing;  // what a faulty engine would list
-    };
-    const NearMiss misses[] = {
+    const kovrel::testing::NearMiss misses[] = {
         // clang-format off
         // A REX byte between the prefixes ends no run: 66 48 66 90 is one group repeated, 66 48 90 not.
         {"repeated prefix",       "66 48 90",          "PREFIX DATASIZE:"},
@@ -244,43 +227,21 @@ TEST(Disasm64Text, KeptClassesRefuseNearMisses) {
     };
     TextComparer comparer = makeComparer();
     ASSERT_TRUE(comparer.ready());
-    for (const NearMiss& m : misses) {
-        const auto bytes = kovrel::testing::parseHex(m.bytes);
-        const kovrel::testing::TextCase c = comparer.makeCase(bytes.data(), bytes.size(), m.listing);
-        bool found = false;
-        for (const auto& klass : comparer.classes()) {
-            if (std::string(klass.name) != m.klass) continue;
-            found = true;
-            EXPECT_FALSE(klass.applies(c)) << m.klass << ": " << m.bytes << " listed " << m.listing;
-        }
-        EXPECT_TRUE(found) << m.klass;
-    }
+    kovrel::testing::expectClassesRefuse(comparer, misses);
 }
 
 // Each kept refusal is real: its example is refused by the engine, decoded by Zydis, and lands in it.
 TEST(Disasm64Text, KeptRefusalsHaveExamples) {
     TextComparer comparer = makeComparer();
     ASSERT_TRUE(comparer.ready());
-    for (size_t i = 0; i < comparer.refusals().size(); ++i) {
-        const KeptRefusal& refusal = comparer.refusals()[i];
-        const auto bytes = kovrel::testing::parseHex(refusal.example);
-        TextFigures f = comparer.figures();
-        kovrel::testing::Verdict verdict{};
-        comparer.compare(bytes.data(), bytes.size(), kBase, f, &verdict);
-        EXPECT_EQ(verdict, kovrel::testing::Verdict::Kept) << refusal.name << ": " << refusal.example;
-        EXPECT_EQ(f.keptRefusals[i], 1) << refusal.name << ": " << refusal.example;
-    }
+    kovrel::testing::expectRefusalExamples(comparer, kBase);
 }
 
 // ...and bytes next to each, which Zydis reads as another command or the engine has a row for,
 // stay out. A kept refusal's predicate is judged on these bytes whatever the engine makes of
 // them, so each near miss says what the class must not excuse.
 TEST(Disasm64Text, KeptRefusalsRefuseNearMisses) {
-    struct NearMiss {
-        const char* klass;
-        const char* bytes;
-    };
-    const NearMiss misses[] = {
+    const kovrel::testing::NearMiss misses[] = {
         // clang-format off
         {"VEX, EVEX and XOP with the CPU's length",       "0F 77"},           // EMMS, legacy
         {"VEX, EVEX and XOP with the CPU's length",       "66 0F 38 00 C1"},  // PSHUFB, legacy
@@ -297,17 +258,7 @@ TEST(Disasm64Text, KeptRefusalsRefuseNearMisses) {
     };
     TextComparer comparer = makeComparer();
     ASSERT_TRUE(comparer.ready());
-    for (const NearMiss& m : misses) {
-        const auto bytes = kovrel::testing::parseHex(m.bytes);
-        const kovrel::testing::TextCase c = comparer.makeCase(bytes.data(), bytes.size());
-        bool found = false;
-        for (const KeptRefusal& refusal : comparer.refusals()) {
-            if (std::string(refusal.name) != m.klass) continue;
-            found = true;
-            EXPECT_FALSE(refusal.applies(c)) << m.klass << ": " << m.bytes;
-        }
-        EXPECT_TRUE(found) << m.klass;
-    }
+    kovrel::testing::expectRefusalsRefuse(comparer, misses);
 }
 
 // Each kept Capstone difference is real in 64-bit mode at its example.
@@ -328,12 +279,7 @@ TEST(Disasm64Text, CapstoneClassesHaveExamples) {
 
 // ...and a Capstone listing that would be false in another way stays out of each 64-bit class.
 TEST(Disasm64Text, CapstoneClassesRefuseNearMisses) {
-    struct NearMiss {
-        const char* klass;
-        const char* bytes;
-        const char* capstone;  // what a faulty Capstone would list
-    };
-    const NearMiss misses[] = {
+    const kovrel::testing::NearMiss misses[] = {
         // clang-format off
         {"66 on a near branch",                  "66 E9 00 8C 11 22", "jne 0x7ff612349c06"},
         {"66 on a near branch",                  "E9 00 8C 11 22",    "jmp 0x9c04"},
@@ -363,17 +309,7 @@ TEST(Disasm64Text, CapstoneClassesRefuseNearMisses) {
     };
     TextComparer comparer = makeComparer();
     ASSERT_TRUE(comparer.ready());
-    for (const NearMiss& m : misses) {
-        const auto bytes = kovrel::testing::parseHex(m.bytes);
-        const kovrel::testing::TextCase c = comparer.makeCase(bytes.data(), bytes.size(), nullptr, m.capstone);
-        bool found = false;
-        for (const auto& klass : comparer.capstoneClasses()) {
-            if (std::string(klass.name) != m.klass) continue;
-            found = true;
-            EXPECT_FALSE(klass.applies(c)) << m.klass << ": " << m.bytes << " listed " << m.capstone;
-        }
-        EXPECT_TRUE(found) << m.klass;
-    }
+    kovrel::testing::expectCapstoneClassesRefuse(comparer, misses);
 }
 
 // The normaliser takes away presentation only, in 64-bit code too.

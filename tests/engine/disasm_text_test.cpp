@@ -11,6 +11,7 @@
 
 #include "tests/support/corpus.h"
 #include "tests/support/hex_bytes.h"
+#include "tests/support/kept_class_checks.h"
 #include "tests/support/text_differences.h"
 #include "tests/support/capstone_kept_classes.h"
 #include "tests/support/text_kept_classes.h"
@@ -150,11 +151,7 @@ TEST(DisasmText, AddressFormSweepListingsAgree) {
 
 // Each kept class is real: an example of it differs from Zydis and lands in that class.
 TEST(DisasmText, KeptClassesHaveExamples) {
-    struct Example {
-        const char* klass;
-        const char* bytes;
-    };
-    const Example examples[] = {
+    const kovrel::testing::ClassExample examples[] = {
         // clang-format off
         {"repeated prefix",                                   "66 66 90"},
         {"LOCK the CPU refuses",                              "F0 89 44 24 1C"},
@@ -166,26 +163,12 @@ TEST(DisasmText, KeptClassesHaveExamples) {
     };
     TextComparer comparer(keptClasses(), keptRefusals(), capstoneClasses());
     ASSERT_TRUE(comparer.ready());
-    for (const Example& e : examples) {
-        const auto bytes = kovrel::testing::parseHex(e.bytes);
-        TextFigures f = comparer.figures();
-        comparer.compare(bytes.data(), bytes.size(), 0x401000, f);
-        size_t klass = 0;
-        while (klass < comparer.classes().size() && std::string(comparer.classes()[klass].name) != e.klass) ++klass;
-        ASSERT_LT(klass, comparer.classes().size()) << e.klass;
-        EXPECT_EQ(f.kept[klass], 1) << e.klass << ": " << e.bytes;
-        EXPECT_EQ(f.agreeing, 0) << e.bytes;
-    }
+    kovrel::testing::expectExamplesKept(comparer, examples, 0x401000);
 }
 
 // ...and a near miss of each, a listing that would be false, stays out of it.
 TEST(DisasmText, KeptClassesRefuseNearMisses) {
-    struct NearMiss {
-        const char* klass;
-        const char* bytes;
-        const char* listing;  // what a faulty Disasm would list
-    };
-    const NearMiss misses[] = {
+    const kovrel::testing::NearMiss misses[] = {
         // clang-format off
         // The prefix that ends the run must repeat a group: 66 then 67 is one command.
         {"repeated prefix",       "66 67 90",       "PREFIX DATASIZE:"},
@@ -206,38 +189,19 @@ TEST(DisasmText, KeptClassesRefuseNearMisses) {
     };
     TextComparer comparer(keptClasses(), keptRefusals(), capstoneClasses());
     ASSERT_TRUE(comparer.ready());
-    for (const NearMiss& m : misses) {
-        const auto bytes = kovrel::testing::parseHex(m.bytes);
-        const kovrel::testing::TextCase c = comparer.makeCase(bytes.data(), bytes.size(), m.listing);
-        for (const auto& klass : comparer.classes()) {
-            if (std::string(klass.name) != m.klass) continue;
-            EXPECT_FALSE(klass.applies(c)) << m.klass << ": " << m.bytes << " listed " << m.listing;
-        }
-    }
+    kovrel::testing::expectClassesRefuse(comparer, misses);
 }
 
 // Each kept refusal is real: its example is refused by Disasm, decoded by Zydis, and lands in it.
 TEST(DisasmText, KeptRefusalsHaveExamples) {
     TextComparer comparer(keptClasses(), keptRefusals(), capstoneClasses());
     ASSERT_TRUE(comparer.ready());
-    for (size_t i = 0; i < comparer.refusals().size(); ++i) {
-        const KeptRefusal& refusal = comparer.refusals()[i];
-        const auto bytes = kovrel::testing::parseHex(refusal.example);
-        TextFigures f = comparer.figures();
-        kovrel::testing::Verdict verdict{};
-        comparer.compare(bytes.data(), bytes.size(), 0x401000, f, &verdict);
-        EXPECT_EQ(verdict, kovrel::testing::Verdict::Kept) << refusal.name << ": " << refusal.example;
-        EXPECT_EQ(f.keptRefusals[i], 1) << refusal.name << ": " << refusal.example;
-    }
+    kovrel::testing::expectRefusalExamples(comparer, 0x401000);
 }
 
 // ...and bytes next to each, which Zydis reads as another command or Disasm has a row for, stay out.
 TEST(DisasmText, KeptRefusalsRefuseNearMisses) {
-    struct NearMiss {
-        const char* klass;
-        const char* bytes;
-    };
-    const NearMiss misses[] = {
+    const kovrel::testing::NearMiss misses[] = {
         // clang-format off
         {"later instruction sets",                        "66 0F 38 00 C1"},  // PSHUFB, SSSE3
         {"later instruction sets",                        "0F AE 38"},        // CLFLUSH
@@ -262,17 +226,7 @@ TEST(DisasmText, KeptRefusalsRefuseNearMisses) {
     };
     TextComparer comparer(keptClasses(), keptRefusals(), capstoneClasses());
     ASSERT_TRUE(comparer.ready());
-    for (const NearMiss& m : misses) {
-        const auto bytes = kovrel::testing::parseHex(m.bytes);
-        const kovrel::testing::TextCase c = comparer.makeCase(bytes.data(), bytes.size());
-        bool found = false;
-        for (const KeptRefusal& refusal : comparer.refusals()) {
-            if (std::string(refusal.name) != m.klass) continue;
-            found = true;
-            EXPECT_FALSE(refusal.applies(c)) << m.klass << ": " << m.bytes;
-        }
-        EXPECT_TRUE(found) << m.klass;
-    }
+    kovrel::testing::expectRefusalsRefuse(comparer, misses);
 }
 
 // Each kept Capstone difference is real: at its example Capstone differs from Zydis and the
@@ -292,12 +246,7 @@ TEST(DisasmText, CapstoneClassesHaveExamples) {
 
 // ...and a Capstone listing that would be false in another way stays out of each.
 TEST(DisasmText, CapstoneClassesRefuseNearMisses) {
-    struct NearMiss {
-        const char* klass;
-        const char* bytes;
-        const char* capstone;  // what a faulty Capstone would list
-    };
-    const NearMiss misses[] = {
+    const kovrel::testing::NearMiss misses[] = {
         // clang-format off
         {"XCHG operand order",                              "91",             "xchg eax, edx"},
         {"targets behind 66 not cut",                       "66 EB 00",       "jmp 0x401004"},
@@ -320,17 +269,7 @@ TEST(DisasmText, CapstoneClassesRefuseNearMisses) {
     };
     TextComparer comparer(keptClasses(), keptRefusals(), capstoneClasses());
     ASSERT_TRUE(comparer.ready());
-    for (const NearMiss& m : misses) {
-        const auto bytes = kovrel::testing::parseHex(m.bytes);
-        const kovrel::testing::TextCase c = comparer.makeCase(bytes.data(), bytes.size(), nullptr, m.capstone);
-        bool found = false;
-        for (const auto& klass : comparer.capstoneClasses()) {
-            if (std::string(klass.name) != m.klass) continue;
-            found = true;
-            EXPECT_FALSE(klass.applies(c)) << m.klass << ": " << m.bytes << " listed " << m.capstone;
-        }
-        EXPECT_TRUE(found) << m.klass;
-    }
+    kovrel::testing::expectCapstoneClassesRefuse(comparer, misses);
 }
 
 // Commands the listing once misstated now agree with Zydis outright, in no kept class.
