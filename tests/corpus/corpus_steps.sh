@@ -1,7 +1,6 @@
 # The steps the corpus scripts share (sourced by make_corpus.sh, make_mingw64_corpus.sh and
-# make_sse_corpus.sh): the
-# argument check, a work folder removed on exit, and cutting the listed objects' code
-# sections into the corpus file.
+# make_sse_corpus.sh): the argument check, a work folder removed on exit, and cutting the code
+# sections of listed objects, or of archives' members, into the corpus file.
 if [ $# -ne 1 ]; then
     echo "usage: $0 OUT_FILE" >&2
     exit 2
@@ -21,4 +20,20 @@ cut_listed_objects() {
     mkdir -p "$(dirname "$out")"
     python3 "$here/cut_sections.py" "$work/sections.txt" "$out.tmp"
     mv "$out.tmp" "$out"
+}
+
+# The code sections of every member of the archives given, in archive order; each archive gets
+# its own folder so equal member names don't clash.
+cut_archives() {
+    : >"$work/objects"
+    n=0
+    for archive in "$@"; do
+        n=$((n + 1))
+        mkdir "$work/$n"
+        (cd "$work/$n" && ar x "$archive")
+        ar t "$archive" | while read -r member; do
+            [ -f "$work/$n/$member" ] && echo "$work/$n/$member"
+        done >>"$work/objects"
+    done
+    cut_listed_objects
 }

@@ -13,15 +13,4 @@ if [ -z "$archives" ]; then
 fi
 command -v "$objdump" >/dev/null || { echo "$0: $objdump missing (binutils-mingw-w64-i686)" >&2; exit 1; }
 
-# Objects in archive order; each archive gets its own folder so equal member names don't clash.
-: >"$work/objects"
-n=0
-for archive in $archives; do
-    n=$((n + 1))
-    mkdir "$work/$n"
-    (cd "$work/$n" && ar x "$archive")
-    ar t "$archive" | while read -r member; do
-        [ -f "$work/$n/$member" ] && echo "$work/$n/$member"
-    done >>"$work/objects"
-done
-cut_listed_objects
+cut_archives $archives
