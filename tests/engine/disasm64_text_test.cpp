@@ -12,7 +12,7 @@
 
 #include "tests/support/corpus64.h"
 #include "tests/support/hex_bytes.h"
-#include "tests/support/kept_class_checks.h"
+#include "tests/support/text_differential_checks.h"
 #include "tests/support/kept_classes64.h"
 #include "tests/support/sanitizer_build.h"
 #include "tests/support/text_differences.h"
@@ -34,37 +34,9 @@ TextComparer makeComparer() {
 // Sanitizer builds compare every Nth command (the walk still decodes them all).
 int sampleStride() { return kovrel::testing::kAddressSanitizer ? 8 : 1; }
 
-void expectNoUnexplained(const TextFigures& f) {
-    EXPECT_EQ(f.unexplained, 0);
-    int shown = 0;
-    for (const auto& [key, v] : f.unexplainedGroups)
-        if (shown++ < 40) ADD_FAILURE() << v.first << " x " << key << ": " << v.second;
-}
-
 void walkCorpus(const char* title, const std::vector<kovrel::testing::CorpusChunk>& chunks) {
     TextComparer comparer = makeComparer();
-    ASSERT_TRUE(comparer.ready());
-    TextFigures f = comparer.figures();
-    const int stride = sampleStride();
-    long n = 0;
-    uint64_t address = kBase;
-    for (const auto& chunk : chunks) {
-        size_t at = 0;
-        while (at < chunk.size()) {
-            const unsigned char* p = chunk.data() + at;
-            const size_t left = chunk.size() - at;
-            ZandrelListing listing;
-            const int length = n++ % stride == 0
-                                   ? comparer.compare(p, left, address + at, f)
-                                   : DisasmEx(p, unsigned(left), address + at, ZandrelMode64, 0, &listing);
-            ASSERT_GT(length, 0) << kovrel::testing::hexText(p, left < 16 ? left : 16);
-            at += size_t(length);
-        }
-        address += chunk.size();
-    }
-    comparer.print(title, f);
-    EXPECT_GT(f.compared, 100000 / stride);
-    expectNoUnexplained(f);
+    kovrel::testing::walkCorpus(comparer, title, chunks, kBase, true, sampleStride());
 }
 
 TEST(Disasm64Text, Amd64DebianLibraryListingsAgree) {
@@ -161,7 +133,7 @@ TEST(Disasm64Text, RexOpcodeSweepListingsAgree) {
         }
     comparer.print("opcode sweep with every REX value", f);
     EXPECT_GT(f.compared, 500000 / stride);
-    expectNoUnexplained(f);
+    kovrel::testing::expectNoUnexplained(f);
 }
 
 // Each kept class is real in 64-bit mode: an example of it differs from Zydis and lands in it.

@@ -11,7 +11,7 @@
 
 #include "tests/support/corpus.h"
 #include "tests/support/hex_bytes.h"
-#include "tests/support/kept_class_checks.h"
+#include "tests/support/text_differential_checks.h"
 #include "tests/support/text_differences.h"
 #include "tests/support/capstone_kept_classes.h"
 #include "tests/support/text_kept_classes.h"
@@ -30,32 +30,9 @@ using kovrel::testing::TextFigures;
 // stays within a couple of minutes.
 int sampleStride() { return kovrel::testing::kAddressSanitizer ? 8 : 1; }
 
-void expectNoUnexplained(const TextFigures& f) {
-    EXPECT_EQ(f.unexplained, 0);
-    int shown = 0;
-    for (const auto& [key, v] : f.unexplainedGroups)
-        if (shown++ < 40) ADD_FAILURE() << v.first << " x " << key << ": " << v.second;
-}
-
 void walkCorpus(const char* title, const std::vector<kovrel::testing::CorpusChunk>& chunks) {
     TextComparer comparer(keptClasses(), keptRefusals(), capstoneClasses());
-    ASSERT_TRUE(comparer.ready());
-    TextFigures f = comparer.figures();
-    const int stride = sampleStride();
-    long n = 0;
-    for (const auto& chunk : chunks) {
-        size_t at = 0;
-        while (at < chunk.size()) {
-            const unsigned char* p = chunk.data() + at;
-            const size_t left = chunk.size() - at;
-            DisasmRecord record;
-            at += size_t(n++ % stride == 0 ? comparer.compare(p, left, unsigned(0x401000 + at), f)
-                                           : Disasm(p, unsigned(left), 0, &record, 0));
-        }
-    }
-    comparer.print(title, f);
-    EXPECT_GT(f.compared, 100000 / stride);
-    expectNoUnexplained(f);
+    kovrel::testing::walkCorpus(comparer, title, chunks, 0x401000, false, sampleStride());
 }
 
 TEST(DisasmText, MingwCorpusListingsAgree) {
@@ -100,7 +77,7 @@ TEST(DisasmText, OpcodeSweepListingsAgree) {
         }
     comparer.print("opcode sweep", f);
     EXPECT_GT(f.compared, 200000 / stride);
-    expectNoUnexplained(f);
+    kovrel::testing::expectNoUnexplained(f);
 }
 
 // The memory forms behind 67 (16-bit addressing: string registers SI/DI, BX+SI pairs) and with
@@ -146,7 +123,7 @@ TEST(DisasmText, AddressFormSweepListingsAgree) {
         }
     comparer.print("address form sweep", f);
     EXPECT_GT(f.compared, 300000 / stride);
-    expectNoUnexplained(f);
+    kovrel::testing::expectNoUnexplained(f);
 }
 
 // Each kept class is real: an example of it differs from Zydis and lands in that class.

@@ -1,6 +1,7 @@
-// The checks that make a text differential's kept classes trustworthy, in either mode: each
-// class has an example that really lands in it, and near misses (bytes or listings that
-// differ in what matters) stay out of it.
+// The text differential's shared steps, in either mode: the walk over a corpus that fails on
+// any unexplained difference, and the checks that make its kept classes trustworthy (each class
+// has an example that really lands in it, and near misses, bytes or listings that differ in
+// what matters, stay out of it).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,11 +9,47 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "tests/support/corpus.h"
 #include "tests/support/hex_bytes.h"
 #include "tests/support/text_differences.h"
 
 namespace kovrel::testing {
+
+inline void expectNoUnexplained(const TextFigures& f) {
+    EXPECT_EQ(f.unexplained, 0);
+    int shown = 0;
+    for (const auto& [key, v] : f.unexplainedGroups)
+        if (shown++ < 40) ADD_FAILURE() << v.first << " x " << key << ": " << v.second;
+}
+
+// Lists every command of the chunks and compares every stride-th one. Addresses run on from
+// `base` across the chunks when `continuous`, else each chunk starts at `base`.
+inline void walkCorpus(TextComparer& comparer, const char* title, const std::vector<CorpusChunk>& chunks, uint64_t base,
+                       bool continuous, int stride) {
+    ASSERT_TRUE(comparer.ready());
+    TextFigures f = comparer.figures();
+    long n = 0;
+    uint64_t address = base;
+    for (const auto& chunk : chunks) {
+        size_t at = 0;
+        while (at < chunk.size()) {
+            const unsigned char* p = chunk.data() + at;
+            const size_t left = chunk.size() - at;
+            ZandrelListing listing;
+            const int length = n++ % stride == 0
+                                   ? comparer.compare(p, left, address + at, f)
+                                   : DisasmEx(p, unsigned(left), address + at, comparer.mode(), 0, &listing);
+            ASSERT_GT(length, 0) << hexText(p, left < 16 ? left : 16);
+            at += size_t(length);
+        }
+        if (continuous) address += chunk.size();
+    }
+    comparer.print(title, f);
+    EXPECT_GT(f.compared, 100000 / stride);
+    expectNoUnexplained(f);
+}
 
 struct ClassExample {
     const char* klass;
