@@ -228,6 +228,8 @@ private:
     bool readMemory16(DecodedOperand& m);
     void immediate(const OperandKindInfo& k, uint32_t size, bool signExtend, DecodedOperand& o);
     void immediate64(const OperandKindInfo& k, uint32_t size, bool signExtend, DecodedOperand& o);
+    template <typename Value>
+    void takeImmediate(const OperandKindInfo& k, uint32_t size, bool signExtend, Value value, DecodedOperand& o);
     void jump(OperandField field, DecodedOperand& o);
     void afterOperands(const CommandEntry& row);
     void finish();
@@ -845,7 +847,6 @@ void Decoder<Record, Code64>::immediate(const OperandKindInfo& k, uint32_t size,
         immediate64(k, size, signExtend, o);
         return;
     }
-    DisasmRecord* r = r_;
     const uint32_t at = partLength();
     if (at + size > remaining_) {
         error_ = ErrCrossesEnd;
@@ -860,26 +861,11 @@ void Decoder<Record, Code64>::immediate(const OperandKindInfo& k, uint32_t size,
         value = read32(pos_ + at);
         noteConstant(at);
     }
-    // Extended to the operand's width only: 82 /r ib writes its byte as 80 /r ib does.
-    if (signExtend && operandSize_ == 2) value &= 0xFFFF;
-    if (signExtend && operandSize_ == 1) value &= 0xFF;
-    immSize_ += size;
-    if (k.kind == OpShiftCount && (value == 0 || value > 31)) {
-        r->warningFlags |= WarnShift;
-        r->commandType |= FlagRare;
-    }
-    if (value == 0) r->hasZeroConstant = 1;
-    if (r->immediateValue == 0) r->immediateValue = int(value);
-    if constexpr (Record) {
-        o.form = OperandForm::Immediate;
-        o.size = uint16_t(size);
-        o.value = value;
-    }
+    takeImmediate(k, size, signExtend, value, o);
 }
 
 template <bool Record, bool Code64>
 void Decoder<Record, Code64>::immediate64(const OperandKindInfo& k, uint32_t size, bool signExtend, DecodedOperand& o) {
-    DisasmRecord* r = r_;
     const uint32_t at = partLength();
     if (at + size > remaining_) {
         error_ = ErrCrossesEnd;
@@ -899,7 +885,17 @@ void Decoder<Record, Code64>::immediate64(const OperandKindInfo& k, uint32_t siz
         value = signExtend ? Value(signExtend32(read32(pos_ + at))) : read32(pos_ + at);
         noteConstant(at);
     }
-    // Extended to the operand's width only: 82 /r ib writes its byte as 80 /r ib does.
+    takeImmediate(k, size, signExtend, value, o);
+}
+
+// An immediate's value, read at its width: extended to the operand's width only, counted,
+// and noted in the record and the operand.
+template <bool Record, bool Code64>
+template <typename Value>
+void Decoder<Record, Code64>::takeImmediate(const OperandKindInfo& k, uint32_t size, bool signExtend, Value value,
+                                            DecodedOperand& o) {
+    DisasmRecord* r = r_;
+    // 82 /r ib writes its byte as 80 /r ib does.
     if (signExtend && operandSize_ == 2) value &= 0xFFFF;
     if (signExtend && operandSize_ == 1) value &= 0xFF;
     if (Code64 && signExtend && operandSize_ == 4) value &= 0xFFFFFFFFu;
