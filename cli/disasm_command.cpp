@@ -68,7 +68,6 @@ int runDisasm(std::span<const std::string> args) {
         } else {
             decoded.operandCount = 0;
         }
-        const std::string text = fromEngineText(core::readableListing(record, decoded));
         // The engine's verdict: an error ("Illegal use of register", "Unknown command") or a
         // warning about a valid command ("LOCK prefix is not allowed").
         const std::string comment =
@@ -81,7 +80,7 @@ int runDisasm(std::span<const std::string> args) {
             line += "\",\"bytes\":\"";
             appendBytes(line, code->data() + offset, length);
             line += "\",\"text\":";
-            appendJsonString(line, text);
+            appendJsonString(line, fromEngineText(core::readableListing(record, decoded)));
             line += ",\"error\":";
             appendJsonStringOrNull(line, error ? comment : "");
             line += ",\"comment\":";
@@ -104,7 +103,14 @@ int runDisasm(std::span<const std::string> args) {
             appendBytes(line, code->data() + offset, length);
             if (line.size() - start < kBytesColumn) line.append(kBytesColumn - (line.size() - start), ' ');
             line += "  ";
-            line += text;
+            // Written in place: the listing of a whole file is the hot path.
+            const size_t textAt = line.size();
+            core::appendReadableListing(line, record, decoded);
+            if (!isAscii(std::string_view(line).substr(textAt))) {
+                const std::string text = fromEngineText(std::string_view(line).substr(textAt));
+                line.resize(textAt);
+                line += text;
+            }
             if (!comment.empty()) {
                 line += "  ; ";
                 line += comment;

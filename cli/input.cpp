@@ -1,5 +1,7 @@
 #include "cli/input.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -27,12 +29,25 @@ std::optional<std::string> readFile(const std::string& path) {
 }
 
 std::optional<core::Bytes> readFilePart(const std::string& path, uint64_t offset, std::optional<uint64_t> length) {
-    const std::optional<std::string> whole = readFile(path);
-    if (!whole || offset > whole->size()) return std::nullopt;
-    const uint64_t left = whole->size() - offset;
-    const uint64_t count = length && *length < left ? *length : left;
-    return core::Bytes(whole->begin() + static_cast<std::ptrdiff_t>(offset),
-                       whole->begin() + static_cast<std::ptrdiff_t>(offset + count));
+    File file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    struct stat info {};
+    if (!file || ::fstat(::fileno(file.get()), &info) != 0) return std::nullopt;
+    if (!S_ISREG(info.st_mode)) {
+        // A pipe or device is read whole; a folder fails there.
+        const std::string whole = readAll(file.get());
+        if (std::ferror(file.get()) || offset > whole.size()) return std::nullopt;
+        const uint64_t left = whole.size() - offset;
+        const uint64_t count = length && *length < left ? *length : left;
+        return core::Bytes(whole.begin() + std::ptrdiff_t(offset), whole.begin() + std::ptrdiff_t(offset + count));
+    }
+    // Of a file only the part asked for is read, straight into the bytes: it may be far larger.
+    const uint64_t size = uint64_t(info.st_size);
+    if (offset > size) return std::nullopt;
+    const uint64_t count = length && *length < size - offset ? *length : size - offset;
+    if (::fseeko(file.get(), off_t(offset), SEEK_SET) != 0) return std::nullopt;
+    core::Bytes bytes(count);
+    if (count > 0 && std::fread(bytes.data(), 1, count, file.get()) != count) return std::nullopt;
+    return bytes;
 }
 
 std::string readStandardInput() { return readAll(stdin); }

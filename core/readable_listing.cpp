@@ -50,6 +50,11 @@ constexpr std::array<BareName, 8> kBareNames = {{
 std::string readableCommandText(std::string_view text, bool longJump, int mode) {
     std::string out;
     out.reserve(text.size() + 4);
+    appendReadableCommandText(out, text, longJump, mode);
+    return out;
+}
+
+void appendReadableCommandText(std::string& out, std::string_view text, bool longJump, int mode) {
     size_t i = 0;
     // Prefix words and the name are copied; the name may gain its W.
     for (;;) {
@@ -57,16 +62,21 @@ std::string readableCommandText(std::string_view text, bool longJump, int mode) 
         size_t end = i;
         while (end < text.size() && isWordCharacter(text[end])) ++end;
         const std::string_view word = text.substr(i, end - i);
+        // Every prefix word begins with L, R or P, every bare name with P, I or L.
+        const char first = word.empty() ? '\0' : char(word[0] & ~0x20);
         bool prefix = false;
-        for (std::string_view p : kPrefixWords) prefix = prefix || sameNoCase(word, p);
+        if (first == 'L' || first == 'R' || first == 'P')
+            for (std::string_view p : kPrefixWords) prefix = prefix || sameNoCase(word, p);
         if (prefix) {
             out.append(word);
             i = end;
             continue;
         }
         size_t letterAt = std::string_view::npos;
-        for (const BareName& bare : kBareNames) {
-            if (sameNoCase(word, bare.name) && (mode != ZandrelMode64 || bare.in64)) letterAt = bare.letterAt;
+        if (first == 'P' || first == 'I' || first == 'L') {
+            for (const BareName& bare : kBareNames) {
+                if (sameNoCase(word, bare.name) && (mode != ZandrelMode64 || bare.in64)) letterAt = bare.letterAt;
+            }
         }
         if (letterAt == std::string_view::npos) {
             out.append(word);
@@ -82,7 +92,10 @@ std::string readableCommandText(std::string_view text, bool longJump, int mode) 
     // Operands: a word of hex digits only that begins with a letter is a number.
     while (i < text.size()) {
         if (!isWordCharacter(text[i])) {
-            out.push_back(text[i++]);
+            size_t end = i + 1;
+            while (end < text.size() && !isWordCharacter(text[end])) ++end;
+            out.append(text.substr(i, end - i));
+            i = end;
             continue;
         }
         size_t end = i;
@@ -94,7 +107,6 @@ std::string readableCommandText(std::string_view text, bool longJump, int mode) 
         out.append(text.substr(i, end - i));
         i = end;
     }
-    return out;
 }
 
 bool nearJumpInShortReach(const ZandrelCommand& decoded, int mode) {
@@ -126,8 +138,14 @@ std::string readableListing(const DisasmRecord& record, const ZandrelCommand& de
 }
 
 std::string readableListing(const ZandrelListing& listing, const ZandrelCommand& decoded) {
-    return readableCommandText({listing.commandText, strnlen(listing.commandText, sizeof listing.commandText)},
-                               nearJumpInShortReach(decoded, listing.mode), listing.mode);
+    std::string out;
+    appendReadableListing(out, listing, decoded);
+    return out;
+}
+
+void appendReadableListing(std::string& out, const ZandrelListing& listing, const ZandrelCommand& decoded) {
+    appendReadableCommandText(out, {listing.commandText, strnlen(listing.commandText, sizeof listing.commandText)},
+                              nearJumpInShortReach(decoded, listing.mode), listing.mode);
 }
 
 }  // namespace kovrel::core

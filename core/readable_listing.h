@@ -18,6 +18,9 @@ namespace kovrel::core {
 // `longJump`: the command is a near relative jump that a short jump would reach. In 64-bit
 // code (`mode`) the bare LOOP names are the RCX forms and keep their names.
 std::string readableCommandText(std::string_view commandText, bool longJump = false, int mode = ZandrelMode32);
+// The same, appended to `out` (a listing of many lines builds each in one buffer).
+void appendReadableCommandText(std::string& out, std::string_view commandText, bool longJump = false,
+                               int mode = ZandrelMode32);
 
 // Whether the decoded command is a near relative jump (JMP or Jcc with a 32-bit offset) whose
 // target a short jump from the same place would reach; 32-bit code's addresses wrap at 4 GiB.
@@ -26,8 +29,9 @@ bool nearJumpInShortReach(const ZandrelCommand& decoded, int mode = ZandrelMode3
 // The record's command text (its engine text, GBK or ASCII) made readable; `decoded` is the
 // same command as DisasmCommand gives it.
 std::string readableListing(const DisasmRecord& record, const ZandrelCommand& decoded);
-// The same for DisasmEx's record, in its mode.
+// The same for DisasmEx's record, in its mode; and appended to `out`.
 std::string readableListing(const ZandrelListing& listing, const ZandrelCommand& decoded);
+void appendReadableListing(std::string& out, const ZandrelListing& listing, const ZandrelCommand& decoded);
 
 // Where a branch or a RIP-relative operand of the decoded command leads: the jump target,
 // or the address a RIP-relative operand reaches; none for other commands.

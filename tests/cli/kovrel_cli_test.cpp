@@ -191,6 +191,9 @@ TEST(KovrelCli, Disasm) {
         {"disasm --file " + file + " --offset 7",     "",  0,  "00000007  C3                    RETN\n",                          ""},
         {"disasm --file " + file + " --offset 9",     "",  1,  "",                                                                    "cannot read"},
         {"disasm --file /nonexistent/x",              "",  1,  "",                                                                    "cannot read"},
+        // A folder is no file to read (the part read by seeking must not take its size); a pipe is read whole.
+        {"disasm --file /",                           "",  1,  "",                                                                    "cannot read"},
+        {"disasm --file /dev/stdin --offset 1",       "\x90\xC3", 0, "00000001  C3                    RETN\n",                          ""},
         {"disasm 'mov eax,1'",                        "",  1,  "",                                                                    "not machine code"},
         {"disasm --offset 2 90",                      "",  2,  "",                                                                    "need --file"},
         {"disasm --file " + file + " 90",             "",  2,  "",                                                                    "either --file or bytes"},
