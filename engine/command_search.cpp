@@ -205,6 +205,8 @@ struct OperandTest {
     int registerForm() const {
         if (op.operandClass != kParsedClassOf[int(k.regClass)] || k.regClass == RegisterClass::None) return MisKind;
         if (k.fixedRegister != kAnyRegister && op.index != k.fixedRegister && op.index != kWildcard) return MisKind;
+        // CR1 and CR5-CR7 do not exist: a move with them raises #UD, and the decoder lists none.
+        if (k.regClass == RegisterClass::Control && (op.index == 1 || (op.index >= 5 && op.index <= 7))) return MisKind;
         if (k.regSize == kSizeByOperand) return operandSized(op.size);
         // 64-bit code: a register of the full operand size takes 64 bits too (CVTSS2SI RAX).
         if (s.mode64 && k.regSize == 4 && (k.flags & KindSetsSize) && op.size == 8) return takeSize(8);

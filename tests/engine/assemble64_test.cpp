@@ -289,6 +289,9 @@ const ErrorCase kErrors64[] = {
     {"pushfd",                       "Operand size not available in 64-bit code"},
     {"call eax",                     "Command does not support given operands"},
     {"mov cr0,eax",                  "Command does not support given operands"},
+    // CR1 and CR5-CR7 do not exist: the CPU raises #UD and the decoder lists no command.
+    {"mov rax,cr1",                  "Command does not support given operands"},
+    {"mov cr7,rax",                  "Command does not support given operands"},
     {"mov rax,[rip+rcx]",            "RIP cannot be combined with other registers"},
     {"mov rax,[rel 140001000+rcx]",  "RIP cannot be combined with other registers"},
     {"mov rax,[rel 40001000]",       "RIP-relative target out of range"},
@@ -322,6 +325,8 @@ const ErrorCase kErrors32[] = {
     {"mov eax,[rel 10]",     "Name exists only in 64-bit code"},
     {"mov eax,[rax]",        "Name exists only in 64-bit code"},
     {"mov cr8,eax",          "Name exists only in 64-bit code"},
+    {"mov eax,cr1",          "Command does not support given operands"},
+    {"mov cr5,eax",          "Command does not support given operands"},
     {"mov eax,100000000",    "Constant does not fit into operand"},
     // clang-format on
 };
