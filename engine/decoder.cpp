@@ -142,6 +142,9 @@ inline bool nearBranch(const CommandEntry& row) {
     return c == ClassJump || c == ClassCondJump || c == ClassCall || c == ClassReturn;
 }
 
+// The longest command the CPU takes, prefixes included.
+constexpr int kLongestCommand = 15;
+
 // The 16-bit ModRM address forms by r/m: base and index as 16-bit register numbers.
 constexpr int8_t kForm16Base[8] = {3, 3, 5, 5, 6, 7, 5, 3};       // BX BX BP BP SI DI BP BX
 constexpr int8_t kForm16Index[8] = {6, 7, 6, 7, -1, -1, -1, -1};  // SI DI SI DI
@@ -289,6 +292,8 @@ bool Decoder<Record, Code64>::takePrefixes() {
     while (remaining_) {
         const uint8_t b = *pos_;
         if constexpr (Code64) {
+            // REX bytes may repeat without end, but no command is longer than 15 bytes.
+            if (pos_ - bytes_ >= kLongestCommand) break;
             if ((b & 0xF0) == 0x40) {
                 if (x_.rex) ++r_->prefixCount;  // the CPU ignores a REX not directly before the opcode
                 x_.rex = b;
@@ -997,6 +1002,16 @@ void Decoder<Record, Code64>::finish() {
         break;
     }
 
+    if constexpr (Code64) {
+        // The CPU takes no command longer than 15 bytes (a long run of REX bytes before one).
+        if (pos_ - bytes_ > kLongestCommand) {
+            remaining_ += uint32_t(pos_ - bytes_ - kLongestCommand);
+            pos_ = bytes_ + kLongestCommand;
+            error_ = ErrUnknownCommand;
+            d_.headLength = uint8_t(pos_ - opcodeStart_);
+            d_.dispSize = d_.immSize = 0;
+        }
+    }
     d_.failed = error_ != ErrNone;
     if (error_ == ErrNone && softError_ != ErrNone) error_ = softError_;
     r->errorCode = error_;

@@ -202,6 +202,10 @@ const Case kCases[] = {
     {"60 90",                        1, "???",                                     kUnknown, 0,            U},
     {"61 90",                        1, "???",                                     kUnknown, 0,            U},
     {"82 C0 01",                     1, "???",                                     kUnknown, 0,            U},
+    // No command is longer than 15 bytes, however many REX bytes stand before it.
+    {"42 42 42 42 42 42 42 42 42 42 42 42 42 42 42 42 90", 15, "???",                kUnknown, 0,            U},
+    {"42 42 42 42 42 42 42 42 42 42 48 8B 05 10 00 00 00", 15, "???",                kUnknown, 0,            U},
+    {"42 42 42 42 42 42 42 42 48 8B 05 10 00 00 00", 15, "MOV RAX,[RIP+10]",         kOk,      0x14000101F,  S},
     // As the last byte too: no byte after them could make them commands (48 may still begin one).
     {"60",                           1, "???",                                     kUnknown, 0,            U},
     {"CE",                           1, "???",                                     kUnknown, 0,            U},
