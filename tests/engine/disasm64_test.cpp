@@ -10,23 +10,11 @@
 #include <vector>
 
 #include "engine/engine_api.h"
+#include "tests/support/hex_bytes.h"
 
 namespace {
 
 constexpr unsigned long long kBase = 0x140001000ull;
-
-std::vector<unsigned char> bytesOf(const char* hex) {
-    std::vector<unsigned char> out;
-    for (const char* p = hex; *p;) {
-        if (*p == ' ') {
-            ++p;
-            continue;
-        }
-        out.push_back((unsigned char)std::stoul(std::string(p, 2), nullptr, 16));
-        p += 2;
-    }
-    return out;
-}
 
 // What Zydis makes of the bytes: its length, or 0 when it knows no command there.
 int zydisLength(const std::vector<unsigned char>& bytes) {
@@ -235,7 +223,7 @@ const Case kCases[] = {
 TEST(Disasm64, CasesListAndMeasureAsTheCpuReadsThem) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.hex);
-        const std::vector<unsigned char> bytes = bytesOf(c.hex);
+        const std::vector<unsigned char> bytes = kovrel::testing::parseHex(c.hex);
         ZandrelListing l;
         const int length = DisasmEx(bytes.data(), unsigned(bytes.size()), kBase, ZandrelMode64, DisasmModeListing, &l);
         EXPECT_EQ(length, c.length);
@@ -257,23 +245,23 @@ TEST(Disasm64, CasesListAndMeasureAsTheCpuReadsThem) {
 // displacements keep all their bits.
 TEST(Disasm64, RecordKeepsTheWideFields) {
     ZandrelListing l;
-    std::vector<unsigned char> b = bytesOf("48 8B 05 F0 FF FF FF");  // MOV RAX,[RIP-10]
+    std::vector<unsigned char> b = kovrel::testing::parseHex("48 8B 05 F0 FF FF FF");  // MOV RAX,[RIP-10]
     DisasmEx(b.data(), unsigned(b.size()), kBase, ZandrelMode64, DisasmModeAnalysis, &l);
     EXPECT_EQ(l.ripRelative, 1);
     EXPECT_EQ(l.jumpTarget, kBase + 7 - 0x10);
     EXPECT_EQ(l.memoryDisplacement, -0x10);
-    b = bytesOf("E8 00 00 00 00");  // a call is a target, not RIP-relative
+    b = kovrel::testing::parseHex("E8 00 00 00 00");  // a call is a target, not RIP-relative
     DisasmEx(b.data(), unsigned(b.size()), 0xFFFFFFFFFFFFFFF0ull, ZandrelMode64, DisasmModeAnalysis, &l);
     EXPECT_EQ(l.ripRelative, 0);
     EXPECT_EQ(l.jumpTarget, 0xFFFFFFFFFFFFFFF5ull);
-    b = bytesOf("48 B8 11 22 33 44 55 66 77 88");
+    b = kovrel::testing::parseHex("48 B8 11 22 33 44 55 66 77 88");
     DisasmEx(b.data(), unsigned(b.size()), kBase, ZandrelMode64, DisasmModeAnalysis, &l);
     EXPECT_EQ(l.immediateValue, 0x8877665544332211ull);
-    b = bytesOf("48 A1 11 22 33 44 55 66 77 88");
+    b = kovrel::testing::parseHex("48 A1 11 22 33 44 55 66 77 88");
     DisasmEx(b.data(), unsigned(b.size()), kBase, ZandrelMode64, DisasmModeAnalysis, &l);
     EXPECT_EQ((unsigned long long)l.memoryDisplacement, 0x8877665544332211ull);
     EXPECT_EQ(l.ripRelative, 0);
-    b = bytesOf("82 C0 01");
+    b = kovrel::testing::parseHex("82 C0 01");
     DisasmEx(b.data(), unsigned(b.size()), kBase, ZandrelMode64, DisasmModeListing, &l);
     EXPECT_STREQ(l.errorText, "Unknown command");
 }
@@ -290,7 +278,7 @@ TEST(Disasm64, DumpShowsRexWithTheOpcode) {
         {"C5 F8 77", "C5F877"},
     };
     for (const auto& c : cases) {
-        const std::vector<unsigned char> bytes = bytesOf(c.hex);
+        const std::vector<unsigned char> bytes = kovrel::testing::parseHex(c.hex);
         ZandrelListing l;
         DisasmEx(bytes.data(), unsigned(bytes.size()), kBase, ZandrelMode64, DisasmModeListing, &l);
         EXPECT_STREQ(l.hexDump, c.dump) << c.hex;
@@ -314,7 +302,7 @@ TEST(Disasm64, OptionsShapeTheListing) {
     };
     for (const auto& c : cases) {
         VB_SetOptions(c.ideal, c.lower, c.tab, c.segment);
-        const std::vector<unsigned char> bytes = bytesOf(c.hex);
+        const std::vector<unsigned char> bytes = kovrel::testing::parseHex(c.hex);
         ZandrelListing l;
         DisasmEx(bytes.data(), unsigned(bytes.size()), kBase, ZandrelMode64, DisasmModeListing, &l);
         EXPECT_STREQ(l.commandText, c.text) << c.hex;
@@ -337,7 +325,7 @@ TEST(Disasm64, ModesTellTheSameBytesApart) {
         {"98", "CWDE", "CWDE"},
     };
     for (const auto& c : cases) {
-        const std::vector<unsigned char> bytes = bytesOf(c.hex);
+        const std::vector<unsigned char> bytes = kovrel::testing::parseHex(c.hex);
         ZandrelListing l32, l64;
         DisasmEx(bytes.data(), unsigned(bytes.size()), 0x401000, ZandrelMode32, DisasmModeListing, &l32);
         DisasmEx(bytes.data(), unsigned(bytes.size()), 0x401000, ZandrelMode64, DisasmModeListing, &l64);

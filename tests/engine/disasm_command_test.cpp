@@ -6,24 +6,12 @@
 #include <vector>
 
 #include "engine/engine_api.h"
+#include "tests/support/hex_bytes.h"
 
 namespace {
 
-std::vector<unsigned char> bytesOf(const char* hex) {
-    std::vector<unsigned char> out;
-    for (const char* p = hex; *p;) {
-        if (*p == ' ') {
-            ++p;
-            continue;
-        }
-        out.push_back((unsigned char)std::stoul(std::string(p, 2), nullptr, 16));
-        p += 2;
-    }
-    return out;
-}
-
 ZandrelCommand decode(const char* hex, unsigned long long address = 0x401000) {
-    const std::vector<unsigned char> bytes = bytesOf(hex);
+    const std::vector<unsigned char> bytes = kovrel::testing::parseHex(hex);
     ZandrelCommand c;
     const int length = DisasmCommand(bytes.data(), unsigned(bytes.size()), address, ZandrelMode32, &c);
     EXPECT_EQ(length, c.length);
@@ -119,7 +107,7 @@ TEST(DisasmCommand, FaultsAndOtherModes) {
 }
 
 ZandrelCommand decode64(const char* hex, unsigned long long address = 0x140001000ull) {
-    const std::vector<unsigned char> bytes = bytesOf(hex);
+    const std::vector<unsigned char> bytes = kovrel::testing::parseHex(hex);
     ZandrelCommand c;
     const int length = DisasmCommand(bytes.data(), unsigned(bytes.size()), address, ZandrelMode64, &c);
     EXPECT_EQ(length, c.length);
@@ -211,7 +199,7 @@ TEST(DisasmCommand, AgreesWithDisasm) {
     const char* samples[] = {"8B 45 08", "FF 24 85 00 10 40 00", "0F 0F C1 9E", "66 66 90", "F0 FF 00",
                              "C1 E0 20", "67 8B 40 FF"};
     for (const char* hex : samples) {
-        const std::vector<unsigned char> bytes = bytesOf(hex);
+        const std::vector<unsigned char> bytes = kovrel::testing::parseHex(hex);
         DisasmRecord record;
         const int length = Disasm(bytes.data(), unsigned(bytes.size()), 0x401000, &record, DisasmModeAnalysis);
         const ZandrelCommand c = decode(hex);
