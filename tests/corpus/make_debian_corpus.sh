@@ -2,12 +2,14 @@
 # Builds a real-code corpus from Debian libraries, one chunk per code section. i386 (the
 # default): libcrypto.so.3 from libssl3, libgmp.so.10 from libgmp10. amd64: libgmp.so.10,
 # libxml2.so.2 and libpng16.so.16, code a compiler made beside GMP's hand-written loops.
+# amd64-vector: libgcrypt.so.20 and libdav1d.so.6, hand-written AES-NI, PCLMULQDQ, SHA, AVX2
+# and AVX-512 code.
 # The packages are fetched once with apt-get download and kept in CACHE_DIR.
-# Usage: make_debian_corpus.sh OUT_FILE CACHE_DIR [i386|amd64]
+# Usage: make_debian_corpus.sh OUT_FILE CACHE_DIR [i386|amd64|amd64-vector]
 set -eu
 
 if [ $# -ne 2 ] && [ $# -ne 3 ]; then
-    echo "usage: $0 OUT_FILE CACHE_DIR [i386|amd64]" >&2
+    echo "usage: $0 OUT_FILE CACHE_DIR [i386|amd64|amd64-vector]" >&2
     exit 2
 fi
 out=$1
@@ -21,6 +23,10 @@ case $arch in
     amd64)
         packages="libgmp10:amd64 libxml2:amd64 libpng16-16:amd64"
         libraries="libgmp.so.10 libxml2.so.2 libpng16.so.16" ;;
+    amd64-vector)
+        arch=amd64
+        packages="libgcrypt20:amd64 libdav1d6:amd64"
+        libraries="libgcrypt.so.20 libdav1d.so.6" ;;
     *)
         echo "$0: no package list for $arch" >&2
         exit 2 ;;
