@@ -2,7 +2,8 @@
 // the same run: lengths only (mode 0 against Zydis's minimal decoding) and listing text
 // (mode 3 against Zydis decode + Intel formatting and Capstone with and without detail).
 // The same in 64-bit mode (DisasmEx) over the amd64 Debian libraries (or, with --mingw64, the
-// x86_64-w64-mingw32 runtime), against Zydis and Capstone in 64-bit mode.
+// x86_64-w64-mingw32 runtime; with --vector, amd64 libgcrypt and libdav1d, hand-written AES-NI,
+// AVX2 and AVX-512 code), against Zydis and Capstone in 64-bit mode.
 // Each decoder walks the whole corpus with its own lengths; a failed decode skips a byte.
 #include <Zydis/Zydis.h>
 #include <benchmark/benchmark.h>
@@ -16,6 +17,7 @@
 #include "engine/engine_api.h"
 #include "tests/support/corpus.h"
 #include "tests/support/corpus64.h"
+#include "tests/support/vex_corpora.h"
 
 namespace {
 
@@ -25,6 +27,9 @@ bool gLibraryCorpus = false;
 // "--mingw64" walks the 64-bit MinGW runtime instead of the amd64 Debian libraries.
 bool gMingw64Corpus = false;
 
+// "--vector" walks amd64 libgcrypt and libdav1d instead of the amd64 Debian libraries.
+bool gVectorCorpus = false;
+
 const std::vector<kovrel::testing::CorpusChunk>& corpus32() {
     static const auto chunks =
         gLibraryCorpus ? kovrel::testing::loadLibraryCorpus() : kovrel::testing::loadDefaultCorpus();
@@ -32,13 +37,16 @@ const std::vector<kovrel::testing::CorpusChunk>& corpus32() {
 }
 
 const std::vector<kovrel::testing::CorpusChunk>& corpus64() {
-    static const auto chunks =
-        gMingw64Corpus ? kovrel::testing::loadMingw64Corpus() : kovrel::testing::loadAmd64LibraryCorpus();
+    static const auto chunks = gMingw64Corpus  ? kovrel::testing::loadMingw64Corpus()
+                               : gVectorCorpus ? kovrel::testing::loadAmd64VectorCorpus()
+                                               : kovrel::testing::loadAmd64LibraryCorpus();
     return chunks;
 }
 
 std::string corpus64Path() {
-    return gMingw64Corpus ? kovrel::testing::mingw64CorpusPath() : kovrel::testing::amd64LibraryCorpusPath();
+    return gMingw64Corpus  ? kovrel::testing::mingw64CorpusPath()
+           : gVectorCorpus ? kovrel::testing::amd64VectorCorpusPath()
+                           : kovrel::testing::amd64LibraryCorpusPath();
 }
 
 // The corpus of the mode: 32 or 64.
@@ -247,11 +255,11 @@ public:
 int main(int argc, char** argv) {
     for (int i = 1; i < argc;) {
         const std::string arg = argv[i];
-        if (arg != "--library" && arg != "--mingw64") {
+        if (arg != "--library" && arg != "--mingw64" && arg != "--vector") {
             ++i;
             continue;
         }
-        (arg == "--library" ? gLibraryCorpus : gMingw64Corpus) = true;
+        (arg == "--library" ? gLibraryCorpus : arg == "--mingw64" ? gMingw64Corpus : gVectorCorpus) = true;
         for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
         --argc;
     }
