@@ -18,9 +18,16 @@
 #include "tests/support/corpus64.h"
 #include "tests/support/hex_bytes.h"
 #include "tests/support/listing_for_assembly.h"
+#include "tests/support/roundtrip_meaning.h"
 #include "tests/support/sanitizer_build.h"
 
 namespace {
+
+using kovrel::testing::kLonePrefixReason;
+using kovrel::testing::lonePrefix;
+using kovrel::testing::meaningDifference;
+using kovrel::testing::Outcome;
+using kovrel::testing::roundTrip;
 
 constexpr uint64_t kBase = 0x7FF612340000;
 
@@ -31,132 +38,6 @@ int sampleStride() {
         if (stride > 0) return stride;
     }
     return kovrel::testing::kAddressSanitizer ? 4 : 1;
-}
-
-// Where the two decodings of one command part: "" when they mean the same.
-// The listing without the SHORT keyword: which offset size a branch takes is the assembler's
-// choice under AsmShortest, its target is what the text says.
-// [R+R] is written [R*2], the same address.
-std::string textMeaning(const char* text) {
-    std::string s = kovrel::testing::withSortedMemoryTerms(text);
-    for (size_t at; (at = s.find(" SHORT ")) != std::string::npos;) s.erase(at, 6);
-    // Sorted terms are comma-separated: "[RCX,RCX,80]" becomes "[RCX*2,80]".
-    for (size_t open = s.find('['); open != std::string::npos; open = s.find('[', open + 1)) {
-        const size_t close = s.find(']', open);
-        if (close == std::string::npos) break;
-        std::vector<std::string> terms;
-        for (size_t t = open + 1; t <= close;) {
-            const size_t end = std::min(s.find(',', t), close);
-            terms.push_back(s.substr(t, end - t));
-            t = end + 1;
-        }
-        for (size_t i = 0; i + 1 < terms.size(); ++i)
-            if (terms[i] == terms[i + 1] && !terms[i].empty() && terms[i].find('*') == std::string::npos &&
-                !std::isdigit(static_cast<unsigned char>(terms[i][0]))) {
-                terms[i] += "*2";
-                terms.erase(terms.begin() + long(i) + 1);
-            }
-        std::string inside;
-        kovrel::testing::appendSortedTerms(inside, terms);
-        s.replace(open, close - open + 1, inside);
-    }
-    return s;
-}
-
-// [R+R] is [R*2]: the same address, and the assembler writes the index form.
-ZandrelOperand doubledIndex(ZandrelOperand o) {
-    if (o.type == ZOperandMemory && o.base >= 0 && o.base == o.index && o.scale == 1) {
-        o.base = -1;
-        o.scale = 2;
-    }
-    return o;
-}
-
-std::string structureDifference(const ZandrelCommand& a, const ZandrelCommand& b) {
-    if (std::strcmp(a.mnemonic, b.mnemonic) != 0) return "mnemonic";
-    if (a.lockPrefix != b.lockPrefix || a.repPrefix != b.repPrefix) return "LOCK/REP";
-    if (a.operandCount != b.operandCount) return "operand count";
-    for (int i = 0; i < a.operandCount; ++i) {
-        const ZandrelOperand x = doubledIndex(a.operands[i]);
-        const ZandrelOperand y = doubledIndex(b.operands[i]);
-        const std::string at = "operand " + std::to_string(i + 1) + ": ";
-        if (x.type != y.type) return at + "type";
-        if (x.registerClass != y.registerClass || x.registerNumber != y.registerNumber) return at + "register";
-        // A branch reaches the same target whatever the size of its offset.
-        if (x.type == ZOperandJump) {
-            if (x.value != y.value) return at + "target";
-            continue;
-        }
-        // An immediate means its value (as the operand size extends it), whatever its field's width.
-        if (x.size != y.size && x.type != ZOperandImmediate) return at + "size";
-        if (x.type == ZOperandMemory) {
-            if (x.segment != y.segment) return at + "segment";
-            // An unscaled index adds like a base (64-bit mode takes no segment from the base).
-            const bool swapped = x.scale == 1 && y.scale == 1 && x.base == y.index && x.index == y.base;
-            if ((x.base != y.base || x.index != y.index || x.scale != y.scale) && !swapped)
-                return at + "address registers";
-            if (a.addressSize != b.addressSize) return at + "address size";
-            if (x.displacement != y.displacement) return at + "displacement";
-            // A RIP-relative address is RIP+disp: the text keeps disp, so the reach follows the length.
-            if (x.base != ZRegisterRip && x.value != y.value) return at + "address";
-        } else if (x.value != y.value || x.selector != y.selector) {
-            return at + "value";
-        }
-    }
-    return {};
-}
-
-// The one kept class: a prefix the listing shows alone on its line.
-constexpr const char* kLonePrefixReason =
-    "a prefix that repeats its group ends the run and is listed alone as PREFIX xx: with the comment "
-    "Superfluous prefix; the line names bytes, not a command, and the assembler takes no such line "
-    "(32-bit mode alike)";
-
-bool lonePrefix(const ZandrelListing& listing) {
-    return (listing.warningFlags & WarnExtraPrefix) != 0 && std::strncmp(listing.commandText, "PREFIX ", 7) == 0;
-}
-
-// Where the command in `again` parts from the one in `original`, both at `address`: "" when
-// they list alike and decode to the same structure.
-std::string meaningDifference(const unsigned char* original, int length, const unsigned char* again, int againLength,
-                              uint64_t address) {
-    ZandrelListing first, second;
-    DisasmEx(original, unsigned(length), address, ZandrelMode64, 4, &first);
-    DisasmEx(again, unsigned(againLength), address, ZandrelMode64, 4, &second);
-    if (second.errorCode != ErrNone || second.length != againLength)
-        return std::string("decodes with error ") + second.errorText;
-    if (textMeaning(second.commandText) != textMeaning(first.commandText))
-        return std::string("lists as ") + second.commandText;
-    ZandrelCommand before, after;
-    DisasmCommand(original, unsigned(length), address, ZandrelMode64, &before);
-    DisasmCommand(again, unsigned(againLength), address, ZandrelMode64, &after);
-    return structureDifference(before, after);
-}
-
-struct Outcome {
-    bool assembled = false;
-    std::string difference;  // "" when the bytes mean the listed command
-    std::string error;
-    std::vector<unsigned char> bytes;
-};
-
-Outcome roundTrip(const ZandrelListing& listing, const unsigned char* original, int length) {
-    Outcome out;
-    const std::string written = listing.commandText;
-    const std::string zeroed = kovrel::testing::withLeadingZeros(listing.commandText);
-    AsmModel model;
-    char error[256] = "";
-    int result = AssembleEx(written.c_str(), listing.address, ZandrelMode64, &model, 0, 0, error, AsmShortest);
-    if (result <= 0 && zeroed != written)
-        result = AssembleEx(zeroed.c_str(), listing.address, ZandrelMode64, &model, 0, 0, error, AsmShortest);
-    if (result <= 0) {
-        out.error = error;
-        return out;
-    }
-    out.assembled = true;
-    out.bytes.assign(model.codeBytes, model.codeBytes + result);
-    out.difference = meaningDifference(original, length, model.codeBytes, result, listing.address);
-    return out;
 }
 
 std::string hex(const unsigned char* p, size_t n) {
@@ -252,6 +133,11 @@ TEST(Assemble64Corpus, MeaningComparisonKeepsWhatCounts) {
         {"8B 04 24",             "8B 45 00",             false},  // [RSP] against [RBP]
         {"83 C0 01",             "83 C8 01",             false},  // ADD against OR
         {"48 83 C0 FF",          "48 05 FF FF 00 00",    false},  // -1 against FFFF
+        {"03 04 05 06 07 08 09", "03 80 06 07 08 09",    true},   // [RAX*1+disp32] is [RAX+disp32]
+        {"03 04 2D 06 07 08 09", "03 85 06 07 08 09",    false},  // [RBP*1+disp32]: the base form takes SS in 32-bit code
+        {"03 04 45 06 07 08 09", "03 80 06 07 08 09",    false},  // [RAX*2+disp32]
+        {"C0 03 01",             "D0 03",                true},   // ROL BYTE PTR [RBX],1 either way
+        {"C0 03 02",             "D0 03",                false},  // by 2 against by 1
         {"64 8B 00",             "65 8B 00",             false},  // FS against GS
         {"67 8B 00",             "8B 00",                false},  // [EAX] against [RAX]
         // clang-format on
