@@ -13,7 +13,9 @@ packages=(
     librsvg2-bin lintian desktop-file-utils appstream jgmenu
     python3-dev python3-pytest python3-capstone python3-pwntools
 )
-# The second test corpus is cut from i386 Debian libraries (apt-get download at build time).
+# The second test corpus is cut from i386 Debian libraries (apt-get download at build time); the
+# amd64 corpora likewise (libgmp10, libxml2, libpng16-16, libgcrypt20, libdav1d6). The VEX corpora
+# are compiled from tests/corpus/vex at build time by the two MinGW compilers above.
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
     sudo=""
     [ "$(id -u)" = 0 ] || sudo=sudo

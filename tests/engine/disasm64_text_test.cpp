@@ -215,10 +215,16 @@ TEST(Disasm64Text, KeptRefusalsHaveExamples) {
 TEST(Disasm64Text, KeptRefusalsRefuseNearMisses) {
     const kovrel::testing::NearMiss misses[] = {
         // clang-format off
-        {"VEX, EVEX and XOP with the CPU's length",       "0F 77"},           // EMMS, legacy
-        {"VEX, EVEX and XOP with the CPU's length",       "66 0F 38 00 C1"},  // PSHUFB, legacy
+        {"EVEX, XOP and VEX sets beyond AVX2 with the CPU's length", "0F 77"},           // EMMS, legacy
+        {"EVEX, XOP and VEX sets beyond AVX2 with the CPU's length", "C5 F8 77"},        // VZEROUPPER, AVX
+        {"EVEX, XOP and VEX sets beyond AVX2 with the CPU's length", "C4 E2 79 DC C1"},  // VAESENC XMM
+        {"EVEX, XOP and VEX sets beyond AVX2 with the CPU's length", "C4 E2 F9 F7 C1"},  // SHLX, BMI2
         {"later instruction sets",                        "C4 E2 79 DC C1"},  // VAESENC: VEX, its own class
         {"later instruction sets",                        "0F AE 38"},        // CLFLUSH
+        {"later instruction sets",                        "66 0F 38 DC C1"},  // AESENC
+        {"later instruction sets",                        "0F 38 C8 C1"},     // SHA1NEXTE
+        {"later instruction sets",                        "66 0F 3A 44 C1 00"},  // PCLMULQDQ
+        {"later instruction sets",                        "66 48 0F 38 F6 C1"},  // ADCX
         {"prefix on a command without a form behind it",  "F3 90"},           // PAUSE, not NOP
         {"prefix on a command without a form behind it",  "66 01 C8"},        // ADD AX,CX
         {"base commands without a row",                   "0F 05"},           // SYSCALL has a row here
@@ -231,6 +237,31 @@ TEST(Disasm64Text, KeptRefusalsRefuseNearMisses) {
     TextComparer comparer = makeComparer();
     ASSERT_TRUE(comparer.ready());
     kovrel::testing::expectRefusalsRefuse(comparer, misses);
+}
+
+// A REX byte before the legacy prefixes is ignored (only one right before the opcode counts):
+// the prefix refusal looks through it, and still tells a prefix that selects the command apart.
+TEST(Disasm64Text, PrefixRefusalLooksThroughIgnoredRex) {
+    TextComparer comparer = makeComparer();
+    ASSERT_TRUE(comparer.ready());
+    const struct {
+        const char* bytes;
+        bool kept;
+    } cases[] = {
+        {"44 F2 00 66 41", true},   // ADD [RSI+41],AH: F2 and the REX before it change nothing
+        {"F2 44 00 66 41", true},   // ADD [RSI+41],R12B: the REX counts, F2 changes nothing
+        {"44 F2 0F 10 C1", false},  // MOVSD XMM0,XMM1: F2 selects the command
+        {"F2 44 0F 10 C1", false},  // MOVSD XMM8,XMM1
+    };
+    for (const auto& t : cases) {
+        const auto bytes = kovrel::testing::parseHex(t.bytes);
+        const kovrel::testing::TextCase c = comparer.makeCase(bytes.data(), bytes.size());
+        for (const KeptRefusal& refusal : comparer.refusals()) {
+            if (std::string(refusal.name) == "prefix on a command without a form behind it") {
+                EXPECT_EQ(refusal.applies(c), t.kept) << t.bytes;
+            }
+        }
+    }
 }
 
 // Each kept Capstone difference is real in 64-bit mode at its example.

@@ -182,6 +182,20 @@ TEST(DisasmText, KeptRefusalsRefuseNearMisses) {
         // clang-format off
         {"later instruction sets",                        "66 0F 38 00 C1"},  // PSHUFB, SSSE3
         {"later instruction sets",                        "0F AE 38"},        // CLFLUSH
+        {"later instruction sets",                        "66 0F 38 DC C1"},  // AESENC
+        {"later instruction sets",                        "0F 38 C8 C1"},     // SHA1NEXTE
+        {"later instruction sets",                        "66 0F 3A 44 C1 00"},  // PCLMULQDQ
+        {"later instruction sets",                        "F3 0F 38 F6 C1"},  // ADOX
+        {"later instruction sets",                        "C5 F8 77"},        // VZEROUPPER: VEX, its own class
+        {"EVEX, XOP and VEX sets beyond AVX2 with the CPU's length", "C5 F8 77"},        // VZEROUPPER, AVX
+        {"EVEX, XOP and VEX sets beyond AVX2 with the CPU's length", "C4 E2 79 DC C1"},  // VAESENC XMM
+        {"EVEX, XOP and VEX sets beyond AVX2 with the CPU's length", "C4 E2 7D 18 00"},  // VBROADCASTSS YMM
+        {"EVEX, XOP and VEX sets beyond AVX2 with the CPU's length", "C4 E2 70 F2 C1"},  // ANDN, BMI1
+        {"EVEX, XOP and VEX sets beyond AVX2 with the CPU's length", "0F 0F C1 9E"},     // PFADD, 3DNow!
+        {"AVX2 gathers",                     "C4 E2 7D 58 04 BA"},  // VPBROADCASTD with a SIB byte
+        {"AVX2 gathers",                     "C4 E2 4D 92 C0"},     // a register r/m: no gather
+        {"XOP in 32-bit code over one byte", "62 F1 7C 48 58 C1"},  // EVEX, over its length
+        {"XOP in 32-bit code over one byte", "8F C0"},              // POP EAX
         {"prefix on a command without a form behind it",  "F3 90"},           // PAUSE, not NOP
         {"prefix on a command without a form behind it",  "66 01 C8"},        // ADD AX,CX
         {"prefix on a command without a form behind it",  "F3 0F B8 C0"},     // POPCNT

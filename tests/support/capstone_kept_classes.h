@@ -167,19 +167,26 @@ inline std::vector<CapstoneClass> capstoneClasses() {
                     (m.back() == 'd' || m.find(".4") != std::string::npos);
          }},
         {"compare predicates in the name",
-         "Capstone writes CMPPS/PD/SS/SD with the predicate in the name (CMPLTPS), Zydis as the immediate; the same "
-         "command",
+         "Capstone writes CMPPS/PD/SS/SD and their VEX forms with the predicate in the name (CMPLTPS, "
+         "VCMPLT_OQPS), Zydis as the immediate; the same command",
          "0F C2 C2 01",
          [](const TextCase& c) {
-             if (!mnemonicIs(c, {"cmpps", "cmppd", "cmpss", "cmpsd"})) return false;
-             static const char* const predicates[] = {"eq", "lt", "le", "unord", "neq", "nlt", "nle", "ord"};
+             if (!mnemonicIs(c, {"cmpps", "cmppd", "cmpss", "cmpsd", "vcmpps", "vcmppd", "vcmpss", "vcmpsd"}))
+                 return false;
+             // The predicates by immediate; SSE's take 0-7, VEX's all 32.
+             static const char* const predicates[] = {
+                 "eq",    "lt",     "le",     "unord",    "neq",    "nlt",    "nle",    "ord",
+                 "eq_uq", "nge",    "ngt",    "false",    "neq_oq", "ge",     "gt",     "true",
+                 "eq_os", "lt_oq",  "le_oq",  "unord_s",  "neq_us", "nlt_uq", "nle_uq", "ord_s",
+                 "eq_us", "nge_uq", "ngt_uq", "false_os", "neq_os", "ge_oq",  "gt_oq",  "true_us"};
              const std::string& m = c.capstoneNormal.mnemonic;
-             const std::string suffix = c.theirs.mnemonic.substr(3);
-             if (m.size() <= 3 + suffix.size() || m.compare(0, 3, "cmp") != 0 ||
+             const std::string head = c.theirs.mnemonic[0] == 'v' ? "vcmp" : "cmp";
+             const std::string suffix = c.theirs.mnemonic.substr(head.size());
+             if (m.size() <= head.size() + suffix.size() || m.compare(0, head.size(), head) != 0 ||
                  m.compare(m.size() - suffix.size(), suffix.size(), suffix) != 0)
                  return false;
-             const std::string predicate = m.substr(3, m.size() - 3 - suffix.size());
-             for (int i = 0; i < 8; ++i) {
+             const std::string predicate = m.substr(head.size(), m.size() - head.size() - suffix.size());
+             for (int i = 0; i < (head == "vcmp" ? 32 : 8); ++i) {
                  if (predicate != predicates[i]) continue;
                  NormalListing named = c.capstoneNormal;
                  named.mnemonic = c.theirs.mnemonic;
@@ -187,6 +194,67 @@ inline std::vector<CapstoneClass> capstoneClasses() {
                  return c.capstone.length == c.reference.length && sameListing(named, c.theirs);
              }
              return false;
+         }},
+        {"VEX commands Capstone lacks",
+         "Capstone 4 has no VBROADCASTI128 (C4 E2 7D 5A, AVX2, memory only) and reads the bytes as no command; Intel "
+         "defines it",
+         "C4 E2 7D 5A 00", [](const TextCase& c) { return !c.capstone.ok && mnemonicIs(c, {"vbroadcasti128"}); }},
+        {"RORX count written signed",
+         "RORX's count is an unsigned byte (only its low bits count); Capstone writes 80-FF as negative numbers",
+         "C4 E3 7B F0 C1 8C",
+         [](const TextCase& c) {
+             if (!mnemonicIs(c, {"rorx"}) || c.capstoneNormal.operands.size() != 3) return false;
+             return sameAfter(c, [](NormalOperand& o) {
+                 // Any number, read unsigned: -74 is FFFFFFFFFFFFFF8C at 64 bits.
+                 if (o.text.size() >= 2 && o.text[0] == '#' && o.text[1] != '!')
+                     o.text = "#" + normaliser_detail::hex(std::strtoull(o.text.c_str() + 1, nullptr, 16) & 0xFF);
+             });
+         }},
+        {"conversions named with an x suffix",
+         "Capstone names VCVTPD2DQ, VCVTPD2PS and VCVTTPD2DQ from 128-bit sources VCVTPD2DQX (the GNU spelling that "
+         "tells the source size); the same command",
+         "C5 F9 5A 00",
+         [](const TextCase& c) {
+             if (!mnemonicIs(c, {"vcvtpd2dq", "vcvtpd2ps", "vcvttpd2dq"})) return false;
+             if (c.capstoneNormal.mnemonic != c.theirs.mnemonic + "x") return false;
+             NormalListing renamed = c.capstoneNormal;
+             renamed.mnemonic = c.theirs.mnemonic;
+             return c.capstone.length == c.reference.length && sameListing(renamed, c.theirs);
+         }},
+        {"register in imm8[7:4] above 7 in 32-bit code",
+         "VBLENDVPS/PD and VPBLENDVB take their fourth register from imm8[7:4]; outside 64-bit code bit 7 is ignored "
+         "(Intel), Capstone reads XMM8-XMM15 or YMM8-YMM15 from it",
+         "C4 E3 69 4B C1 8C",
+         [](const TextCase& c) {
+             if (c.mode != ZandrelMode32 || !mnemonicIs(c, {"vblendvps", "vblendvpd", "vpblendvb"})) return false;
+             if (!c.capstone.ok || c.capstone.length != c.reference.length || c.capstoneNormal.operands.empty())
+                 return false;
+             if (!(c.bytes[c.reference.length - 1] & 0x80)) return false;  // bit 7 of imm8 clear: nothing to ignore
+             // Only the last operand, the one imm8[7:4] names.
+             NormalListing lowered = c.capstoneNormal;
+             std::string& t = lowered.operands.back().text;
+             const bool vector = t.compare(0, 3, "xmm") == 0 || t.compare(0, 3, "ymm") == 0;
+             const int number = vector && t.size() > 3 ? std::atoi(t.c_str() + 3) : -1;
+             if (number < 8 || number > 15) return false;
+             t = t.substr(0, 3) + std::to_string(number - 8);
+             return sameListing(lowered, c.theirs);
+         }},
+        {"VEX.W1 quadword forms in 32-bit code",
+         "outside 64-bit code VEX.W1 is ignored by VPEXTRD, VPINSRD and VMOVD (Intel), which stay doubleword "
+         "commands; Capstone reads VPEXTRQ, VPINSRQ and VMOVQ with 64-bit registers",
+         "C4 E3 F9 16 C1 11",
+         [](const TextCase& c) {
+             if (c.mode != ZandrelMode32 || !mnemonicIs(c, {"vpextrd", "vpinsrd", "vmovd"})) return false;
+             const std::string& m = c.capstoneNormal.mnemonic;
+             if (m.empty() || m.back() != 'q' || m.substr(0, m.size() - 1) != c.theirs.mnemonic.substr(0, m.size() - 1))
+                 return false;
+             NormalListing renamed = c.capstoneNormal;
+             renamed.mnemonic = c.theirs.mnemonic;
+             for (NormalOperand& o : renamed.operands) {
+                 if (o.text.size() == 3 && o.text[0] == 'r') o.text[0] = 'e';
+                 if (o.size == 8) o.size = 4;
+             }
+             return c.capstone.length == c.reference.length && sameListing(renamed, c.theirs);
          }},
         {"string command operands left out",
          "Capstone writes XLAT as XLATB with no operand; Zydis's operand array gives DS:[EBX]", "D7",

@@ -19,12 +19,6 @@ inline unsigned char rexByte(const TextCase& c) {
     return (b & 0xF0) == 0x40 && afterLegacyPrefixes(c.bytes, c.size) == c.opcode - 1 ? b : 0;
 }
 
-// Zydis's encodings that are not the legacy one and not 3DNow!: VEX, EVEX, XOP, MVEX.
-inline bool vexFamily(const TextCase& c) {
-    return c.reference.ok && c.reference.encoding != ZYDIS_INSTRUCTION_ENCODING_LEGACY &&
-           c.reference.encoding != ZYDIS_INSTRUCTION_ENCODING_3DNOW;
-}
-
 // The same register at another width: "ax", "eax" and "rax" give "ax"; R8W/R8D/R8 give "r8".
 inline std::string registerFamily(const std::string& r) {
     static const char* const legacy[] = {"ax", "cx", "dx", "bx", "sp", "bp", "si", "di"};
@@ -115,33 +109,21 @@ inline const std::vector<RowlessEncoding> kRowlessCommands64 = {
 
 // Engine errors where Zydis decodes, kept in 64-bit mode, in the order they are tried.
 inline std::vector<KeptRefusal> keptRefusals64() {
-    std::vector<KeptRefusal> out = {
-        {"VEX, EVEX and XOP with the CPU's length",
-         "C4, C5, 62 and 8F (XOP) start the VEX, EVEX and XOP encodings; those without a row are Unknown command, "
-         "over as many bytes as the CPU takes (prefix, opcode, ModRM, SIB, displacement and immediate)",
-         "62 F1 7C 48 10 C0",
-         [](const TextCase& c) {
-             // Knights Corner's VEX mask branches (JKZD, JKNZD) are #UD on other CPUs: no length to keep.
-             const bool knightsCorner = c.reference.isaExtension.compare(0, 3, "KNC") == 0;
-             return vexFamily(c) && c.record.errorCode == ErrUnknownCommand &&
-                    (c.length == c.reference.length || knightsCorner);
-         }},
-    };
+    std::vector<KeptRefusal> out;
     for (KeptRefusal& r : keptRefusals()) {
         const std::string name = r.name;
+        if (name == "XOP in 32-bit code over one byte") continue;
         if (name == "later instruction sets") {
-            // VEX and kin only with the length the CPU takes, in the class above; and the sets
-            // of 64-bit mode alone.
+            // And the sets of 64-bit mode alone.
             auto legacy = r.applies;
             r.applies = [legacy](const TextCase& c) {
-                if (vexFamily(c)) return false;
                 if (legacy(c)) return true;
                 return c.reference.ok &&
                        (c.reference.isaExtension == "RDWRFSGS" || c.reference.isaExtension == "UINTR");
             };
             r.reason =
-                "AES-NI, SHA, PCLMULQDQ, GFNI, ADX, VMX, CET, FSGSBASE, user interrupts and the other legacy-encoded "
-                "sets the table leaves out; the engine reports an unknown command rather than a wrong one";
+                "GFNI, VMX, CET, FSGSBASE, user interrupts and the other legacy-encoded sets the table leaves out; "
+                "the engine reports an unknown command rather than a wrong one";
         } else if (name == "base commands without a row") {
             r.reason = "INT1 (F1), UD0 (0F FF) and UD1 (0F B9) have no row in the table";
             r.applies = [](const TextCase& c) { return anyEncoding(c, kRowlessCommands64); };
@@ -198,7 +180,8 @@ inline std::vector<CapstoneClass> capstoneClasses64() {
     for (CapstoneClass& k : capstoneClasses()) {
         const std::string name = k.name;
         if (name == "targets behind 66 not cut" || name == "JCXZ named JECXZ" ||
-            name == "16-bit displacements sign-extended")
+            name == "16-bit displacements sign-extended" || name == "register in imm8[7:4] above 7 in 32-bit code" ||
+            name == "VEX.W1 quadword forms in 32-bit code")
             continue;
         if (name == "segment prefix on LEA") k.example = "64 8D 00";  // 64-bit mode drops an SS override anyway
         out.push_back(k);

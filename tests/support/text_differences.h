@@ -168,8 +168,9 @@ struct CapstoneClass {
 
 enum class Verdict { Agree, Kept, Unexplained, NotCompared };
 
-// The first byte after the legacy prefixes; in 64-bit mode a REX byte right after them counts
-// with the prefixes.
+// The first byte after the legacy prefixes; in 64-bit mode REX bytes among and right after
+// them count with the prefixes (a REX byte counts only right before the opcode, the others are
+// ignored).
 inline size_t afterLegacyPrefixes(const unsigned char* p, size_t size, int mode = ZandrelMode32) {
     size_t i = 0;
     while (i < size) {
@@ -185,7 +186,9 @@ inline size_t afterLegacyPrefixes(const unsigned char* p, size_t size, int mode 
             case 0xF0:
             case 0xF2:
             case 0xF3: ++i; continue;
-            default: return mode == ZandrelMode64 && (p[i] & 0xF0) == 0x40 ? i + 1 : i;
+            default:
+                if (mode != ZandrelMode64 || (p[i] & 0xF0) != 0x40) return i;
+                ++i;
         }
     }
     return i;

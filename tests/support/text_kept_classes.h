@@ -136,28 +136,64 @@ inline bool encodingIs(const TextCase& c, const std::vector<unsigned char>& opco
     return c.reference.ok && text.substr(0, text.find(' ')) == mnemonic;
 }
 
-// Zydis's facts about a command of a later set: not the legacy encoding, or one of these extensions.
+// Zydis's facts about a command of a later set in the legacy encoding (or 3DNow!'s): one of
+// these extensions. AES-NI, SHA, PCLMULQDQ and ADX have rows and are not among them.
 inline bool laterSet(const TextCase& c) {
-    static const char* const sets[] = {
-        "AES",         "SHA",     "PCLMULQDQ", "GFNI",        "ADOX_ADCX", "MOVDIR",         "VTX",
-        "VMFUNC",      "INVPCID", "ENQCMD",    "CET",         "KEYLOCKER", "KEYLOCKER_WIDE", "HRESET",
-        "MPX",         "RTM",     "SMX",       "SVM",         "XOP",       "SMAP",           "SGX",
-        "SGX_ENCLV",   "TDX",     "PCONFIG",   "SNP",         "PKU",       "CLWB",           "CLZERO",
-        "MONITORX",    "RDPRU",   "MCOMMIT",   "AMD_INVLPGB", "SSE4A",     "AMD3DNOW",       "AMD3DNOW_PREFETCH",
-        "PREFETCHWT1", "PT",      "RDPID",     "PADLOCK",     "WAITPKG",   "TSX_LDTRK",      "SERIALIZE",
-        "XSAVE",       "XSAVES",  "XSAVEC",    "XSAVEOPT"};
+    static const char* const sets[] = {"GFNI",        "MOVDIR",    "VTX",
+                                       "VMFUNC",      "INVPCID",   "ENQCMD",
+                                       "CET",         "KEYLOCKER", "KEYLOCKER_WIDE",
+                                       "HRESET",      "MPX",       "RTM",
+                                       "SMX",         "SVM",       "SMAP",
+                                       "SGX",         "SGX_ENCLV", "TDX",
+                                       "PCONFIG",     "SNP",       "PKU",
+                                       "CLWB",        "CLZERO",    "MONITORX",
+                                       "RDPRU",       "MCOMMIT",   "AMD_INVLPGB",
+                                       "SSE4A",       "AMD3DNOW",  "AMD3DNOW_PREFETCH",
+                                       "PREFETCHWT1", "PT",        "RDPID",
+                                       "PADLOCK",     "WAITPKG",   "TSX_LDTRK",
+                                       "SERIALIZE",   "XSAVE",     "XSAVES",
+                                       "XSAVEC",      "XSAVEOPT"};
     if (!c.reference.ok) return false;
-    if (c.reference.encoding != ZYDIS_INSTRUCTION_ENCODING_LEGACY) return true;
+    if (c.reference.encoding == ZYDIS_INSTRUCTION_ENCODING_3DNOW) return true;
+    if (c.reference.encoding != ZYDIS_INSTRUCTION_ENCODING_LEGACY) return false;
     for (const char* set : sets)
         if (c.reference.isaExtension == set) return true;
     return false;
 }
 
-// Zydis's listing of the bytes with the legacy prefix at `index` taken out, one byte further on.
-inline PeerListing withoutPrefixAt(const TextCase& c, size_t index) {
-    std::vector<unsigned char> rest(c.bytes, c.bytes + c.size);
-    rest.erase(rest.begin() + long(index));
-    return zydisPeer(c.mode).decode(rest.data(), rest.size(), c.address + 1);
+// The VEX sets the table has rows for, as Zydis names them (VPCLMULQDQ's XMM form is "AVX").
+inline bool vexSetWithRows(const std::string& isa) {
+    static const char* const sets[] = {"AVX", "AVX2", "AVX2GATHER", "FMA", "F16C", "BMI1", "BMI2", "AVXAES"};
+    for (const char* set : sets)
+        if (isa == set) return true;
+    return false;
+}
+
+// EVEX (AVX-512), MVEX, XOP, and VEX commands of the sets beyond AVX2 (AVX-512's mask commands,
+// AVX-VNNI, GFNI, VAES and VPCLMULQDQ on YMM, AMX ...): no rows, listed as Unknown command
+// over as many bytes as the CPU takes. Knights Corner's VEX mask branches (JKZD, JKNZD) are #UD
+// on other CPUs: no length to keep.
+inline bool encodingWithoutRows(const TextCase& c) {
+    if (!c.reference.ok) return false;
+    const ZydisInstructionEncoding e = c.reference.encoding;
+    const bool without = e == ZYDIS_INSTRUCTION_ENCODING_EVEX || e == ZYDIS_INSTRUCTION_ENCODING_MVEX ||
+                         e == ZYDIS_INSTRUCTION_ENCODING_XOP ||
+                         (e == ZYDIS_INSTRUCTION_ENCODING_VEX && !vexSetWithRows(c.reference.isaExtension));
+    const bool knightsCorner = c.reference.isaExtension.compare(0, 3, "KNC") == 0;
+    return without && c.record.errorCode == ErrUnknownCommand && (c.length == c.reference.length || knightsCorner);
+}
+
+// Zydis's listing of the bytes with the legacy prefix at `index` taken out, and in 64-bit code
+// the REX bytes the CPU ignores (those not right before the opcode) too; `removed` counts the
+// bytes taken out.
+inline PeerListing withoutPrefixAt(const TextCase& c, size_t index, size_t* removed = nullptr) {
+    std::vector<unsigned char> rest;
+    for (size_t i = 0; i < c.size; ++i) {
+        const bool ignoredRex = c.mode == ZandrelMode64 && i + 1 < c.opcode && (c.bytes[i] & 0xF0) == 0x40;
+        if (i != index && !ignoredRex) rest.push_back(c.bytes[i]);
+    }
+    if (removed) *removed = c.size - rest.size();
+    return zydisPeer(c.mode).decode(rest.data(), rest.size(), c.address + (c.size - rest.size()));
 }
 
 // Zydis's listing normalised, its hint prefixes (XACQUIRE, XRELEASE, BND, NOTRACK) and REP words left out.
@@ -183,8 +219,9 @@ inline NormalListing withoutPrefixWords(const PeerListing& p) {
 inline bool prefixChangesNothing(const TextCase& c) {
     for (size_t i = 0; i < c.opcode; ++i) {
         if (c.bytes[i] != 0xF2 && c.bytes[i] != 0xF3 && c.bytes[i] != 0x66) continue;
-        const PeerListing plain = withoutPrefixAt(c, i);
-        if (!plain.ok || plain.length + 1 != c.reference.length) continue;
+        size_t removed = 0;
+        const PeerListing plain = withoutPrefixAt(c, i, &removed);
+        if (!plain.ok || size_t(plain.length) + removed != size_t(c.reference.length)) continue;
         if (sameListing(withoutPrefixWords(c.reference), withoutPrefixWords(plain))) return true;
     }
     return false;
@@ -252,9 +289,31 @@ inline bool anyEncoding(const TextCase& c, const std::vector<RowlessEncoding>& e
 // The errors of Disasm where Zydis decodes that are kept, in the order they are tried.
 inline std::vector<KeptRefusal> keptRefusals() {
     return {
+        {"EVEX, XOP and VEX sets beyond AVX2 with the CPU's length",
+         "AVX-512 (EVEX, and its VEX mask commands), XOP and the VEX sets after AVX2 (AVX-VNNI, GFNI, VAES and "
+         "VPCLMULQDQ on YMM, AMX ...) have no rows: Unknown command over as many bytes as the CPU takes (prefix, "
+         "opcode, ModRM, SIB, displacement and immediate), so the listing stays in step",
+         "62 F1 7C 48 58 C1", [](const TextCase& c) { return encodingWithoutRows(c); }},
+        {"AVX2 gathers",
+         "VGATHERDPS/DPD/QPS/QPD and VPGATHERDD/DQ/QD/QQ address memory through a vector of indexes (VSIB), an "
+         "operand form the table has no rows for yet; Unknown command over as many bytes as the CPU takes",
+         "C4 E2 4D 92 04 BA",
+         [](const TextCase& c) {
+             return c.reference.ok && c.reference.isaExtension == "AVX2GATHER" &&
+                    c.record.errorCode == ErrUnknownCommand && c.length == c.reference.length;
+         }},
+        {"XOP in 32-bit code over one byte",
+         "AMD's XOP (8F with map 8-10) has no rows; in 32-bit code the decoder reads 8F as POP's opcode and lists "
+         "Unknown command over that one byte, and the walk goes on from the next (64-bit code takes the CPU's length)",
+         "8F E8 78 C2 F6 10",
+         [](const TextCase& c) {
+             return c.mode == ZandrelMode32 && c.reference.ok &&
+                    c.reference.encoding == ZYDIS_INSTRUCTION_ENCODING_XOP && c.record.errorCode == ErrUnknownCommand &&
+                    c.length == 1;
+         }},
         {"later instruction sets",
-         "GFNI, VMX, CET, the EVEX and XOP encodings and VEX encodings without a row are sets the table "
-         "leaves out; Disasm reports an unknown command rather than a wrong one",
+         "GFNI, VMX, CET, TSX, SGX, 3DNow! and the other legacy-encoded sets the table leaves out; Disasm reports an "
+         "unknown command rather than a wrong one",
          "66 0F 38 CF C1", [](const TextCase& c) { return laterSet(c); }},
         {"prefix on a command without a form behind it",
          "an F2, F3 or 66 byte before a command that has no form behind it is refused; the CPU ignores the byte "
