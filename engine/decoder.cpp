@@ -8,6 +8,7 @@
 
 #include "instruction_table.h"
 #include "mnemonic_syntax.h"
+#include "vex_prefix.h"
 
 namespace zandrel {
 namespace {
@@ -68,50 +69,6 @@ inline uint64_t signExtend32(uint32_t v) { return uint64_t(int64_t(int32_t(v)));
 
 // REX bits.
 constexpr uint8_t kRexW = 8, kRexR = 4, kRexX = 2, kRexB = 1;
-
-// Bytes a ModRM byte at p[0] brings with SIB and displacement in 32- or 64-bit addressing;
-// 0 when they run past count.
-inline uint32_t modrmLength(const uint8_t* p, uint32_t count) {
-    if (count < 1) return 0;
-    const int mod = p[0] >> 6, rm = p[0] & 7;
-    uint32_t n = 1;
-    if (mod != 3 && rm == 4) {
-        if (count < 2) return 0;
-        n = 2;
-        if (mod == 0 && (p[1] & 7) == 5) n += 4;
-    }
-    if (mod == 1) n += 1;
-    if (mod == 2 || (mod == 0 && rm == 5)) n += 4;
-    return n <= count ? n : 0;
-}
-
-// 64-bit code: the length the CPU takes for a VEX (C4, C5), EVEX (62) or XOP (8F) command at p:
-// prefix, payload, opcode, ModRM with SIB and displacement, and the immediate its map has;
-// 0 when it runs past count.
-uint32_t vexLength(const uint8_t* p, uint32_t count) {
-    const uint8_t lead = p[0];
-    const uint32_t payload = lead == 0xC5 ? 1 : lead == 0x62 ? 3 : 2;
-    if (count < payload + 2) return 0;
-    const int map = lead == 0xC5 ? 1 : lead == 0x62 ? (p[1] & 7) : (p[1] & 0x1F);
-    const uint8_t opcode = p[payload + 1];
-    const uint32_t at = payload + 2;
-    // VZEROUPPER and VZEROALL have no ModRM.
-    if (lead != 0x8F && lead != 0x62 && map == 1 && opcode == 0x77) return at;
-    const uint32_t modrm = modrmLength(p + at, count - at);
-    if (modrm == 0) return 0;
-    uint32_t imm = 0;
-    if (lead == 0x8F) {
-        imm = map == 8 ? 1 : map == 0xA ? 4 : 0;
-    } else if (map == 3) {
-        imm = 1;
-    } else if (map == 1) {
-        const bool withImm =
-            (opcode >= 0x70 && opcode <= 0x73) || opcode == 0xC2 || opcode == 0xC4 || opcode == 0xC5 || opcode == 0xC6;
-        imm = withImm ? 1 : 0;
-    }
-    const uint32_t n = at + modrm + imm;
-    return n <= count ? n : 0;
-}
 
 // 64-bit code: whether the bytes at p start a VEX, EVEX or XOP command (8F with a map of 8 or
 // more; below it is POP r/m).
@@ -200,6 +157,9 @@ private:
     int rowFor64(int rowNumber);
     void operandSize64(const CommandEntry& row);
     void unknownVex();
+    int vexCommand(uint32_t byteCount);
+    void vexOperands(const CommandEntry& row, const VexPrefix& vex);
+    void vexRegister(const OperandKindInfo& k, int number, DecodedOperand& o);
     void finish64();
     // 64-bit code: a register number extended by a REX bit, and byte registers 4-7 as SPL-DIL
     // when any REX is there.
@@ -279,7 +239,8 @@ private:
     };
     struct State32 {
         static constexpr uint8_t rex = 0;
-        static constexpr bool consumed = false, wideReg32 = false, wideMemory32 = false, wordRm32 = false;
+        static constexpr bool wideReg32 = false, wideMemory32 = false, wordRm32 = false;
+        bool consumed = false;  // an EVEX or VEX command whose length is already taken
     };
     std::conditional_t<Code64, State64, State32> x_;
 };
@@ -351,10 +312,13 @@ int Decoder<Record, Code64>::run() {
     opcodeStart_ = pos_;
     if constexpr (Code64) {
         if (x_.rex) --opcodeStart_;  // the REX belongs to the opcode bytes
-        if (startsVex(pos_, remaining_)) {
-            unknownVex();
-            return int(byteCount - remaining_);
-        }
+        if (startsVex(pos_, remaining_)) return vexCommand(byteCount);
+    } else {
+        // 32-bit code: C4, C5 and 62 begin VEX and EVEX only where mod would be 11 (LES, LDS and
+        // BOUND take memory alone).
+        const uint8_t lead = byteAt(0);
+        if ((lead == 0xC4 || lead == 0xC5 || lead == 0x62) && (byteAt(1) & 0xC0) == 0xC0) [[unlikely]]
+            return vexCommand(byteCount);
     }
 
     // Command code and lookup. An operand-size prefix may be the mandatory prefix of an XMM
@@ -532,6 +496,8 @@ void Decoder<Record, Code64>::operand(uint8_t kind, DecodedOperand& o) {
         case OperandField::Relative8:
         case OperandField::RelativeFull:
         case OperandField::FarPointer: jump(k.field, o); return;
+        case OperandField::Vvvv:
+        case OperandField::Is4: return;  // VEX rows only: vexOperands reads them
         case OperandField::ModrmReg:
             if (!needModrm()) return;
             number = (modrm() >> 3) & 7;
@@ -1072,10 +1038,10 @@ void Decoder<Record, Code64>::operandSize64(const CommandEntry& row) {
     }
 }
 
-// 64-bit code: VEX, EVEX and XOP commands are unknown here, with the length the CPU takes.
+// EVEX and XOP commands, and VEX ones no row names, are unknown, with the length the CPU takes.
 template <bool Record, bool Code64>
 void Decoder<Record, Code64>::unknownVex() {
-    const uint32_t n = vexLength(pos_, remaining_);
+    const uint32_t n = VexCommandLength(pos_, remaining_, addressSize_ == 2);
     if (n == 0) {
         error_ = ErrCrossesEnd;
     } else {
@@ -1085,6 +1051,81 @@ void Decoder<Record, Code64>::unknownVex() {
         x_.consumed = true;
     }
     finish();
+}
+
+// A command behind a VEX prefix: the row its fields and opcode select, then its operands. The
+// CPU refuses VEX behind 66, F2, F3, LOCK or REX.
+template <bool Record, bool Code64>
+int Decoder<Record, Code64>::vexCommand(uint32_t byteCount) {
+    const uint8_t lead = pos_[0];
+    const uint32_t length = VexCommandLength(pos_, remaining_, addressSize_ == 2);
+    int rowNumber = -1;
+    VexPrefix vex{};
+    if (lead != 0x62 && lead != 0x8F && length != 0) {
+        vex = ReadVexPrefix(pos_);
+        // 32-bit code has no registers 8-15: R and X are 1 there (what tells VEX from LES and
+        // LDS), B and the top bit of vvvv are ignored.
+        if (!Code64) {
+            vex.rxb = 0;
+            vex.vvvv &= 7;
+        }
+        const bool legacyPrefix = operandSize_ == 2 || rep_ != 0 || lock_ || x_.rex != 0;
+        const uint8_t modrm = vex.size + 1u < remaining_ ? pos_[vex.size + 1] : 0;
+        if (!legacyPrefix) rowNumber = FindVexRow(vex, pos_[vex.size], modrm, Code64);
+    }
+    if (rowNumber < 0) {
+        unknownVex();
+        return int(byteCount - remaining_);
+    }
+    const CommandEntry& row = InstructionTable[rowNumber];
+    row_ = &row;
+    d_.row = &row;
+    uint32_t type = DescribedType(row);
+    if (segment_ == SegFs || segment_ == SegGs) type |= FlagRare;
+    r_->commandType = int(type);
+    for (uint8_t i = 0; i < vex.size; ++i) advance();
+    opcode_ = pos_[0];
+    if constexpr (Code64) x_.rex = uint8_t(0x40 | vex.rxb);  // extends reg, index and base as REX does
+    vexOperands(row, vex);
+    afterOperands(row);
+    finish();
+    return int(byteCount - remaining_);
+}
+
+template <bool Record, bool Code64>
+void Decoder<Record, Code64>::vexOperands(const CommandEntry& row, const VexPrefix& vex) {
+    operandSize_ = 4;
+    int n = 0;
+    for (uint8_t kind : row.operandKinds) {
+        if (error_ != ErrNone || kind == OpNone) break;
+        const OperandKindInfo& k = KindInfo(kind);
+        // General registers sized by VEX.W: 64 bits with W1 in 64-bit code.
+        if (Code64 && vex.w && k.regSize == kSizeByOperand) operandSize_ = 8;
+        DecodedOperand& o = d_.operands[n++];
+        if constexpr (Record) o = kNoOperand;
+        o.kind = kind;
+        if (k.field == OperandField::Vvvv) {
+            vexRegister(k, vex.vvvv, o);
+        } else if (k.field == OperandField::Is4) {
+            // The register in the high four bits of the byte behind the operands (8-15 need 64-bit code).
+            const uint32_t at = partLength();
+            immSize_ += 1;
+            vexRegister(k, (pos_[at] >> 4) & (Code64 ? 15 : 7), o);
+        } else {
+            operand(kind, o);
+        }
+    }
+    d_.operandCount = uint8_t(n);
+}
+
+template <bool Record, bool Code64>
+void Decoder<Record, Code64>::vexRegister(const OperandKindInfo& k, int number, DecodedOperand& o) {
+    if constexpr (Record) {
+        o.form = OperandForm::Register;
+        o.regClass = k.regClass;
+        o.reg = int8_t(number);
+        o.size = uint16_t(k.regSize == kSizeByOperand ? operandSize_ : k.regSize);
+    }
 }
 
 }  // namespace

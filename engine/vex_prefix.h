@@ -1,64 +1,50 @@
-// The VEX prefix the assembler writes: the two-byte C5 form wherever it can carry the fields,
-// else the three-byte C4 form.
+// The VEX prefix (C4, C5) as the decoder reads it, and the length the CPU takes for a command
+// behind a VEX, EVEX (62) or XOP (8F) prefix.
 #pragma once
 
 #include <cstdint>
 
 namespace zandrel {
 
-// The opcode map a VEX prefix selects (its mmmmm field).
-enum VexMap : uint8_t { VexMap0F = 1, VexMap0F38 = 2, VexMap0F3A = 3 };
-
-// The SSE prefix a VEX prefix stands for (its pp field).
-enum VexPp : uint8_t { VexPpNone = 0, VexPp66 = 1, VexPpF3 = 2, VexPpF2 = 3 };
-
-// The fields as the command needs them; the prefix stores R, X, B and vvvv inverted.
-struct VexFields {
-    uint8_t map = VexMap0F;
-    uint8_t pp = VexPpNone;
-    bool l = false;         // 256-bit vectors
-    bool w = false;         // W1 rows; a row that ignores W asks for 0, which lets the C5 form fit
-    bool r = false;         // the high bit of the ModRM reg register
-    bool x = false;         // the high bit of the SIB index register
-    bool b = false;         // the high bit of the r/m register or the base register
-    uint8_t vvvv = 0;       // number 0-15 of the register in vvvv; 0 where the row uses none
-    bool vvvvOpen = false;  // a wildcard register in vvvv: its low three bits stay open in the mask
+struct VexPrefix {
+    uint8_t size;  // prefix bytes: 2 (C5) or 3 (C4)
+    uint8_t map;   // mmmmm: 1 = 0F, 2 = 0F 38, 3 = 0F 3A
+    uint8_t pp;    // 0 none, 1 66, 2 F3, 3 F2
+    bool l;        // VEX.L: 256 bits
+    bool w;        // VEX.W
+    uint8_t vvvv;  // the register number (the field is stored inverted)
+    uint8_t rxb;   // R, X, B as a REX prefix's bits 2, 1, 0 (stored inverted)
 };
 
-struct VexBytes {
-    uint8_t code[3] = {};
-    uint8_t mask[3] = {};
-    int length = 0;
-};
-
-// Whether the two-byte form holds the fields: map 0F, W 0, and no X or B bit.
-constexpr bool FitsTwoByteVex(const VexFields& f) { return f.map == VexMap0F && !f.w && !f.x && !f.b; }
-
-constexpr VexBytes MakeVexPrefix(const VexFields& f) {
-    VexBytes v;
-    const uint8_t last = uint8_t((f.l ? 0x04 : 0) | (f.pp & 3) | ((~f.vvvv & 0x0F) << 3));
-    const uint8_t lastMask = f.vvvvOpen ? uint8_t(~0x38) : 0xFF;
-    const uint8_t notR = f.r ? 0 : 0x80;
-    if (FitsTwoByteVex(f)) {
-        v.code[0] = 0xC5;
-        v.code[1] = uint8_t(notR | last);
-        v.mask[0] = 0xFF;
-        v.mask[1] = lastMask;
-        v.length = 2;
+// p[0] is C4 or C5 and the prefix's bytes are there.
+inline VexPrefix ReadVexPrefix(const uint8_t* p) {
+    VexPrefix v{};
+    if (p[0] == 0xC5) {
+        v.size = 2;
+        v.map = 1;
+        v.rxb = uint8_t((~p[1] >> 5) & 4);
+        v.vvvv = uint8_t((~p[1] >> 3) & 15);
+        v.l = (p[1] & 4) != 0;
+        v.pp = p[1] & 3;
         return v;
     }
-    v.code[0] = 0xC4;
-    v.code[1] = uint8_t(notR | (f.x ? 0 : 0x40) | (f.b ? 0 : 0x20) | (f.map & 0x1F));
-    v.code[2] = uint8_t((f.w ? 0x80 : 0) | last);
-    v.mask[0] = v.mask[1] = 0xFF;
-    v.mask[2] = lastMask;
-    v.length = 3;
+    v.size = 3;
+    v.map = p[1] & 0x1F;
+    v.rxb = uint8_t((~p[1] >> 5) & 7);
+    v.w = (p[2] & 0x80) != 0;
+    v.vvvv = uint8_t((~p[2] >> 3) & 15);
+    v.l = (p[2] & 4) != 0;
+    v.pp = p[2] & 3;
     return v;
 }
 
-// VZEROUPPER: C5 F8 77; VPSHUFB YMM1,YMM2,YMM3: C4 E2 6D 00 CB; ANDN RAX,RBX,RCX: C4 E2 E0 F2 C1.
-static_assert(MakeVexPrefix({}).length == 2 && MakeVexPrefix({}).code[1] == 0xF8);
-static_assert(MakeVexPrefix({VexMap0F38, VexPp66, true, false, false, false, false, 2}).code[2] == 0x6D);
-static_assert(MakeVexPrefix({VexMap0F38, VexPpNone, false, true, false, false, false, 3}).code[2] == 0xE0);
+// The length the CPU takes for a VEX (C4, C5), EVEX (62) or XOP (8F) command at p: prefix,
+// payload, opcode, ModRM with SIB and displacement (16-bit forms with addr16), and the
+// immediate its map has; 0 when it runs past count.
+uint32_t VexCommandLength(const uint8_t* p, uint32_t count, bool addr16);
+
+// The first VEX row valid in the mode for the prefix, the opcode byte and the ModRM byte behind
+// it, or -1. The rows are searched through a list per map and opcode, built once.
+int FindVexRow(const VexPrefix& vex, uint8_t opcode, uint8_t modrm, bool code64);
 
 }  // namespace zandrel
