@@ -18,6 +18,7 @@ enum OperandClass : int {
     ParsedMemory,
     ParsedXlat,  // [EBX+AL]
     ParsedXmmRegister,
+    ParsedYmmRegister,
 };
 
 // Defaults are the values before parsing.
