@@ -156,10 +156,15 @@ private:
     bool takePrefixes();
     int rowFor64(int rowNumber);
     void operandSize64(const CommandEntry& row);
-    void unknownVex();
-    int vexCommand(uint32_t byteCount);
-    void vexOperands(const CommandEntry& row, const VexPrefix& vex);
-    void vexRegister(const OperandKindInfo& k, int number, DecodedOperand& o);
+    [[gnu::noinline]] void unknownVex();
+    [[gnu::always_inline]] inline int legacyRow();
+    // 32-bit code: C4, C5 or 62 with mod 11 behind it, which begins VEX or EVEX.
+    bool vexFollows() const {
+        const uint8_t lead = byteAt(0);
+        return (lead == 0xC4 || lead == 0xC5 || lead == 0x62) && (byteAt(1) & 0xC0) == 0xC0;
+    }
+    [[gnu::noinline]] int vexRow();
+    [[gnu::noinline]] void vexStart(const CommandEntry& row);
     void finish64();
     // 64-bit code: a register number extended by a REX bit, and byte registers 4-7 as SPL-DIL
     // when any REX is there.
@@ -226,6 +231,8 @@ private:
     uint32_t code_ = 0;
     const CommandEntry* row_ = nullptr;
     uint8_t opcode_ = 0;
+    uint8_t vvvv_ = 0;   // VEX.vvvv as a register number
+    bool vexW_ = false;  // VEX.W
     // What only 64-bit code keeps; 32-bit code has constants in its place and pays nothing.
     struct State64 {
         uint64_t start = 0;             // the command's address
@@ -310,55 +317,48 @@ int Decoder<Record, Code64>::run() {
     }
     if (!takePrefixes()) return 1;
     opcodeStart_ = pos_;
+    bool vex;
     if constexpr (Code64) {
         if (x_.rex) --opcodeStart_;  // the REX belongs to the opcode bytes
-        if (startsVex(pos_, remaining_)) return vexCommand(byteCount);
+        vex = startsVex(pos_, remaining_);
     } else {
+        vex = false;
+    }
+    int rowNumber = vex ? vexRow() : legacyRow();
+    if (rowNumber < 0) return int(byteCount - remaining_);  // finished as unknown
+    if constexpr (!Code64) {
         // 32-bit code: C4, C5 and 62 begin VEX and EVEX only where mod would be 11 (LES, LDS and
         // BOUND take memory alone).
-        const uint8_t lead = byteAt(0);
-        if ((lead == 0xC4 || lead == 0xC5 || lead == 0x62) && (byteAt(1) & 0xC0) == 0xC0) [[unlikely]]
-            return vexCommand(byteCount);
-    }
-
-    // Command code and lookup. An operand-size prefix may be the mandatory prefix of an XMM
-    // row; then it selects the command and leaves the operand size alone.
-    code_ = uint32_t(byteAt(0)) | uint32_t(byteAt(1)) << 8 | uint32_t(byteAt(2)) << 16;
-    if (rep_) code_ = code_ << 8 | rep_;
-    int rowNumber = -1;
-    if (operandSize_ == 2 && !rep_ && (code_ & 0xFF) == 0x0F) {  // every such row goes on with 0F
-        rowNumber = Code64 ? FindFirstXmmSetRow64(code_ << 8 | 0x66) : FindFirstXmmSetRow(code_ << 8 | 0x66);
-        if (rowNumber >= 0) operandSize_ = 4;
-    }
-    if (rowNumber < 0) rowNumber = findRow(code_);
-    if constexpr (Code64)
-        if (rowNumber >= 0) rowNumber = rowFor64(rowNumber);
-    if (rowNumber < 0) {
-        error_ = remaining_ < 2 && !lacking64() ? ErrCrossesEnd : ErrUnknownCommand;
-        finish();
-        return int(byteCount - remaining_);
+        if ((InstructionTable[rowNumber].rowFlags & RowVexLead) && vexFollows()) [[unlikely]] {
+            vex = true;
+            rowNumber = vexRow();
+            if (rowNumber < 0) return int(byteCount - remaining_);
+        }
     }
     const CommandEntry& row = InstructionTable[rowNumber];
     row_ = &row;
     d_.row = &row;
-    checkRow(row);
+    if (vex) [[unlikely]] {
+        vexStart(row);
+    } else {
+        checkRow(row);
+        // Two- and three-byte opcodes (SFENCE's fixed third byte, the 0F 38 and 0F 3A maps).
+        for (int extra = 1; extra < row.opcodeLength; ++extra) {
+            if (!remaining_) error_ = ErrCrossesEnd;
+            else advance();
+            if (!remaining_) error_ = ErrCrossesEnd;
+        }
+        opcode_ = byteAt(0);
 
-    // Two- and three-byte opcodes (SFENCE's fixed third byte, the 0F 38 and 0F 3A maps).
-    for (int extra = 1; extra < row.opcodeLength; ++extra) {
-        if (!remaining_) error_ = ErrCrossesEnd;
-        else advance();
-        if (!remaining_) error_ = ErrCrossesEnd;
-    }
-    opcode_ = byteAt(0);
-
-    // Operand size.
-    if constexpr (Code64) operandSize64(row);
-    if ((row.sizeBits & BitsW0) && !(opcode_ & 1)) {
-        operandSize_ = 1;
-    } else if ((row.sizeBits & BitsW3) && !(opcode_ & 8)) {
-        operandSize_ = 1;
-    } else if (row.sizeBits == BitsWord) {
-        operandSize_ = 2;
+        // Operand size.
+        if constexpr (Code64) operandSize64(row);
+        if ((row.sizeBits & BitsW0) && !(opcode_ & 1)) {
+            operandSize_ = 1;
+        } else if ((row.sizeBits & BitsW3) && !(opcode_ & 8)) {
+            operandSize_ = 1;
+        } else if (row.sizeBits == BitsWord) {
+            operandSize_ = 2;
+        }
     }
 
     int n = 0;
@@ -373,6 +373,30 @@ int Decoder<Record, Code64>::run() {
     afterOperands(row);
     finish();
     return int(byteCount - remaining_);
+}
+
+// The row of a command without VEX, or -1 with the command finished as unknown. An
+// operand-size prefix may be the mandatory prefix of an XMM row; then it selects the command
+// and leaves the operand size alone.
+template <bool Record, bool Code64>
+int Decoder<Record, Code64>::legacyRow() {
+    code_ = uint32_t(byteAt(0)) | uint32_t(byteAt(1)) << 8 | uint32_t(byteAt(2)) << 16;
+    if (rep_) code_ = code_ << 8 | rep_;
+    int rowNumber = -1;
+    if (operandSize_ == 2 && !rep_ && (code_ & 0xFF) == 0x0F) {  // every such row goes on with 0F
+        rowNumber = Code64 ? FindFirstXmmSetRow64(code_ << 8 | 0x66) : FindFirstXmmSetRow(code_ << 8 | 0x66);
+        if (rowNumber >= 0) operandSize_ = 4;
+    }
+    if (rowNumber < 0) rowNumber = findRow(code_);
+    if constexpr (Code64)
+        if (rowNumber >= 0) rowNumber = rowFor64(rowNumber);
+    if (rowNumber < 0) {
+        // Behind a REP prefix LES, LDS and BOUND have no row, but VEX and EVEX still have a length.
+        if (!Code64 && vexFollows()) return vexRow();
+        error_ = remaining_ < 2 && !lacking64() ? ErrCrossesEnd : ErrUnknownCommand;
+        finish();
+    }
+    return rowNumber;
 }
 
 // What the row and the bytes after the prefixes tell before the operands.
@@ -496,8 +520,18 @@ void Decoder<Record, Code64>::operand(uint8_t kind, DecodedOperand& o) {
         case OperandField::Relative8:
         case OperandField::RelativeFull:
         case OperandField::FarPointer: jump(k.field, o); return;
-        case OperandField::Vvvv:
-        case OperandField::Is4: return;  // VEX rows only: vexOperands reads them
+        case OperandField::Vvvv: number = vvvv_; break;
+        case OperandField::Is4: {
+            // The register in the high four bits of the byte behind the operands.
+            const uint32_t at = partLength();
+            if (at >= remaining_) {
+                error_ = ErrCrossesEnd;
+                return;
+            }
+            immSize_ += 1;
+            number = (pos_[at] >> 4) & (Code64 ? 15 : 7);
+            break;
+        }
         case OperandField::ModrmReg:
             if (!needModrm()) return;
             number = (modrm() >> 3) & 7;
@@ -1053,10 +1087,11 @@ void Decoder<Record, Code64>::unknownVex() {
     finish();
 }
 
-// A command behind a VEX prefix: the row its fields and opcode select, then its operands. The
-// CPU refuses VEX behind 66, F2, F3, LOCK or REX.
+// A command behind a VEX prefix: the row its fields and opcode select, with the prefix taken,
+// or -1 with the command finished as unknown. The CPU refuses VEX behind 66, F2, F3, LOCK or
+// REX; EVEX and XOP commands have no rows.
 template <bool Record, bool Code64>
-int Decoder<Record, Code64>::vexCommand(uint32_t byteCount) {
+int Decoder<Record, Code64>::vexRow() {
     const uint8_t lead = pos_[0];
     const uint32_t length = VexCommandLength(pos_, remaining_, addressSize_ == 2);
     int rowNumber = -1;
@@ -1064,68 +1099,37 @@ int Decoder<Record, Code64>::vexCommand(uint32_t byteCount) {
     if (lead != 0x62 && lead != 0x8F && length != 0) {
         vex = ReadVexPrefix(pos_);
         // 32-bit code has no registers 8-15: R and X are 1 there (what tells VEX from LES and
-        // LDS), B and the top bit of vvvv are ignored.
-        if (!Code64) {
-            vex.rxb = 0;
-            vex.vvvv &= 7;
-        }
+        // LDS), B is ignored, and so is the top bit of a vvvv that names a register (an unused
+        // vvvv must still be 1111).
+        if (!Code64) vex.rxb = 0;
         const bool legacyPrefix = operandSize_ == 2 || rep_ != 0 || lock_ || x_.rex != 0;
         const uint8_t modrm = vex.size + 1u < remaining_ ? pos_[vex.size + 1] : 0;
         if (!legacyPrefix) rowNumber = FindVexRow(vex, pos_[vex.size], modrm, Code64);
     }
     if (rowNumber < 0) {
         unknownVex();
-        return int(byteCount - remaining_);
+        return -1;
     }
-    const CommandEntry& row = InstructionTable[rowNumber];
-    row_ = &row;
-    d_.row = &row;
+    for (uint8_t i = 0; i < vex.size; ++i) advance();
+    if constexpr (Code64) x_.rex = uint8_t(0x40 | vex.rxb);  // extends reg, index and base as REX does
+    vvvv_ = uint8_t(vex.vvvv & (Code64 ? 15 : 7));
+    vexW_ = vex.w;
+    return rowNumber;
+}
+
+// What a VEX row and its prefix tell before the operands.
+template <bool Record, bool Code64>
+void Decoder<Record, Code64>::vexStart(const CommandEntry& row) {
     uint32_t type = DescribedType(row);
     if (segment_ == SegFs || segment_ == SegGs) type |= FlagRare;
     r_->commandType = int(type);
-    for (uint8_t i = 0; i < vex.size; ++i) advance();
     opcode_ = pos_[0];
-    if constexpr (Code64) x_.rex = uint8_t(0x40 | vex.rxb);  // extends reg, index and base as REX does
-    vexOperands(row, vex);
-    afterOperands(row);
-    finish();
-    return int(byteCount - remaining_);
-}
-
-template <bool Record, bool Code64>
-void Decoder<Record, Code64>::vexOperands(const CommandEntry& row, const VexPrefix& vex) {
+    // General registers sized by VEX.W: 64 bits with W1 in 64-bit code.
     operandSize_ = 4;
-    int n = 0;
-    for (uint8_t kind : row.operandKinds) {
-        if (error_ != ErrNone || kind == OpNone) break;
-        const OperandKindInfo& k = KindInfo(kind);
-        // General registers sized by VEX.W: 64 bits with W1 in 64-bit code.
-        if (Code64 && vex.w && k.regSize == kSizeByOperand) operandSize_ = 8;
-        DecodedOperand& o = d_.operands[n++];
-        if constexpr (Record) o = kNoOperand;
-        o.kind = kind;
-        if (k.field == OperandField::Vvvv) {
-            vexRegister(k, vex.vvvv, o);
-        } else if (k.field == OperandField::Is4) {
-            // The register in the high four bits of the byte behind the operands (8-15 need 64-bit code).
-            const uint32_t at = partLength();
-            immSize_ += 1;
-            vexRegister(k, (pos_[at] >> 4) & (Code64 ? 15 : 7), o);
-        } else {
-            operand(kind, o);
-        }
-    }
-    d_.operandCount = uint8_t(n);
-}
-
-template <bool Record, bool Code64>
-void Decoder<Record, Code64>::vexRegister(const OperandKindInfo& k, int number, DecodedOperand& o) {
-    if constexpr (Record) {
-        o.form = OperandForm::Register;
-        o.regClass = k.regClass;
-        o.reg = int8_t(number);
-        o.size = uint16_t(k.regSize == kSizeByOperand ? operandSize_ : k.regSize);
-    }
+    if (Code64 && vexW_)
+        for (uint8_t kind : row.operandKinds)
+            if (KindInfo(kind).regClass == RegisterClass::General && KindInfo(kind).regSize == kSizeByOperand)
+                operandSize_ = 8;
 }
 
 }  // namespace

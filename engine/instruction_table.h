@@ -60,7 +60,8 @@ enum RowFlag : uint8_t {
     // 64-bit code: the operand size is 64 bits without REX.W (PUSH, POP, near branches, LEAVE,
     // ENTER, PUSHF/POPF); 66 gives 16 bits where the CPU honours it (not on near branches).
     RowDefault64 = 0x20,
-    RowRexW = 0x40,  // 64-bit code: the REX.W form of the row before it, with the same pattern
+    RowRexW = 0x40,     // 64-bit code: the REX.W form of the row before it, with the same pattern
+    RowVexLead = 0x80,  // 32-bit code: LES, LDS, BOUND, whose byte with mod 11 begins VEX or EVEX
 };
 
 // The vex column. A VEX row's matchMask/matchCode cover the opcode byte behind the VEX prefix

@@ -433,8 +433,9 @@ def split_row(body):
 
 def main():
     text = open(INC).read().split('\n')
-    if FIRST_MARK in text:
-        text = text[:text.index(FIRST_MARK)]
+    marks = [i for i, line in enumerate(text) if line.startswith(FIRST_MARK)]
+    if marks:
+        text = text[:marks[0]]
     while text and text[-1] == '':
         text.pop()
     row_re = re.compile(r'^(\s*)\{(.*)\},(\s*//.*)?$')
