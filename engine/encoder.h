@@ -14,7 +14,7 @@ struct EncodeRequest {
     int addressSize = 4;
     bool lockPrefix = false;
     bool repPrefix = false;
-    const ParsedOperand* operands = nullptr;  // three records
+    const ParsedOperand* operands = nullptr;  // kMaxOperands records
     int pendingModifiers = 0;
     const char* searchName = "";
     unsigned address = 0;

@@ -39,6 +39,9 @@ struct ParsedOperand {
     bool relTarget = false;    // [REL x]: wide is the address reached
 };
 
+// Operands a line may hold: three, and a fourth for the VEX commands that take one.
+constexpr int kMaxOperands = 4;
+
 inline void ResetOperand(ParsedOperand& operand) { operand = ParsedOperand{}; }
 
 // On entry the current token is the operand's first token; on return it is the first

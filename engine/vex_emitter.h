@@ -8,8 +8,8 @@ namespace zandrel {
 
 // The fields as the command needs them; the prefix stores R, X, B and vvvv inverted.
 struct VexFields {
-    uint8_t map = 1;  // mmmmm: 1 = 0F, 2 = 0F 38, 3 = 0F 3A
-    uint8_t pp = 0;   // the SSE prefix it stands for: 0 none, 1 66, 2 F3, 3 F2
+    uint8_t map = 1;        // mmmmm: 1 = 0F, 2 = 0F 38, 3 = 0F 3A
+    uint8_t pp = 0;         // the SSE prefix it stands for: 0 none, 1 66, 2 F3, 3 F2
     bool l = false;         // 256-bit vectors
     bool w = false;         // W1 rows; a row that ignores W asks for 0, which lets the C5 form fit
     bool r = false;         // the high bit of the ModRM reg register
