@@ -531,7 +531,11 @@ bool refusesShorthand(const char* mnemonic) {
 
 bool TakesShorthand(const CommandEntry& row, const SearchState& s) {
     const int written = WrittenOperandCount(row);
-    if (!IsVexRow(row) || written < 3 || s.operandCount != written - 1) return false;
+    if (!IsVexRow(row) || written < 3) return false;
+    int count = 0;  // up to the last operand written
+    for (int i = 0; i < kMaxOperands; ++i)
+        if (s.operands[i].operandClass != ParsedNone) count = i + 1;
+    if (count != written - 1) return false;
     const OperandKindInfo& first = KindInfo(row.operandKinds[0]);
     const OperandKindInfo& second = KindInfo(row.operandKinds[1]);
     const bool vector = first.regClass == RegisterClass::Xmm || first.regClass == RegisterClass::Ymm;
@@ -540,15 +544,12 @@ bool TakesShorthand(const CommandEntry& row, const SearchState& s) {
            (second.flags & KindMemoryOnly) == 0 && vvvv && !refusesShorthand(row.mnemonic);
 }
 
-int TestOperands(const CommandEntry& row, SearchState& s) {
+namespace {
+
+// The operand test of a row against operands as the row reads them.
+int testOperandList(const CommandEntry& row, SearchState& s, const ParsedOperand* operands) {
     const uint8_t* kinds = row.operandKinds;
     const int written = WrittenOperandCount(row);
-    s.shorthand = TakesShorthand(row, s);
-    if (s.shorthand) {
-        s.expanded[0] = s.operands[0];
-        for (int i = 1; i < kMaxOperands; ++i) s.expanded[i] = s.operands[i - 1];
-    }
-    const ParsedOperand* operands = s.rowOperands();
     for (int i = 0; i < written; ++i) {
         const ParsedOperand& op = operands[i];
         if (op.operandClass == ParsedMemory && KindInfo(kinds[i]).field == OperandField::ModrmRm &&
@@ -563,6 +564,17 @@ int TestOperands(const CommandEntry& row, SearchState& s) {
     return s.mode64 ? testRow64(row, s) : 0;
 }
 
+}  // namespace
+
+int TestOperands(const CommandEntry& row, SearchState& s) {
+    s.shorthand = RowTakesShorthand(row, s);
+    if (!s.shorthand) return testOperandList(row, s, s.operands);
+    ParsedOperand expanded[kMaxOperands + 1];  // the first operand twice, then the others
+    expanded[0] = s.operands[0];
+    for (int i = 0; i < kMaxOperands; ++i) expanded[i + 1] = s.operands[i];
+    return testOperandList(row, s, expanded);
+}
+
 namespace {
 
 EncodeRequest requestFor(const SearchState& s, const CommandEntry& row, unsigned long long address, int constSize) {
@@ -572,7 +584,8 @@ EncodeRequest requestFor(const SearchState& s, const CommandEntry& row, unsigned
     request.addressSize = s.addressSize;
     request.lockPrefix = s.lockPrefix;
     request.repPrefix = s.repPrefix != RepNone;
-    request.operands = s.rowOperands();
+    request.operands = s.operands;
+    request.shorthand = s.shorthand;
     request.pendingModifiers = s.pendingModifiers;
     request.searchName = s.searchName;
     request.address = unsigned(address);
@@ -656,7 +669,7 @@ PassResult searchPass(LineCall& call, unsigned long long address, int constSize,
             entries[e].minLength >= *length)
             continue;
         ++tally.nameMatches;
-        const int n = WrittenOperandCount(row) - (TakesShorthand(row, s) ? 1 : 0);
+        const int n = WrittenOperandCount(row) - (RowTakesShorthand(row, s) ? 1 : 0);
         if (tally.fewestOperands > n) tally.fewestOperands = n;
         if (tally.mostOperands < n) tally.mostOperands = n;
         if (row.sizeBits == BitsWord) s.dataSize = 2;
@@ -852,15 +865,20 @@ int AssembleLineIn(int mode, const char* text, unsigned long long address, AsmMo
     // next one empty.
     NextToken(scan, false);
     ParseOperand(scan, s.operands[0]);
-    for (int i = 1; i < kMaxOperands && IsPunct(scan, ','); ++i) {
-        if (i == 3 && !takesFourOperands(s.searchName, s.mode64)) break;
+    if (IsPunct(scan, ',')) {
         NextToken(scan, false);
-        ParseOperand(scan, s.operands[i]);
+        ParseOperand(scan, s.operands[1]);
+        if (IsPunct(scan, ',')) {
+            NextToken(scan, false);
+            ParseOperand(scan, s.operands[2]);
+            if (IsPunct(scan, ',') && takesFourOperands(s.searchName, s.mode64)) {
+                NextToken(scan, false);
+                ParseOperand(scan, s.operands[3]);
+            }
+        }
     }
     if (scan.tokenKind == TokError) return failure(scan.tokenError);
     if (scan.tokenKind != TokEnd) return failure(AsmError::ExtraInput);
-    for (int i = 0; i < kMaxOperands; ++i)
-        if (s.operands[i].operandClass != ParsedNone) s.operandCount = i + 1;
 
     s.options = options;
     s.idealSyntax = gOptions.idealSyntax != 0;

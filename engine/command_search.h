@@ -49,12 +49,9 @@ struct SearchState {
     char searchName[kSearchNameSize] = {};
     const char* mnemonicEnd = nullptr;
     ParsedOperand operands[kMaxOperands];
-    int operandCount = 0;  // written on the line: up to the last one that is not ParsedNone
     // NASM's shorthand of a VEX row: the destination written once stands for the source
-    // VEX.vvvv names too (VADDPS XMM0,XMM1 is VADDPS XMM0,XMM0,XMM1); expanded holds the
-    // operands as the row reads them while shorthand is set.
+    // VEX.vvvv names too (VADDPS XMM0,XMM1 is VADDPS XMM0,XMM0,XMM1), for the row under test.
     bool shorthand = false;
-    ParsedOperand expanded[kMaxOperands];
     int pendingModifiers = 0;
     int dataSize = 0;
     int addressSize = 4;
@@ -68,9 +65,6 @@ struct SearchState {
     int options = 0;           // AssembleWith options
     bool idealSyntax = false;  // the engine option, read once per line
     bool mode64 = false;       // 64-bit code
-
-    // The operands as the row under test reads them.
-    const ParsedOperand* rowOperands() const { return shorthand ? expanded : operands; }
 };
 
 // Name test of one table name against an upper-case search name. On a fit sets the
@@ -81,6 +75,9 @@ bool NameFits(const char* tableName, const char* searchName, int* dataSize, int*
 // shorthand): a VEX row whose first two operands are vector registers of one size, one of them
 // in VEX.vvvv, with one operand fewer on the line than the row writes.
 bool TakesShorthand(const CommandEntry& row, const SearchState& state);
+inline bool RowTakesShorthand(const CommandEntry& row, const SearchState& state) {
+    return IsVexRow(row) && TakesShorthand(row, state);
+}
 
 // Operand test of one row; dataSize may be filled in from the operands.
 int TestOperands(const CommandEntry& row, SearchState& state);

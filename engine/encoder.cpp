@@ -541,11 +541,9 @@ int collectPrefixes(const EncodeRequest& request, const Work& w, uint8_t (&prefi
     return count;
 }
 
-// The VEX prefix of a VEX row, with the R, X and B bits the operands asked of REX; length 0
-// for other rows.
+// The VEX prefix of a VEX row, with the R, X and B bits the operands asked of REX.
 VexBytes vexPrefixFor(const EncodeRequest& request, const Work& w) {
     const CommandEntry& row = *request.row;
-    if (!IsVexRow(row)) return VexBytes{};
     VexFields f;
     f.map = uint8_t(VexMap(row));
     f.pp = uint8_t((row.vex & kVexPpMask) >> kVexPpShift);
@@ -608,7 +606,7 @@ EncodeStatus finishCommand(const EncodeRequest& request, Work& w, AsmModel* mode
     AsmError prefixError = AsmError::None;
     const int legacyPrefixes = collectPrefixes(request, w, prefixes, &rex, &prefixError);
     if (legacyPrefixes < 0) return fail(prefixError);
-    const VexBytes vex = vexPrefixFor(request, w);
+    const VexBytes vex = IsVexRow(*request.row) ? vexPrefixFor(request, w) : VexBytes{};
     // The REX byte stands right before the opcode: behind a REP or mandatory prefix the row carries.
     const int prefixBytes = legacyPrefixes + (rex != 0 ? 1 : 0) + vex.length;
 
@@ -701,7 +699,7 @@ EncodeStatus EncodeRow(const EncodeRequest& request, AsmModel* model, int* lengt
     const uint8_t* kinds = row.operandKinds;
     constexpr int kKinds = sizeof(row.operandKinds) / sizeof(row.operandKinds[0]);
     for (int i = 0; error == AsmError::None && i < kKinds && kinds[i] != OpNone; ++i) {
-        error = encodeOperand(request, kinds[i], request.operands[i], w);
+        error = encodeOperand(request, kinds[i], request.operands[ShorthandIndex(request.shorthand, i)], w);
     }
     if (error != AsmError::None) {
         status.error = error;
