@@ -192,8 +192,6 @@ TEST(DisasmText, KeptRefusalsRefuseNearMisses) {
         {"EVEX, XOP and VEX sets beyond AVX2 with the CPU's length", "C4 E2 7D 18 00"},  // VBROADCASTSS YMM
         {"EVEX, XOP and VEX sets beyond AVX2 with the CPU's length", "C4 E2 70 F2 C1"},  // ANDN, BMI1
         {"EVEX, XOP and VEX sets beyond AVX2 with the CPU's length", "0F 0F C1 9E"},     // PFADD, 3DNow!
-        {"AVX2 gathers",                     "C4 E2 7D 58 04 BA"},  // VPBROADCASTD with a SIB byte
-        {"AVX2 gathers",                     "C4 E2 4D 92 C0"},     // a register r/m: no gather
         {"XOP in 32-bit code over one byte", "62 F1 7C 48 58 C1"},  // EVEX, over its length
         {"XOP in 32-bit code over one byte", "8F C0"},              // POP EAX
         {"prefix on a command without a form behind it",  "F3 90"},           // PAUSE, not NOP

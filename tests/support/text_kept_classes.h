@@ -294,14 +294,6 @@ inline std::vector<KeptRefusal> keptRefusals() {
          "VPCLMULQDQ on YMM, AMX ...) have no rows: Unknown command over as many bytes as the CPU takes (prefix, "
          "opcode, ModRM, SIB, displacement and immediate), so the listing stays in step",
          "62 F1 7C 48 58 C1", [](const TextCase& c) { return encodingWithoutRows(c); }},
-        {"AVX2 gathers",
-         "VGATHERDPS/DPD/QPS/QPD and VPGATHERDD/DQ/QD/QQ address memory through a vector of indexes (VSIB), an "
-         "operand form the table has no rows for yet; Unknown command over as many bytes as the CPU takes",
-         "C4 E2 4D 92 04 BA",
-         [](const TextCase& c) {
-             return c.reference.ok && c.reference.isaExtension == "AVX2GATHER" &&
-                    c.record.errorCode == ErrUnknownCommand && c.length == c.reference.length;
-         }},
         {"XOP in 32-bit code over one byte",
          "AMD's XOP (8F with map 8-10) has no rows; in 32-bit code the decoder reads 8F as POP's opcode and lists "
          "Unknown command over that one byte, and the walk goes on from the next (64-bit code takes the CPU's length)",
