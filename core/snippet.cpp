@@ -78,43 +78,20 @@ public:
     // One pass over the whole snippet; the first fault, if any.
     // `moved`: a label or a statement lies elsewhere than on the pass before.
     std::optional<std::pair<size_t, Fault>> pass(uint32_t number, bool& moved, bool& usedUnknown) {
-        moved = false;
-        usedUnknown = false;
-        bool labelMoved = false;
-        std::optional<std::pair<size_t, Fault>> first;
-        uint64_t address = start_;
-        for (size_t i = 0; i < program_.items.size(); ++i) {
-            const ProgramItem& item = program_.items[i];
-            const int64_t shift = static_cast<int64_t>(address - starts_[i]);
-            if (number > 1 && shift != 0) moved = true;
-            starts_[i] = address;
-            if (item.isLabel) {
-                if (placedIn_[item.index] == 0 || labels_[item.index] != address) {
-                    if (!labelMoved) lastMoved_ = item.index;
-                    labelMoved = moved = true;
-                }
-                labels_[item.index] = address;
-                placedIn_[item.index] = number;
-                continue;
+        Walk w{number, start_, false, false, false, std::nullopt};
+        if (number == 1 || runs_.empty()) {
+            for (size_t i = 0; i < program_.items.size(); ++i) {
+                if (std::optional<std::pair<size_t, Fault>> stop = step(i, w)) return stop;
             }
-            StatementState& state = states_[item.index];
-            EvalContext context{labels_, placedIn_, number, shift, address, options_.base, false};
-            std::optional<Fault> fault = make(program_.statements[item.index], state, context);
-            usedUnknown |= context.usedUnknown;
-            if (fault) {
-                if (fault->settled) return std::pair{size_t{item.index}, std::move(*fault)};
-                if (!first) first = std::pair{size_t{item.index}, std::move(*fault)};
-            }
-            address += state.bytes.size();
-            total_ = address - options_.base;
-            const bool past = runsPast(space_, options_.base, address);
-            if (past || total_ > kMaxSnippetBytes) {
-                return std::pair{size_t{item.index},
-                                 Fault{program_.statements[item.index].begin,
-                                       past ? space_.pastEnd : "the snippet makes more than 64 MiB", true}};
+        } else {
+            for (const Run& run : runs_) {
+                if (std::optional<std::pair<size_t, Fault>> stop = skip(run, w)) return stop;
             }
         }
-        return first;
+        moved = w.moved;
+        usedUnknown = w.usedUnknown;
+        if (number == 1) findRuns();
+        return std::move(w.first);
     }
 
     const LargeVector<StatementState>& states() const { return states_; }
@@ -122,9 +99,109 @@ public:
     uint32_t lastMoved() const { return lastMoved_; }
 
 private:
+    // Where a pass stands.
+    struct Walk {
+        uint32_t number;
+        uint64_t address;
+        bool moved = false;
+        bool usedUnknown = false;
+        bool labelMoved = false;
+        std::optional<std::pair<size_t, Fault>> first;  // the first fault that may yet go away
+    };
+
+    // Items [begin, end): one label or statement that is made again on every pass, or a run of
+    // statements whose bytes are final (made, no label or "$" read, no jump), which later
+    // passes step over in one go.
+    struct Run {
+        uint32_t begin, end;
+        uint64_t bytes;  // of a run of final statements; 0 for a single other item
+        bool final;
+    };
+
+    // Item i on this pass; a fault that ends the pass at once.
+    std::optional<std::pair<size_t, Fault>> step(size_t i, Walk& w) {
+        const ProgramItem& item = program_.items[i];
+        const int64_t shift = static_cast<int64_t>(w.address - starts_[i]);
+        if (w.number > 1 && shift != 0) w.moved = true;
+        starts_[i] = w.address;
+        if (item.isLabel) {
+            if (placedIn_[item.index] == 0 || labels_[item.index] != w.address) {
+                if (!w.labelMoved) lastMoved_ = item.index;
+                w.labelMoved = w.moved = true;
+            }
+            labels_[item.index] = w.address;
+            placedIn_[item.index] = w.number;
+            return std::nullopt;
+        }
+        StatementState& state = states_[item.index];
+        EvalContext context{labels_, placedIn_, w.number, shift, w.address, options_.base, false};
+        std::optional<Fault> fault = make(program_.statements[item.index], state, context);
+        w.usedUnknown |= context.usedUnknown;
+        if (fault) {
+            if (fault->settled) return std::pair{size_t{item.index}, std::move(*fault)};
+            if (!w.first) w.first = std::pair{size_t{item.index}, std::move(*fault)};
+        }
+        w.address += state.bytes.size();
+        total_ = w.address - options_.base;
+        const bool past = runsPast(space_, options_.base, w.address);
+        if (past || total_ > kMaxSnippetBytes) {
+            return std::pair{size_t{item.index},
+                             Fault{program_.statements[item.index].begin,
+                                   past ? space_.pastEnd : "the snippet makes more than 64 MiB", true}};
+        }
+        return std::nullopt;
+    }
+
+    std::optional<std::pair<size_t, Fault>> skip(const Run& run, Walk& w) {
+        if (!run.final) return step(run.begin, w);
+        // The run moves as a whole: its first item tells how far.
+        const uint64_t from = w.address;
+        const uint64_t to = from + run.bytes;
+        const bool plainRange = from >= options_.base && to >= from && !runsPast(space_, options_.base, to) &&
+                                to - options_.base <= kMaxSnippetBytes;
+        if (!plainRange) {  // an end lies inside the run: find the statement where, item by item
+            for (uint32_t i = run.begin; i < run.end; ++i) {
+                if (std::optional<std::pair<size_t, Fault>> stop = step(i, w)) return stop;
+            }
+            return std::nullopt;
+        }
+        if (from != starts_[run.begin]) w.moved = true;
+        starts_[run.begin] = from;
+        w.address = to;
+        total_ = to - options_.base;
+        return std::nullopt;
+    }
+
+    // After the first pass: the runs later passes take.
+    void findRuns() {
+        runs_.clear();
+        for (uint32_t i = 0; i < program_.items.size(); ++i) {
+            const ProgramItem& item = program_.items[i];
+            const StatementState* state = item.isLabel ? nullptr : &states_[item.index];
+            const bool final =
+                state != nullptr && state->made && !state->relative && !program_.statements[item.index].dependsOnPlace;
+            if (!final) {
+                runs_.push_back({i, i + 1, 0, false});
+            } else if (!runs_.empty() && runs_.back().final) {
+                runs_.back().end = i + 1;
+                runs_.back().bytes += state->bytes.size();
+            } else {
+                runs_.push_back({i, i + 1, state->bytes.size(), true});
+            }
+        }
+    }
+
     std::optional<Fault> make(const Statement& st, StatementState& state, EvalContext& context) {
         if (state.made && !st.dependsOnPlace && !state.relative) return std::nullopt;  // as before
+        // A jump as written that lies where it lay: the same distance, the same bytes.
+        if (state.made && st.plain && state.address == context.dollar) return std::nullopt;
         const uint64_t address = context.dollar;
+        if (st.kind == StatementKind::Command && st.repeat() == nullptr) {
+            // One command: its bytes are replaced only when it is given to the engine again.
+            std::optional<Fault> fault = command(st, state, context, address, state.bytes);
+            if (!fault) state.made = true;
+            return fault;
+        }
         uint64_t count = 1;
         ExprError error{};
         if (const Expression* repeat = st.repeat()) {
@@ -212,8 +289,9 @@ private:
         const bool again = st.repeat() != nullptr || !state.made ||
                            (!slotExpressions.empty() && written != state.text) ||
                            (state.relative && state.address != address);
+        const bool inPlace = &bytes == &state.bytes;
         if (!again) {
-            bytes = state.bytes;
+            if (!inPlace) bytes = state.bytes;
             return std::nullopt;
         }
         if (slotExpressions.empty()) written.assign(c.written);  // the engine reads to a NUL
@@ -222,6 +300,7 @@ private:
         state.relative = r.relative();
         if (!slotExpressions.empty()) state.text = std::move(written);
         state.address = address;
+        if (inPlace) bytes.clear();
         bytes.append(reinterpret_cast<const char*>(r.model.codeBytes),
                      std::min<size_t>(static_cast<size_t>(r.length), sizeof r.model.codeBytes));
         return std::nullopt;
@@ -259,7 +338,8 @@ private:
     std::vector<uint32_t> placedIn_;
     LargeVector<uint64_t> starts_;  // where each item lay on the last pass
     uint64_t total_ = 0;
-    uint32_t lastMoved_ = 0;  // the first label that moved on the last pass
+    uint32_t lastMoved_ = 0;
+    std::vector<Run> runs_;  // the first label that moved on the last pass
 };
 
 SnippetError faultAt(const Program& program, size_t statement, Fault fault) {

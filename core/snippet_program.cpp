@@ -50,9 +50,9 @@ SnippetError errorAt(const SourceStatement& s, size_t offset, std::string messag
             std::string(s.lineText.substr(s.begin, s.end - s.begin))};
 }
 
-bool readStatement(const SourceStatement& s, size_t begin, const Names& names, std::vector<Token>& tokens,
-                   Statement& st, ExprError& error) {
-    tokenize(s.lineText, begin, s.end, tokens);
+bool readStatement(Statement& st, const Names& names, std::vector<Token>& tokens, ExprError& error) {
+    size_t begin = st.begin;
+    tokenize(st.lineText, begin, st.end, tokens);
     size_t pos = 0;
     std::string word = tokens[0].kind == TokenKind::Identifier ? lowerCase(tokens[0].text) : "";
     if (word == "times") {
@@ -62,7 +62,7 @@ bool readStatement(const SourceStatement& s, size_t begin, const Names& names, s
         st.dependsOnPlace = count->usesLabels || count->usesDollar;
         st.ensureParts().repeat = std::move(*count);
         if (pos >= tokens.size()) {
-            error = {s.end, "a command or data after the count expected"};
+            error = {st.end, "a command or data after the count expected"};
             return false;
         }
         begin = tokens[pos].start;
@@ -94,7 +94,7 @@ bool readStatement(const SourceStatement& s, size_t begin, const Names& names, s
         return true;
     }
     std::optional<CommandTemplate> command =
-        readCommand(s.lineText, begin, s.end, std::span<const Token>(tokens).subspan(pos), names, error);
+        readCommand(st.lineText, begin, st.end, std::span<const Token>(tokens).subspan(pos), names, error);
     if (!command) return false;
     st.kind = StatementKind::Command;
     for (const Expression& e : command->slots()) st.dependsOnPlace |= e.usesLabels || e.usesDollar;
@@ -118,11 +118,12 @@ size_t labelAt(std::string_view line, size_t at, size_t end, size_t& colon) {
 std::optional<Program> readProgram(std::string_view text, SnippetError& error, bool skipPlain) {
     Program program;
     NameIndex index;
-    // The text is read twice, a line at a time: first for the labels, which later statements
-    // may name before they are defined, then for the statements.
+    // The text is cut into statements once: the labels first, which later statements may
+    // name before they are defined, and each statement's place; then the statements are read.
     const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
     program.items.reserve(lines);
-    size_t statementCount = 0;
+    // A statement holds a character and its end; blank lines have none.
+    program.statements.reserve(std::min(lines, text.size() / 2 + 1));
     std::string_view scope;
     const bool labelsRead = forEachStatement(text, [&](const SourceStatement& s) {
         size_t at = s.begin;
@@ -147,45 +148,39 @@ std::optional<Program> readProgram(std::string_view text, SnippetError& error, b
             at = colon + 1;
             while (at < s.end && isBlank(s.lineText[at])) ++at;
         }
-        if (at < s.end) program.items.push_back({false, static_cast<uint32_t>(statementCount++)});
+        if (at < s.end) {
+            program.items.push_back({false, static_cast<uint32_t>(program.statements.size())});
+            program.statements.push_back({StatementKind::Command, false, false, s.line, s.lineText, at, s.end, {}, {}});
+        }
         return true;
     });
     if (!labelsRead) return std::nullopt;
 
     Names names(index);
-    program.statements.reserve(statementCount);
     std::vector<Token> tokens;
     scope = {};
-    const bool statementsRead = forEachStatement(text, [&](const SourceStatement& s) {
-        // The labels again, for the scope of local names and the statement's start.
-        size_t at = s.begin;
-        size_t colon = 0;
-        for (size_t nameEnd; (nameEnd = labelAt(s.lineText, at, s.end, colon)) != at;) {
-            if (s.lineText[at] != '.') scope = s.lineText.substr(at, nameEnd - at);
-            at = colon + 1;
-            while (at < s.end && isBlank(s.lineText[at])) ++at;
+    for (const ProgramItem& item : program.items) {
+        if (item.isLabel) {
+            // A global label opens the scope of the local names after it.
+            const LabelDefinition& label = program.labels[item.index];
+            if (label.lineText[label.offset] != '.') scope = label.name;
+            continue;
         }
-        if (at >= s.end) return true;
+        Statement& st = program.statements[item.index];
         names.setScope(scope);
-        Statement st{StatementKind::Command, false, false, s.line, s.lineText, at, s.end, {}, nullptr};
-        const std::string_view written = s.lineText.substr(at, s.end - at);
+        const std::string_view written = st.lineText.substr(st.begin, st.end - st.begin);
         if (skipPlain && isPlainCommand(written, &names)) {
             st.plain = true;
             st.command.written = written;
-            st.command.begin = at;
-            program.statements.push_back(std::move(st));
-            return true;
+            st.command.begin = st.begin;
+            continue;
         }
         ExprError fault{};
-        if (!readStatement(s, at, names, tokens, st, fault)) {
-            error = errorAt(s, fault.column, std::move(fault.message));
-            error.statement = std::string(s.lineText.substr(at, s.end - at));
-            return false;
+        if (!readStatement(st, names, tokens, fault)) {
+            error = {st.line, fault.column, std::move(fault.message), std::string(st.lineText), std::string(written)};
+            return std::nullopt;
         }
-        program.statements.push_back(std::move(st));
-        return true;
-    });
-    if (!statementsRead) return std::nullopt;
+    }
     return program;
 }
 
