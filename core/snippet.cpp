@@ -39,6 +39,13 @@ struct StatementState {
     std::string text;
     uint64_t address = 0;
     bool relative = false;  // a jump: its bytes depend on its address
+    // A jump whose distance field ends it (1 or 4 bytes; 0: the engine makes it again):
+    // where it goes, the value of its one slot then, and whether it was near although a short
+    // distance fit (CALL, LONG, the first form), which no distance changes.
+    uint8_t field = 0;
+    bool nearAlways = false;
+    uint64_t target = 0;
+    uint64_t slotValue = 0;
 };
 
 struct Fault {
@@ -294,8 +301,18 @@ private:
             if (!inPlace) bytes = state.bytes;
             return std::nullopt;
         }
-        if (slotExpressions.empty()) written.assign(c.written);  // the engine reads to a NUL
-        const CommandResult r = assembleCommand(assemble_, written.c_str(), address, options_.shortest);
+        // A jump that keeps its form only needs its distance written again.
+        if (inPlace && state.made && state.field != 0 &&
+            moveJump(state, address, state.target + (slots.empty() ? 0 : slots[0] - state.slotValue))) {
+            if (!slots.empty()) {
+                state.slotValue = slots[0];
+                state.text = std::move(written);
+            }
+            return std::nullopt;
+        }
+        const char* text = written.c_str();
+        if (slotExpressions.empty()) text = scratch_.assign(c.written).c_str();  // the engine reads to a NUL
+        const CommandResult r = assembleCommand(assemble_, text, address, options_.shortest);
         if (r.length <= 0) return engineFault(st, slots, r, address, !st.dependsOnPlace && !r.relative());
         state.relative = r.relative();
         if (!slotExpressions.empty()) state.text = std::move(written);
@@ -303,7 +320,42 @@ private:
         if (inPlace) bytes.clear();
         bytes.append(reinterpret_cast<const char*>(r.model.codeBytes),
                      std::min<size_t>(static_cast<size_t>(r.length), sizeof r.model.codeBytes));
+        if (inPlace) noteJump(state, r.model, slots);
         return std::nullopt;
+    }
+
+    // After the engine made a lone command: whether it is a jump whose distance field ends it.
+    void noteJump(StatementState& state, const AsmModel& model, std::span<const uint64_t> slots) {
+        state.field = 0;
+        const size_t n = state.bytes.size();
+        const auto size = static_cast<size_t>(model.jumpSize);
+        if (!options_.direct || slots.size() > 1 || (size != 1 && size != 4) ||
+            static_cast<size_t>(model.jumpPosition) + size != n) {
+            return;
+        }
+        uint32_t raw = 0;
+        for (size_t i = size; i-- > 0;) raw = raw << 8 | static_cast<uint8_t>(state.bytes[n - size + i]);
+        const int64_t distance = size == 1 ? int8_t(raw) : int32_t(raw);
+        state.field = static_cast<uint8_t>(size);
+        state.nearAlways = size == 4 && distance >= -128 && distance <= 127;
+        state.target = state.address + n + static_cast<uint64_t>(distance);
+        state.slotValue = slots.empty() ? 0 : slots[0];
+    }
+
+    // The jump made at `address` to `target` in the form it has; false when the engine must
+    // choose the form (a short jump that no longer reaches, a near one that a short one now
+    // reaches, a distance past 2 GiB in 64-bit code).
+    bool moveJump(StatementState& state, uint64_t address, uint64_t target) {
+        const size_t n = state.bytes.size();
+        const uint64_t raw = target - (address + n);
+        const int64_t distance = options_.bits == 64 ? static_cast<int64_t>(raw) : int32_t(uint32_t(raw));
+        const bool shortReaches = distance >= -128 && distance <= 127;
+        if (state.field == 1 && !shortReaches) return false;
+        if (state.field == 4 && ((shortReaches && !state.nearAlways) || distance != int32_t(distance))) return false;
+        for (size_t i = 0; i < state.field; ++i) state.bytes[n - state.field + i] = static_cast<char>(raw >> (8 * i));
+        state.address = address;
+        state.target = target;
+        return true;
     }
 
     Fault engineFault(const Statement& st, std::span<const uint64_t> slots, const CommandResult& r, uint64_t address,
@@ -339,7 +391,8 @@ private:
     LargeVector<uint64_t> starts_;  // where each item lay on the last pass
     uint64_t total_ = 0;
     uint32_t lastMoved_ = 0;
-    std::vector<Run> runs_;  // the first label that moved on the last pass
+    std::vector<Run> runs_;
+    std::string scratch_;  // a command as written, with its NUL  // the first label that moved on the last pass
 };
 
 SnippetError faultAt(const Program& program, size_t statement, Fault fault) {
