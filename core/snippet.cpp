@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 
 #include "core/command_assembly.h"
 #include "core/plain_command.h"
@@ -33,12 +34,17 @@ bool runsPast(const AddressSpace& space, uint64_t start, uint64_t address) {
 
 // What a statement made on the last pass, and what it was made from.
 struct StatementState {
-    std::string bytes;  // all of the statement's bytes
+    static constexpr uint32_t kNone = UINT32_MAX;
+    std::string bytes;      // all of the statement's bytes
+    uint64_t address = 0;   // where its command was last given to the engine
+    uint32_t more = kNone;  // its CommandState, for a command with slots or a jump
     bool made = false;
-    // The command last given to the engine (when it has slots) and where.
-    std::string text;
-    uint64_t address = 0;
     bool relative = false;  // a jump: its bytes depend on its address
+};
+
+// What only commands with slots and jumps keep.
+struct CommandState {
+    std::string text;  // the command last given to the engine, when it has slots
     // A jump whose distance field ends it (1 or 4 bytes; 0: the engine makes it again):
     // where it goes, the value of its one slot then, and whether it was near although a short
     // distance fit (CALL, LONG, the first form), which no distance changes.
@@ -268,7 +274,7 @@ private:
     std::optional<Fault> command(const Statement& st, StatementState& state, EvalContext& context, uint64_t address,
                                  std::string& bytes) {
         if (space_.end != 0 && address >= space_.end) return Fault{st.begin, space_.pastEnd, true};
-        const CommandTemplate& c = st.command;
+        const CommandTemplate& c = st.command();
         const std::span<const Expression> slotExpressions = c.slots();
         uint64_t values[8];
         std::vector<uint64_t> many;
@@ -293,8 +299,9 @@ private:
         }
         // The bytes of the last pass serve again when nothing they were made from changed
         // (not for repeated statements, whose bytes are many commands').
+        CommandState* more = slotExpressions.empty() ? known(state) : &commandState(state);
         const bool again = st.repeat() != nullptr || !state.made ||
-                           (!slotExpressions.empty() && written != state.text) ||
+                           (!slotExpressions.empty() && written != more->text) ||
                            (state.relative && state.address != address);
         const bool inPlace = &bytes == &state.bytes;
         if (!again) {
@@ -302,31 +309,45 @@ private:
             return std::nullopt;
         }
         // A jump that keeps its form only needs its distance written again.
-        if (inPlace && state.made && state.field != 0 &&
-            moveJump(state, address, state.target + (slots.empty() ? 0 : slots[0] - state.slotValue))) {
+        if (inPlace && more != nullptr && more->field != 0 &&
+            moveJump(state, *more, address, more->target + (slots.empty() ? 0 : slots[0] - more->slotValue))) {
             if (!slots.empty()) {
-                state.slotValue = slots[0];
-                state.text = std::move(written);
+                more->slotValue = slots[0];
+                more->text = std::move(written);
             }
             return std::nullopt;
         }
         const char* text = written.c_str();
-        if (slotExpressions.empty()) text = scratch_.assign(c.written).c_str();  // the engine reads to a NUL
+        if (slotExpressions.empty()) {  // the engine reads to a NUL
+            text = scratch_.assign(st.parts ? c.written : st.written()).c_str();
+        }
         const CommandResult r = assembleCommand(assemble_, text, address, options_.shortest);
         if (r.length <= 0) return engineFault(st, slots, r, address, !st.dependsOnPlace && !r.relative());
         state.relative = r.relative();
-        if (!slotExpressions.empty()) state.text = std::move(written);
+        if (!slotExpressions.empty()) more->text = std::move(written);
         state.address = address;
         if (inPlace) bytes.clear();
         bytes.append(reinterpret_cast<const char*>(r.model.codeBytes),
                      std::min<size_t>(static_cast<size_t>(r.length), sizeof r.model.codeBytes));
-        if (inPlace) noteJump(state, r.model, slots);
+        if (inPlace && (more != nullptr || state.relative)) noteJump(state, commandState(state), r.model, slots);
         return std::nullopt;
     }
 
+    CommandState* known(StatementState& state) {
+        return state.more == StatementState::kNone ? nullptr : &commands_[state.more];
+    }
+    CommandState& commandState(StatementState& state) {
+        if (state.more == StatementState::kNone) {
+            state.more = static_cast<uint32_t>(commands_.size());
+            commands_.emplace_back();
+        }
+        return commands_[state.more];
+    }
+
     // After the engine made a lone command: whether it is a jump whose distance field ends it.
-    void noteJump(StatementState& state, const AsmModel& model, std::span<const uint64_t> slots) {
-        state.field = 0;
+    void noteJump(const StatementState& state, CommandState& more, const AsmModel& model,
+                  std::span<const uint64_t> slots) {
+        more.field = 0;
         const size_t n = state.bytes.size();
         const auto size = static_cast<size_t>(model.jumpSize);
         if (!options_.direct || slots.size() > 1 || (size != 1 && size != 4) ||
@@ -336,32 +357,32 @@ private:
         uint32_t raw = 0;
         for (size_t i = size; i-- > 0;) raw = raw << 8 | static_cast<uint8_t>(state.bytes[n - size + i]);
         const int64_t distance = size == 1 ? int8_t(raw) : int32_t(raw);
-        state.field = static_cast<uint8_t>(size);
-        state.nearAlways = size == 4 && distance >= -128 && distance <= 127;
-        state.target = state.address + n + static_cast<uint64_t>(distance);
-        state.slotValue = slots.empty() ? 0 : slots[0];
+        more.field = static_cast<uint8_t>(size);
+        more.nearAlways = size == 4 && distance >= -128 && distance <= 127;
+        more.target = state.address + n + static_cast<uint64_t>(distance);
+        more.slotValue = slots.empty() ? 0 : slots[0];
     }
 
     // The jump made at `address` to `target` in the form it has; false when the engine must
     // choose the form (a short jump that no longer reaches, a near one that a short one now
     // reaches, a distance past 2 GiB in 64-bit code).
-    bool moveJump(StatementState& state, uint64_t address, uint64_t target) {
+    bool moveJump(StatementState& state, CommandState& more, uint64_t address, uint64_t target) {
         const size_t n = state.bytes.size();
         const uint64_t raw = target - (address + n);
         const int64_t distance = options_.bits == 64 ? static_cast<int64_t>(raw) : int32_t(uint32_t(raw));
         const bool shortReaches = distance >= -128 && distance <= 127;
-        if (state.field == 1 && !shortReaches) return false;
-        if (state.field == 4 && ((shortReaches && !state.nearAlways) || distance != int32_t(distance))) return false;
-        for (size_t i = 0; i < state.field; ++i) state.bytes[n - state.field + i] = static_cast<char>(raw >> (8 * i));
+        if (more.field == 1 && !shortReaches) return false;
+        if (more.field == 4 && ((shortReaches && !more.nearAlways) || distance != int32_t(distance))) return false;
+        for (size_t i = 0; i < more.field; ++i) state.bytes[n - more.field + i] = static_cast<char>(raw >> (8 * i));
         state.address = address;
-        state.target = target;
+        more.target = target;
         return true;
     }
 
     Fault engineFault(const Statement& st, std::span<const uint64_t> slots, const CommandResult& r, uint64_t address,
                       bool settled) {
         const CommandTemplate read = st.plain ? readPlainCommand(st) : CommandTemplate{};
-        const CommandTemplate& c = st.plain ? read : st.command;
+        const CommandTemplate& c = st.plain ? read : st.command();
         const size_t at = sourceColumn(c, slots, static_cast<size_t>(r.errorPosition));
         // The engine stopped at a name that is neither a label nor one of its own words.
         for (const NameUse& n : c.otherNames()) {
@@ -390,9 +411,10 @@ private:
     std::vector<uint32_t> placedIn_;
     LargeVector<uint64_t> starts_;  // where each item lay on the last pass
     uint64_t total_ = 0;
-    uint32_t lastMoved_ = 0;
+    uint32_t lastMoved_ = 0;  // the first label that moved on the last pass
     std::vector<Run> runs_;
-    std::string scratch_;  // a command as written, with its NUL  // the first label that moved on the last pass
+    std::deque<CommandState> commands_;  // of the statements that need one
+    std::string scratch_;                // a command as written, with its NUL
 };
 
 SnippetError faultAt(const Program& program, size_t statement, Fault fault) {

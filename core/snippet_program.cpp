@@ -98,11 +98,13 @@ bool readStatement(Statement& st, const Names& names, std::vector<Token>& tokens
     if (!command) return false;
     st.kind = StatementKind::Command;
     for (const Expression& e : command->slots()) st.dependsOnPlace |= e.usesLabels || e.usesDollar;
-    st.command = std::move(*command);
+    st.ensureParts().command = std::move(*command);
     return true;
 }
 
 }  // namespace
+
+const CommandTemplate Statement::kNoTemplate{};
 
 size_t labelAt(std::string_view line, size_t at, size_t end, size_t& colon) {
     if (at >= end || !isIdentifierStart(line[at])) return at;
@@ -150,7 +152,7 @@ std::optional<Program> readProgram(std::string_view text, SnippetError& error, b
         }
         if (at < s.end) {
             program.items.push_back({false, static_cast<uint32_t>(program.statements.size())});
-            program.statements.push_back({StatementKind::Command, false, false, s.line, s.lineText, at, s.end, {}, {}});
+            program.statements.push_back({StatementKind::Command, false, false, s.line, s.lineText, at, s.end, {}});
         }
         return true;
     });
@@ -168,11 +170,9 @@ std::optional<Program> readProgram(std::string_view text, SnippetError& error, b
         }
         Statement& st = program.statements[item.index];
         names.setScope(scope);
-        const std::string_view written = st.lineText.substr(st.begin, st.end - st.begin);
+        const std::string_view written = st.written();
         if (skipPlain && isPlainCommand(written, &names)) {
             st.plain = true;
-            st.command.written = written;
-            st.command.begin = st.begin;
             continue;
         }
         ExprError fault{};
@@ -195,8 +195,8 @@ CommandTemplate readPlainCommand(const Statement& statement) {
         readCommand(statement.lineText, statement.begin, statement.end, tokens, names, error);
     if (command) return std::move(*command);
     CommandTemplate written;  // not reached: a plain command always reads
-    written.written = statement.command.written;
-    written.begin = statement.command.begin;
+    written.written = statement.written();
+    written.begin = statement.begin;
     return written;
 }
 

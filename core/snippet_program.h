@@ -23,6 +23,7 @@ struct StatementParts {
     std::optional<Expression> repeat;  // "times N"
     DataDirective data;
     Expression alignment;
+    CommandTemplate command;  // a command that was read
 };
 
 struct Statement {
@@ -32,14 +33,19 @@ struct Statement {
     size_t line;
     std::string_view lineText;
     size_t begin, end;  // the statement after its labels
-    CommandTemplate command;
     std::unique_ptr<StatementParts> parts;
 
+    std::string_view written() const { return lineText.substr(begin, end - begin); }
+    // A command that was read; a plain one (or none) has no slots and no names of its own.
+    const CommandTemplate& command() const { return parts ? parts->command : kNoTemplate; }
     const Expression* repeat() const { return parts && parts->repeat ? &*parts->repeat : nullptr; }
     StatementParts& ensureParts() {
         if (!parts) parts = std::make_unique<StatementParts>();
         return *parts;
     }
+
+private:
+    static const CommandTemplate kNoTemplate;
 };
 
 struct LabelDefinition {

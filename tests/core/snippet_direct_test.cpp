@@ -164,7 +164,7 @@ TEST(SnippetDirect, PlainCommandsAreCommandsWithoutSlots) {
         EXPECT_TRUE(program->labels.empty()) << s;
         const kovrel::core::Statement& st = program->statements[0];
         EXPECT_EQ(st.kind, kovrel::core::StatementKind::Command) << s;
-        EXPECT_TRUE(st.command.slots().empty()) << s;
+        EXPECT_TRUE(st.command().slots().empty()) << s;
         EXPECT_FALSE(st.dependsOnPlace) << s;
         EXPECT_EQ(st.repeat(), nullptr) << s;
     }
