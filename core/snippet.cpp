@@ -274,6 +274,7 @@ private:
     std::optional<Fault> command(const Statement& st, StatementState& state, EvalContext& context, uint64_t address,
                                  std::string& bytes) {
         if (space_.end != 0 && address >= space_.end) return Fault{st.begin, space_.pastEnd, true};
+        if (st.labelOperand) return labelCommand(st, state, context, address);
         const CommandTemplate& c = st.command();
         const std::span<const Expression> slotExpressions = c.slots();
         uint64_t values[8];
@@ -333,6 +334,44 @@ private:
         return std::nullopt;
     }
 
+    // A command whose one operand is a label: the regular way without a template (never repeated).
+    std::optional<Fault> labelCommand(const Statement& st, StatementState& state, EvalContext& context,
+                                      uint64_t address) {
+        uint64_t value = context.dollar;
+        if (context.placedIn[st.label] == context.pass) {
+            value = context.labels[st.label];
+        } else if (context.placedIn[st.label] != 0) {
+            value = context.labels[st.label] + static_cast<uint64_t>(context.shift);
+        } else {
+            context.usedUnknown = true;
+        }
+        const uint64_t slots[] = {value};
+        if (!slotFits(value, options_.bits == 64)) {
+            ExprError error{};
+            commandText(readLabelCommand(program_, st), slots, error, false);
+            return Fault{error.column, error.message, false};
+        }
+        CommandState& more = commandState(state);
+        if (state.made && value == more.slotValue && !(state.relative && state.address != address)) {
+            return std::nullopt;
+        }
+        if (state.made && more.field != 0 && moveJump(state, more, address, more.target + (value - more.slotValue))) {
+            more.slotValue = value;
+            return std::nullopt;
+        }
+        scratch_.assign(st.written().substr(0, labelOperandAt(st)));
+        appendSlotValue(scratch_, value, false);
+        const CommandResult r = assembleCommand(assemble_, scratch_.c_str(), address, options_.shortest);
+        if (r.length <= 0) return engineFault(readLabelCommand(program_, st), slots, r, address, false);
+        state.relative = r.relative();
+        state.address = address;
+        state.bytes.assign(reinterpret_cast<const char*>(r.model.codeBytes),
+                           std::min<size_t>(static_cast<size_t>(r.length), sizeof r.model.codeBytes));
+        noteJump(state, more, r.model, slots);
+        more.slotValue = value;
+        return std::nullopt;
+    }
+
     CommandState* known(StatementState& state) {
         return state.more == StatementState::kNone ? nullptr : &commands_[state.more];
     }
@@ -381,8 +420,12 @@ private:
 
     Fault engineFault(const Statement& st, std::span<const uint64_t> slots, const CommandResult& r, uint64_t address,
                       bool settled) {
-        const CommandTemplate read = st.plain ? readPlainCommand(st) : CommandTemplate{};
-        const CommandTemplate& c = st.plain ? read : st.command();
+        if (st.plain) return engineFault(readPlainCommand(st), slots, r, address, settled);
+        return engineFault(st.command(), slots, r, address, settled);
+    }
+
+    Fault engineFault(const CommandTemplate& c, std::span<const uint64_t> slots, const CommandResult& r,
+                      uint64_t address, bool settled) {
         const size_t at = sourceColumn(c, slots, static_cast<size_t>(r.errorPosition));
         // The engine stopped at a name that is neither a label nor one of its own words.
         for (const NameUse& n : c.otherNames()) {

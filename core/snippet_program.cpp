@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "core/data_directive.h"
 #include "core/plain_command.h"
 #include "core/register_names.h"
 #include "core/snippet_tokens.h"
@@ -102,9 +103,61 @@ bool readStatement(Statement& st, const Names& names, std::vector<Token>& tokens
     return true;
 }
 
+// Words of identifier characters apart by blanks: the command's name, size and distance words,
+// then a global label's name. The reader makes exactly one slot of that name, the text before
+// it as written, and no other names; anything else (a local name, whose meaning depends on its
+// scope, too) is read.
+std::optional<uint32_t> labelOperand(std::string_view statement, const Names& names) {
+    size_t words = 0;
+    std::string_view last;
+    for (size_t i = 0; i < statement.size();) {
+        if (isBlank(statement[i])) {
+            ++i;
+            continue;
+        }
+        if (!isIdentifierStart(statement[i])) return std::nullopt;
+        size_t j = i + 1;
+        while (j < statement.size() && isIdentifierChar(statement[j])) ++j;
+        const std::string_view word = statement.substr(i, j - i);
+        if (words == 0) {
+            const std::string lower = lowerCase(word);
+            if (dataUnit(lower) != 0 || lower == "times" || lower == "align") return std::nullopt;
+        }
+        if (words >= 2 && !isSizeOrDistance(last)) return std::nullopt;
+        last = word;
+        ++words;
+        i = j;
+    }
+    if (words < 2 || last.starts_with('.') || statement.size() > UINT32_MAX) return std::nullopt;
+    return names.find(last);
+}
+
 }  // namespace
 
 const CommandTemplate Statement::kNoTemplate{};
+
+size_t labelOperandAt(const Statement& statement) {
+    const std::string_view written = statement.written();
+    size_t at = written.size();
+    while (at > 0 && isIdentifierChar(written[at - 1])) --at;
+    return at;
+}
+
+CommandTemplate readLabelCommand(const Program& program, const Statement& statement) {
+    NameIndex index;
+    for (size_t i = 0; i < program.labels.size(); ++i) index.emplace(program.labels[i].name, static_cast<uint32_t>(i));
+    const Names names(index);
+    std::vector<Token> tokens;
+    tokenize(statement.lineText, statement.begin, statement.end, tokens);
+    ExprError error{};
+    std::optional<CommandTemplate> command =
+        readCommand(statement.lineText, statement.begin, statement.end, tokens, names, error);
+    if (command) return std::move(*command);
+    CommandTemplate written;  // not reached: such a command always reads
+    written.written = statement.written();
+    written.begin = statement.begin;
+    return written;
+}
 
 size_t labelAt(std::string_view line, size_t at, size_t end, size_t& colon) {
     if (at >= end || !isIdentifierStart(line[at])) return at;
@@ -152,7 +205,8 @@ std::optional<Program> readProgram(std::string_view text, SnippetError& error, b
         }
         if (at < s.end) {
             program.items.push_back({false, static_cast<uint32_t>(program.statements.size())});
-            program.statements.push_back({StatementKind::Command, false, false, s.line, s.lineText, at, s.end, {}});
+            program.statements.push_back(
+                {StatementKind::Command, false, false, false, 0, s.line, s.lineText, at, s.end, {}});
         }
         return true;
     });
@@ -174,6 +228,13 @@ std::optional<Program> readProgram(std::string_view text, SnippetError& error, b
         if (skipPlain && isPlainCommand(written, &names)) {
             st.plain = true;
             continue;
+        }
+        if (skipPlain) {
+            if (const std::optional<uint32_t> label = labelOperand(written, names)) {
+                st.labelOperand = st.dependsOnPlace = true;
+                st.label = *label;
+                continue;
+            }
         }
         ExprError fault{};
         if (!readStatement(st, names, tokens, fault)) {

@@ -30,6 +30,11 @@ struct Statement {
     StatementKind kind;
     bool dependsOnPlace = false;  // reads labels or "$": evaluated again on every pass
     bool plain = false;           // a command given as written, not read (see plain_command.h)
+    // A command whose one operand is a global label's name, after its words ("JNZ again",
+    // "JMP SHORT done"): given as written with the label's address in place of its name, not
+    // read (readLabelCommand gives its template when an error needs it).
+    bool labelOperand = false;
+    uint32_t label = 0;  // that label
     size_t line;
     std::string_view lineText;
     size_t begin, end;  // the statement after its labels
@@ -76,5 +81,11 @@ std::optional<Program> readProgram(std::string_view text, SnippetError& error, b
 
 // The full template of a plain statement (its names that are no register, for errors).
 CommandTemplate readPlainCommand(const Statement& statement);
+
+// Where a label-operand statement's label name starts in its statement text.
+size_t labelOperandAt(const Statement& statement);
+
+// The full template of a label-operand statement, read as the reader reads it.
+CommandTemplate readLabelCommand(const Program& program, const Statement& statement);
 
 }  // namespace kovrel::core
