@@ -1,7 +1,6 @@
 #include "core/snippet_program.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "core/data_directive.h"
 #include "core/plain_command.h"
@@ -14,36 +13,78 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-};
-using NameIndex = std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>>;
-
 // Bit n: some label's full name has n characters (63: 63 or more).
 uint64_t lengthBit(size_t length) { return uint64_t{1} << std::min<size_t>(length, 63); }
 
+// Label names to their index: open addressing over the names the label list keeps.
+class NameIndex {
+public:
+    explicit NameIndex(const std::vector<LabelDefinition>& labels) : labels_(labels) {}
+
+    // Adds the name of labels[index]; an earlier label of that name instead, if there is one.
+    std::optional<uint32_t> add(uint32_t index) {
+        if ((count_ + 1) * 2 > slots_.size()) grow();
+        const std::string& name = labels_[index].name;
+        for (size_t at = hashOf(name, {}) & mask();; at = (at + 1) & mask()) {
+            if (slots_[at] == 0) {
+                slots_[at] = index + 1;
+                ++count_;
+                lengths_ |= lengthBit(name.size());
+                return std::nullopt;
+            }
+            if (labels_[slots_[at] - 1].name == name) return slots_[at] - 1;
+        }
+    }
+
+    // The label named `prefix` + `name`. Most names are registers, shorter or longer than any
+    // label: no hashing for them.
+    std::optional<uint32_t> find(std::string_view prefix, std::string_view name) const {
+        const size_t size = prefix.size() + name.size();
+        if (count_ == 0 || (lengths_ & lengthBit(size)) == 0) return std::nullopt;
+        for (size_t at = hashOf(prefix, name) & mask(); slots_[at] != 0; at = (at + 1) & mask()) {
+            const std::string_view label = labels_[slots_[at] - 1].name;
+            if (label.size() == size && label.starts_with(prefix) && label.ends_with(name)) return slots_[at] - 1;
+        }
+        return std::nullopt;
+    }
+
+private:
+    // FNV-1a over both parts, as over their concatenation.
+    static uint64_t hashOf(std::string_view a, std::string_view b) {
+        uint64_t h = 14695981039346656037u;
+        for (const char c : a) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211u;
+        for (const char c : b) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211u;
+        return h;
+    }
+    size_t mask() const { return slots_.size() - 1; }
+    void grow() {
+        std::vector<uint32_t> old(std::max<size_t>(16, slots_.size() * 2), 0);
+        old.swap(slots_);
+        for (const uint32_t slot : old) {
+            if (slot == 0) continue;
+            size_t at = hashOf(labels_[slot - 1].name, {}) & mask();
+            while (slots_[at] != 0) at = (at + 1) & mask();
+            slots_[at] = slot;
+        }
+    }
+
+    const std::vector<LabelDefinition>& labels_;
+    std::vector<uint32_t> slots_;  // label index + 1; 0: free
+    size_t count_ = 0;
+    uint64_t lengths_ = 0;
+};
+
 class Names : public LabelResolver {
 public:
-    explicit Names(const NameIndex& index) : index_(index) {
-        for (const auto& entry : index) lengths_ |= lengthBit(entry.first.size());
-    }
+    explicit Names(const NameIndex& index) : index_(index) {}
     void setScope(std::string_view scope) { scope_ = scope; }
     std::optional<uint32_t> find(std::string_view name) const override {
-        if (index_.empty()) return std::nullopt;
-        // Most names are registers, shorter or longer than any label: no hashing for them.
-        const size_t full = name.starts_with('.') ? scope_.size() + name.size() : name.size();
-        if ((lengths_ & lengthBit(full)) == 0) return std::nullopt;
-        const auto it =
-            name.starts_with('.') ? index_.find(std::string(scope_) + std::string(name)) : index_.find(name);
-        if (it == index_.end()) return std::nullopt;
-        return it->second;
+        return index_.find(name.starts_with('.') ? scope_ : std::string_view(), name);
     }
 
 private:
     const NameIndex& index_;
-    uint64_t lengths_ = 0;
-    std::string_view scope_;  // the last global label, in the snippet's text
+    std::string_view scope_;  // the last global label
 };
 
 SnippetError errorAt(const SourceStatement& s, size_t offset, std::string message) {
@@ -144,8 +185,8 @@ size_t labelOperandAt(const Statement& statement) {
 }
 
 CommandTemplate readLabelCommand(const Program& program, const Statement& statement) {
-    NameIndex index;
-    for (size_t i = 0; i < program.labels.size(); ++i) index.emplace(program.labels[i].name, static_cast<uint32_t>(i));
+    NameIndex index(program.labels);
+    for (size_t i = 0; i < program.labels.size(); ++i) index.add(static_cast<uint32_t>(i));
     const Names names(index);
     std::vector<Token> tokens;
     tokenize(statement.lineText, statement.begin, statement.end, tokens);
@@ -172,7 +213,7 @@ size_t labelAt(std::string_view line, size_t at, size_t end, size_t& colon) {
 
 std::optional<Program> readProgram(std::string_view text, SnippetError& error, bool skipPlain) {
     Program program;
-    NameIndex index;
+    NameIndex index(program.labels);
     // The text is cut into statements once: the labels first, which later statements may
     // name before they are defined, and each statement's place; then the statements are read.
     const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
@@ -191,15 +232,15 @@ std::optional<Program> readProgram(std::string_view text, SnippetError& error, b
             }
             if (!name.starts_with('.')) scope = name;
             std::string full = name.starts_with('.') ? std::string(scope) + std::string(name) : std::string(name);
-            const auto [it, added] = index.emplace(full, static_cast<uint32_t>(program.labels.size()));
-            if (!added) {
+            const auto label = static_cast<uint32_t>(program.labels.size());
+            program.labels.push_back({std::move(full), s.line, at, s.lineText});
+            if (const std::optional<uint32_t> first = index.add(label)) {
                 error = errorAt(s, at,
-                                "label " + full + " is defined twice (first on line " +
-                                    std::to_string(program.labels[it->second].line) + ")");
+                                "label " + program.labels[label].name + " is defined twice (first on line " +
+                                    std::to_string(program.labels[*first].line) + ")");
                 return false;
             }
-            program.items.push_back({true, static_cast<uint32_t>(program.labels.size())});
-            program.labels.push_back({std::move(full), s.line, at, s.lineText});
+            program.items.push_back({true, label});
             at = colon + 1;
             while (at < s.end && isBlank(s.lineText[at])) ++at;
         }
@@ -247,7 +288,8 @@ std::optional<Program> readProgram(std::string_view text, SnippetError& error, b
 
 CommandTemplate readPlainCommand(const Statement& statement) {
     // No operand of a plain command names a label, so it reads as in a snippet without any.
-    const NameIndex none;
+    static const std::vector<LabelDefinition> kNoLabels;
+    const NameIndex none(kNoLabels);
     const Names names(none);
     std::vector<Token> tokens;
     tokenize(statement.lineText, statement.begin, statement.end, tokens);
