@@ -48,6 +48,8 @@ public:
         return std::nullopt;
     }
 
+    uint64_t lengths() const { return lengths_; }
+
 private:
     // FNV-1a over both parts, as over their concatenation.
     static uint64_t hashOf(std::string_view a, std::string_view b) {
@@ -76,7 +78,7 @@ private:
 
 class Names : public LabelResolver {
 public:
-    explicit Names(const NameIndex& index) : index_(index) {}
+    explicit Names(const NameIndex& index) : index_(index) { lengths = index.lengths(); }
     void setScope(std::string_view scope) { scope_ = scope; }
     std::optional<uint32_t> find(std::string_view name) const override {
         return index_.find(name.starts_with('.') ? scope_ : std::string_view(), name);
