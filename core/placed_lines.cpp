@@ -76,6 +76,11 @@ PlacedLine readJsonLine(std::string_view line, size_t start, int bits) {
         const size_t colon = what.find(": ", column == std::string_view::npos ? 0 : column);
         const std::string why(colon == std::string_view::npos ? what : what.substr(colon + 2));
         return failed(LineForm::Json, std::min(at, line.size()), "not a JSON line: " + why);
+    } catch (const nlohmann::json::exception& e) {  // a number too large for any type it has
+        const std::string_view what = e.what();     // "[json.exception.out_of_range.406] number..."
+        const size_t close = what.find("] ");
+        const std::string why(close == std::string_view::npos ? what : what.substr(close + 2));
+        return failed(LineForm::Json, start, "not a JSON line: " + why);
     }
     if (!object.is_object()) return failed(LineForm::Json, start, "not a JSON object");
     const auto address = object.find("address");
