@@ -9,6 +9,7 @@
 
 #include "core/readable_listing.h"
 #include "python/native/arguments.h"
+#include "python/native/command_object.h"
 #include "python/native/engine_library.h"
 #include "python/native/functions.h"
 #include "python/native/python_objects.h"
@@ -65,22 +66,16 @@ bool decodeOne(std::span<const uint8_t> code, size_t offset, uint64_t address, i
 }
 
 PyObject* makeCommand(const Decoded& d, const uint8_t* bytes, uint64_t address) {
-    PyObject* target = nullptr;
-    if (d.target) {
-        target = PyLong_FromUnsignedLongLong(*d.target);
-    } else {
-        target = Py_NewRef(Py_None);
-    }
-    PyObject* values[] = {
-        PyLong_FromUnsignedLongLong(address),
-        bytesObject(bytes, d.length),
-        cachedText(d.text),
-        PyLong_FromSize_t(d.length),
-        d.error.empty() ? Py_NewRef(Py_None) : cachedText(d.error),
-        d.comment.empty() ? Py_NewRef(Py_None) : cachedText(d.comment),
-        target,
-    };
-    return makeRecord(RecordClass::Command, values, std::size(values));
+    DecodedFields fields;
+    fields.address = address;
+    fields.bytes = bytes;
+    fields.length = d.length;
+    fields.text = cachedText(d.text);
+    fields.noteIsError = !d.error.empty();
+    fields.note = d.error.empty() ? (d.comment.empty() ? nullptr : cachedText(d.comment)) : cachedText(d.error);
+    fields.target = d.target;
+    if (fields.note == nullptr && PyErr_Occurred()) Py_CLEAR(fields.text);
+    return newCommand(fields);
 }
 
 bool readDisasmArguments(const char* function, PyObject* args, PyObject* keywords, CodeBuffer& code, int& mode,
