@@ -21,11 +21,14 @@ namespace {
 // The largest count one engine call takes; no command is near that long.
 constexpr size_t kMaxCall = 0xFFFFFFFFu;
 
+// One command as the engine lists it; the texts point into `listing`.
 struct Decoded {
+    ZandrelListing listing;
     size_t length = 0;
-    std::string text;
-    std::string error;
-    std::string comment;
+    char text[core::kReadableListingRoom];
+    size_t textSize = 0;
+    std::string_view note;  // the error or the comment, or empty
+    bool noteIsError = false;
     std::optional<uint64_t> target;
 };
 
@@ -36,7 +39,7 @@ bool decodeOne(std::span<const uint8_t> code, size_t offset, uint64_t address, i
     const Engine& e = engine();
     const size_t left = code.size() - offset;
     const unsigned count = static_cast<unsigned>(std::min(left, kMaxCall));
-    ZandrelListing listing;
+    ZandrelListing& listing = out.listing;
     const int n = e.disasmEx(code.data() + offset, count, address, mode, DisasmModeListing, &listing);
     if (n <= 0) {
         PyErr_Format(PyExc_RuntimeError, "the engine decoded nothing at offset %zu: %s", offset,
@@ -52,15 +55,10 @@ bool decodeOne(std::span<const uint8_t> code, size_t offset, uint64_t address, i
     if (listing.jumpTarget != 0 || listing.hasZeroConstant != 0 || listing.ripRelative != 0) {
         e.disasmCommand(code.data() + offset, count, address, mode, &decoded);
     }
-    out.text = core::readableListing(listing, decoded);
+    out.textSize = core::writeReadableListing(out.text, listing, decoded);
     const std::string_view comment = fieldText(listing.commentText, sizeof listing.commentText);
-    if (listing.errorCode != ErrNone) {
-        out.error = comment.empty() ? fieldText(listing.errorText, sizeof listing.errorText) : comment;
-        out.comment.clear();
-    } else {
-        out.error.clear();
-        out.comment = comment;
-    }
+    out.noteIsError = listing.errorCode != ErrNone;
+    out.note = out.noteIsError && comment.empty() ? fieldText(listing.errorText, sizeof listing.errorText) : comment;
     out.target = core::commandTarget(decoded);
     return true;
 }
@@ -70,9 +68,9 @@ PyObject* makeCommand(const Decoded& d, const uint8_t* bytes, uint64_t address) 
     fields.address = address;
     fields.bytes = bytes;
     fields.length = d.length;
-    fields.text = cachedText(d.text);
-    fields.noteIsError = !d.error.empty();
-    fields.note = d.error.empty() ? (d.comment.empty() ? nullptr : cachedText(d.comment)) : cachedText(d.error);
+    fields.text = cachedText({d.text, d.textSize});
+    fields.noteIsError = d.noteIsError;
+    fields.note = d.note.empty() ? nullptr : cachedText(d.note);
     fields.target = d.target;
     if (fields.note == nullptr && PyErr_Occurred()) Py_CLEAR(fields.text);
     return newCommand(fields);
