@@ -68,7 +68,9 @@ PyObject* makeCommand(const Decoded& d, const uint8_t* bytes, uint64_t address) 
     fields.address = address;
     fields.bytes = bytes;
     fields.length = d.length;
-    fields.text = cachedText({d.text, d.textSize});
+    // A text with a branch target or a RIP-relative address is mostly one of its kind: made
+    // apart, it would only push shared texts out of the cache.
+    fields.text = d.target ? textObject({d.text, d.textSize}) : cachedText({d.text, d.textSize});
     fields.noteIsError = d.noteIsError;
     fields.note = d.note.empty() ? nullptr : cachedText(d.note);
     fields.target = d.target;
