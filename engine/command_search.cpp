@@ -61,8 +61,9 @@ public:
     // One index per mode: the rows valid there, with that mode's spellings (CDQE, PUSHFQ and
     // JRCXZ only in 64-bit code).
     explicit NameIndex(bool code64) : code64_(code64) {
+        // TODO(i23asm): the VEX rows wait for the encoder's VEX emission; until then their names are unknown.
         for (int row = 0; row < kCommandRowCount; ++row)
-            if (InstructionTable[row].modes & ModeBitOf(code64)) expandRow(row);
+            if ((InstructionTable[row].modes & ModeBitOf(code64)) && !IsVexRow(InstructionTable[row])) expandRow(row);
         // Group the spellings by name, each group in row order.
         for (int i = 0; i < spellingCount_; ++i) {
             NameSlot& slot = slotFor(spellings_[i].text, true);

@@ -71,7 +71,7 @@ inline constexpr DecodedHeader kNoCommand = {nullptr, 0,     0, 0, 0,     0, 4, 
                                              0,       false, 0, 0, false, 0, false, 0, false,   0};
 
 struct DecodedCommand : DecodedHeader {
-    DecodedOperand operands[3];
+    DecodedOperand operands[4];
 };
 
 }  // namespace zandrel

@@ -8,6 +8,7 @@
 
 #include "instruction_table.h"
 #include "mnemonic_syntax.h"
+#include "vex_prefix.h"
 
 namespace zandrel {
 namespace {
@@ -68,50 +69,6 @@ inline uint64_t signExtend32(uint32_t v) { return uint64_t(int64_t(int32_t(v)));
 
 // REX bits.
 constexpr uint8_t kRexW = 8, kRexR = 4, kRexX = 2, kRexB = 1;
-
-// Bytes a ModRM byte at p[0] brings with SIB and displacement in 32- or 64-bit addressing;
-// 0 when they run past count.
-inline uint32_t modrmLength(const uint8_t* p, uint32_t count) {
-    if (count < 1) return 0;
-    const int mod = p[0] >> 6, rm = p[0] & 7;
-    uint32_t n = 1;
-    if (mod != 3 && rm == 4) {
-        if (count < 2) return 0;
-        n = 2;
-        if (mod == 0 && (p[1] & 7) == 5) n += 4;
-    }
-    if (mod == 1) n += 1;
-    if (mod == 2 || (mod == 0 && rm == 5)) n += 4;
-    return n <= count ? n : 0;
-}
-
-// 64-bit code: the length the CPU takes for a VEX (C4, C5), EVEX (62) or XOP (8F) command at p:
-// prefix, payload, opcode, ModRM with SIB and displacement, and the immediate its map has;
-// 0 when it runs past count.
-uint32_t vexLength(const uint8_t* p, uint32_t count) {
-    const uint8_t lead = p[0];
-    const uint32_t payload = lead == 0xC5 ? 1 : lead == 0x62 ? 3 : 2;
-    if (count < payload + 2) return 0;
-    const int map = lead == 0xC5 ? 1 : lead == 0x62 ? (p[1] & 7) : (p[1] & 0x1F);
-    const uint8_t opcode = p[payload + 1];
-    const uint32_t at = payload + 2;
-    // VZEROUPPER and VZEROALL have no ModRM.
-    if (lead != 0x8F && lead != 0x62 && map == 1 && opcode == 0x77) return at;
-    const uint32_t modrm = modrmLength(p + at, count - at);
-    if (modrm == 0) return 0;
-    uint32_t imm = 0;
-    if (lead == 0x8F) {
-        imm = map == 8 ? 1 : map == 0xA ? 4 : 0;
-    } else if (map == 3) {
-        imm = 1;
-    } else if (map == 1) {
-        const bool withImm =
-            (opcode >= 0x70 && opcode <= 0x73) || opcode == 0xC2 || opcode == 0xC4 || opcode == 0xC5 || opcode == 0xC6;
-        imm = withImm ? 1 : 0;
-    }
-    const uint32_t n = at + modrm + imm;
-    return n <= count ? n : 0;
-}
 
 // 64-bit code: whether the bytes at p start a VEX, EVEX or XOP command (8F with a map of 8 or
 // more; below it is POP r/m).
@@ -199,7 +156,15 @@ private:
     bool takePrefixes();
     int rowFor64(int rowNumber);
     void operandSize64(const CommandEntry& row);
-    void unknownVex();
+    [[gnu::noinline]] void unknownVex();
+    [[gnu::always_inline]] inline int legacyRow();
+    // 32-bit code: C4, C5 or 62 with mod 11 behind it, which begins VEX or EVEX.
+    bool vexFollows() const {
+        const uint8_t lead = byteAt(0);
+        return (lead == 0xC4 || lead == 0xC5 || lead == 0x62) && (byteAt(1) & 0xC0) == 0xC0;
+    }
+    [[gnu::noinline]] int vexRow();
+    [[gnu::noinline]] void vexStart(const CommandEntry& row);
     void finish64();
     // 64-bit code: a register number extended by a REX bit, and byte registers 4-7 as SPL-DIL
     // when any REX is there.
@@ -266,6 +231,8 @@ private:
     uint32_t code_ = 0;
     const CommandEntry* row_ = nullptr;
     uint8_t opcode_ = 0;
+    uint8_t vvvv_ = 0;   // VEX.vvvv as a register number
+    bool vexW_ = false;  // VEX.W
     // What only 64-bit code keeps; 32-bit code has constants in its place and pays nothing.
     struct State64 {
         uint64_t start = 0;             // the command's address
@@ -279,7 +246,8 @@ private:
     };
     struct State32 {
         static constexpr uint8_t rex = 0;
-        static constexpr bool consumed = false, wideReg32 = false, wideMemory32 = false, wordRm32 = false;
+        static constexpr bool wideReg32 = false, wideMemory32 = false, wordRm32 = false;
+        bool consumed = false;  // an EVEX or VEX command whose length is already taken
     };
     std::conditional_t<Code64, State64, State32> x_;
 };
@@ -349,52 +317,48 @@ int Decoder<Record, Code64>::run() {
     }
     if (!takePrefixes()) return 1;
     opcodeStart_ = pos_;
+    bool vex;
     if constexpr (Code64) {
         if (x_.rex) --opcodeStart_;  // the REX belongs to the opcode bytes
-        if (startsVex(pos_, remaining_)) {
-            unknownVex();
-            return int(byteCount - remaining_);
+        vex = startsVex(pos_, remaining_);
+    } else {
+        vex = false;
+    }
+    int rowNumber = vex ? vexRow() : legacyRow();
+    if (rowNumber < 0) return int(byteCount - remaining_);  // finished as unknown
+    if constexpr (!Code64) {
+        // 32-bit code: C4, C5 and 62 begin VEX and EVEX only where mod would be 11 (LES, LDS and
+        // BOUND take memory alone).
+        if ((InstructionTable[rowNumber].rowFlags & RowVexLead) && vexFollows()) [[unlikely]] {
+            vex = true;
+            rowNumber = vexRow();
+            if (rowNumber < 0) return int(byteCount - remaining_);
         }
-    }
-
-    // Command code and lookup. An operand-size prefix may be the mandatory prefix of an XMM
-    // row; then it selects the command and leaves the operand size alone.
-    code_ = uint32_t(byteAt(0)) | uint32_t(byteAt(1)) << 8 | uint32_t(byteAt(2)) << 16;
-    if (rep_) code_ = code_ << 8 | rep_;
-    int rowNumber = -1;
-    if (operandSize_ == 2 && !rep_ && (code_ & 0xFF) == 0x0F) {  // every such row goes on with 0F
-        rowNumber = Code64 ? FindFirstXmmSetRow64(code_ << 8 | 0x66) : FindFirstXmmSetRow(code_ << 8 | 0x66);
-        if (rowNumber >= 0) operandSize_ = 4;
-    }
-    if (rowNumber < 0) rowNumber = findRow(code_);
-    if constexpr (Code64)
-        if (rowNumber >= 0) rowNumber = rowFor64(rowNumber);
-    if (rowNumber < 0) {
-        error_ = remaining_ < 2 && !lacking64() ? ErrCrossesEnd : ErrUnknownCommand;
-        finish();
-        return int(byteCount - remaining_);
     }
     const CommandEntry& row = InstructionTable[rowNumber];
     row_ = &row;
     d_.row = &row;
-    checkRow(row);
+    if (vex) [[unlikely]] {
+        vexStart(row);
+    } else {
+        checkRow(row);
+        // Two- and three-byte opcodes (SFENCE's fixed third byte, the 0F 38 and 0F 3A maps).
+        for (int extra = 1; extra < row.opcodeLength; ++extra) {
+            if (!remaining_) error_ = ErrCrossesEnd;
+            else advance();
+            if (!remaining_) error_ = ErrCrossesEnd;
+        }
+        opcode_ = byteAt(0);
 
-    // Two- and three-byte opcodes (SFENCE's fixed third byte, the 0F 38 and 0F 3A maps).
-    for (int extra = 1; extra < row.opcodeLength; ++extra) {
-        if (!remaining_) error_ = ErrCrossesEnd;
-        else advance();
-        if (!remaining_) error_ = ErrCrossesEnd;
-    }
-    opcode_ = byteAt(0);
-
-    // Operand size.
-    if constexpr (Code64) operandSize64(row);
-    if ((row.sizeBits & BitsW0) && !(opcode_ & 1)) {
-        operandSize_ = 1;
-    } else if ((row.sizeBits & BitsW3) && !(opcode_ & 8)) {
-        operandSize_ = 1;
-    } else if (row.sizeBits == BitsWord) {
-        operandSize_ = 2;
+        // Operand size.
+        if constexpr (Code64) operandSize64(row);
+        if ((row.sizeBits & BitsW0) && !(opcode_ & 1)) {
+            operandSize_ = 1;
+        } else if ((row.sizeBits & BitsW3) && !(opcode_ & 8)) {
+            operandSize_ = 1;
+        } else if (row.sizeBits == BitsWord) {
+            operandSize_ = 2;
+        }
     }
 
     int n = 0;
@@ -409,6 +373,30 @@ int Decoder<Record, Code64>::run() {
     afterOperands(row);
     finish();
     return int(byteCount - remaining_);
+}
+
+// The row of a command without VEX, or -1 with the command finished as unknown. An
+// operand-size prefix may be the mandatory prefix of an XMM row; then it selects the command
+// and leaves the operand size alone.
+template <bool Record, bool Code64>
+int Decoder<Record, Code64>::legacyRow() {
+    code_ = uint32_t(byteAt(0)) | uint32_t(byteAt(1)) << 8 | uint32_t(byteAt(2)) << 16;
+    if (rep_) code_ = code_ << 8 | rep_;
+    int rowNumber = -1;
+    if (operandSize_ == 2 && !rep_ && (code_ & 0xFF) == 0x0F) {  // every such row goes on with 0F
+        rowNumber = Code64 ? FindFirstXmmSetRow64(code_ << 8 | 0x66) : FindFirstXmmSetRow(code_ << 8 | 0x66);
+        if (rowNumber >= 0) operandSize_ = 4;
+    }
+    if (rowNumber < 0) rowNumber = findRow(code_);
+    if constexpr (Code64)
+        if (rowNumber >= 0) rowNumber = rowFor64(rowNumber);
+    if (rowNumber < 0) {
+        // Behind a REP prefix LES, LDS and BOUND have no row, but VEX and EVEX still have a length.
+        if (!Code64 && vexFollows()) return vexRow();
+        error_ = remaining_ < 2 && !lacking64() ? ErrCrossesEnd : ErrUnknownCommand;
+        finish();
+    }
+    return rowNumber;
 }
 
 // What the row and the bytes after the prefixes tell before the operands.
@@ -532,6 +520,18 @@ void Decoder<Record, Code64>::operand(uint8_t kind, DecodedOperand& o) {
         case OperandField::Relative8:
         case OperandField::RelativeFull:
         case OperandField::FarPointer: jump(k.field, o); return;
+        case OperandField::Vvvv: number = vvvv_; break;
+        case OperandField::Is4: {
+            // The register in the high four bits of the byte behind the operands.
+            const uint32_t at = partLength();
+            if (at >= remaining_) {
+                error_ = ErrCrossesEnd;
+                return;
+            }
+            immSize_ += 1;
+            number = (pos_[at] >> 4) & (Code64 ? 15 : 7);
+            break;
+        }
         case OperandField::ModrmReg:
             if (!needModrm()) return;
             number = (modrm() >> 3) & 7;
@@ -1072,10 +1072,10 @@ void Decoder<Record, Code64>::operandSize64(const CommandEntry& row) {
     }
 }
 
-// 64-bit code: VEX, EVEX and XOP commands are unknown here, with the length the CPU takes.
+// EVEX and XOP commands, and VEX ones no row names, are unknown, with the length the CPU takes.
 template <bool Record, bool Code64>
 void Decoder<Record, Code64>::unknownVex() {
-    const uint32_t n = vexLength(pos_, remaining_);
+    const uint32_t n = VexCommandLength(pos_, remaining_, addressSize_ == 2);
     if (n == 0) {
         error_ = ErrCrossesEnd;
     } else {
@@ -1085,6 +1085,51 @@ void Decoder<Record, Code64>::unknownVex() {
         x_.consumed = true;
     }
     finish();
+}
+
+// A command behind a VEX prefix: the row its fields and opcode select, with the prefix taken,
+// or -1 with the command finished as unknown. The CPU refuses VEX behind 66, F2, F3, LOCK or
+// REX; EVEX and XOP commands have no rows.
+template <bool Record, bool Code64>
+int Decoder<Record, Code64>::vexRow() {
+    const uint8_t lead = pos_[0];
+    const uint32_t length = VexCommandLength(pos_, remaining_, addressSize_ == 2);
+    int rowNumber = -1;
+    VexPrefix vex{};
+    if (lead != 0x62 && lead != 0x8F && length != 0) {
+        vex = ReadVexPrefix(pos_);
+        // 32-bit code has no registers 8-15: R and X are 1 there (what tells VEX from LES and
+        // LDS), B is ignored, and so is the top bit of a vvvv that names a register (an unused
+        // vvvv must still be 1111).
+        if (!Code64) vex.rxb = 0;
+        const bool legacyPrefix = operandSize_ == 2 || rep_ != 0 || lock_ || x_.rex != 0;
+        const uint8_t modrm = vex.size + 1u < remaining_ ? pos_[vex.size + 1] : 0;
+        if (!legacyPrefix) rowNumber = FindVexRow(vex, pos_[vex.size], modrm, Code64);
+    }
+    if (rowNumber < 0) {
+        unknownVex();
+        return -1;
+    }
+    for (uint8_t i = 0; i < vex.size; ++i) advance();
+    if constexpr (Code64) x_.rex = uint8_t(0x40 | vex.rxb);  // extends reg, index and base as REX does
+    vvvv_ = uint8_t(vex.vvvv & (Code64 ? 15 : 7));
+    vexW_ = vex.w;
+    return rowNumber;
+}
+
+// What a VEX row and its prefix tell before the operands.
+template <bool Record, bool Code64>
+void Decoder<Record, Code64>::vexStart(const CommandEntry& row) {
+    uint32_t type = DescribedType(row);
+    if (segment_ == SegFs || segment_ == SegGs) type |= FlagRare;
+    r_->commandType = int(type);
+    opcode_ = pos_[0];
+    // General registers sized by VEX.W: 64 bits with W1 in 64-bit code.
+    operandSize_ = 4;
+    if (Code64 && vexW_)
+        for (uint8_t kind : row.operandKinds)
+            if (KindInfo(kind).regClass == RegisterClass::General && KindInfo(kind).regSize == kSizeByOperand)
+                operandSize_ = 8;
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 namespace zandrel {
 namespace {
 
+// The rows this lookup searches: valid in the mode and not VEX (those have a lookup of their own).
+constexpr bool LegacyRowIn(const CommandEntry& e, uint8_t mode) { return (e.modes & mode) && !IsVexRow(e); }
+
 // A list with more candidates than this is split by the next byte.
 constexpr int kSplitThreshold = 8;
 constexpr int kMaxDepth = 4;
@@ -51,9 +54,9 @@ struct RowIndex {
         // Search order: the fixed XMM-era rows, then every row in table order.
         int n = 0;
         for (int r = 0; r < kCommandRowCount; ++r)
-            if (IsFixedXmmEraRow(r) && (InstructionTable[r].modes & mode)) scratch[0][n++] = uint16_t(r);
+            if (IsFixedXmmEraRow(r) && LegacyRowIn(InstructionTable[r], mode)) scratch[0][n++] = uint16_t(r);
         for (int r = 0; r < kCommandRowCount; ++r)
-            if (!IsFixedXmmEraRow(r) && (InstructionTable[r].modes & mode)) scratch[0][n++] = uint16_t(r);
+            if (!IsFixedXmmEraRow(r) && LegacyRowIn(InstructionTable[r], mode)) scratch[0][n++] = uint16_t(r);
         nodeCount = 1;
         usable = build(0, 0, 0, n);
     }
@@ -131,11 +134,12 @@ int scan(uint32_t code, bool xmmSetOnly, bool code64) {
     const uint8_t mode = ModeBitOf(code64);
     for (int r = 0; r < kCommandRowCount; ++r) {
         const CommandEntry& e = InstructionTable[r];
-        if (IsFixedXmmEraRow(r) && (e.modes & mode) && ((code ^ e.matchCode) & e.matchMask) == 0) return r;
+        if (IsFixedXmmEraRow(r) && LegacyRowIn(e, mode) && ((code ^ e.matchCode) & e.matchMask) == 0) return r;
     }
     for (int r = 0; r < kCommandRowCount; ++r) {
         const CommandEntry& e = InstructionTable[r];
-        if ((e.modes & mode) && (!xmmSetOnly || IsXmmSetRow(e)) && ((code ^ e.matchCode) & e.matchMask) == 0) return r;
+        if (LegacyRowIn(e, mode) && (!xmmSetOnly || IsXmmSetRow(e)) && ((code ^ e.matchCode) & e.matchMask) == 0)
+            return r;
     }
     return -1;
 }

@@ -10,7 +10,8 @@ namespace {
 
 // The structure's codes are the decoder's own.
 static_assert(int(zandrel::OperandForm::Register) == ZOperandRegister && int(zandrel::OperandForm::One) == ZOperandOne);
-static_assert(int(zandrel::RegisterClass::General) == ZRegGeneral && int(zandrel::RegisterClass::Debug) == ZRegDebug);
+static_assert(int(zandrel::RegisterClass::General) == ZRegGeneral && int(zandrel::RegisterClass::Debug) == ZRegDebug &&
+              int(zandrel::RegisterClass::Ymm) == ZRegYmm);
 
 void putOperand(const zandrel::DecodedOperand& d, int addressSize, ZandrelOperand& out) {
     out = ZandrelOperand{};

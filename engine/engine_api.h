@@ -125,7 +125,8 @@ enum {
     ZRegMmx = 4,
     ZRegXmm = 5,
     ZRegControl = 6,
-    ZRegDebug = 7
+    ZRegDebug = 7,
+    ZRegYmm = 8
 };
 
 /* The code's bitness, for DisasmCommand, DisasmEx and AssembleEx. */

@@ -139,6 +139,7 @@ private:
             case RegisterClass::Fpu: writeIndexed("ST", number, true); return;
             case RegisterClass::Mmx: writeIndexed("MM", number, false); return;
             case RegisterClass::Xmm: writeIndexed("XMM", number, false); return;
+            case RegisterClass::Ymm: writeIndexed("YMM", number, false); return;
             case RegisterClass::Control: writeIndexed("CR", number, false); return;
             case RegisterClass::Debug: writeIndexed("DR", number, false); return;
             default:
@@ -155,6 +156,9 @@ private:
             t.put(' ');
         } else if (textSize == kXmmSize) {
             t.put(XmmSizeNames[0]);
+            t.put(' ');
+        } else if (textSize == kYmmSize) {
+            t.put(YmmSizeNames[0]);
             t.put(' ');
         } else {
             t.put('(');

@@ -6,8 +6,8 @@ namespace zandrel {
 
 constexpr CommandEntry InstructionTable[kCommandRowCount + 1] = {
 #include "instruction_table_rows.inc"
-    {0x00000000, 0x00000000, 0, BitsNone, OpNone, OpNone, OpNone, ClassPlain, FlagNone, ElemNone, 0, 0, RowNone, "",
-     ""},
+    {0x00000000, 0x00000000, 0, BitsNone, OpNone, OpNone, OpNone, OpNone, ClassPlain, FlagNone, ElemNone, 0, 0, RowNone,
+     VexNone, "", ""},
 };
 
 namespace {
@@ -41,14 +41,29 @@ constexpr int firstRow(Has has) {
 
 constexpr auto isNow = [](const CommandEntry& e) { return e.commandClass == ClassNow; };
 constexpr auto isXmmSet = [](const CommandEntry& e) { return IsXmmSetRow(e); };
+constexpr auto isVex = [](const CommandEntry& e) { return IsVexRow(e); };
 constexpr auto isAssemblerOnly = [](const CommandEntry& e) { return (e.rowFlags & RowAssemblerOnly) != 0; };
 
 // The decoder finds a 3DNow! row by its suffix among the rows after the first that matches.
 static_assert(standTogether(isNow), "the 3DNow! rows stand together");
-// The XMM-set rows close the table: their matching rules only hold there.
+// The XMM-set rows close the rows the prefix-less lookup searches: their matching rules only
+// hold there. The VEX rows, searched by map and opcode, follow them.
+static_assert(standTogether(isVex) && isVex(InstructionTable[kCommandRowCount - 1]), "the VEX rows close the table");
 static_assert(standTogether(isXmmSet) && firstRow(isXmmSet) < kCommandRowCount &&
-                  isXmmSet(InstructionTable[kCommandRowCount - 1]),
-              "the XMM-set rows close the table");
+                  isXmmSet(InstructionTable[firstRow(isVex) - 1]),
+              "the XMM-set rows stand before the VEX rows");
+static_assert(!isXmmSet(InstructionTable[firstRow(isVex)]), "no VEX row is an XMM-set row");
+// A VEX row names its map, matches one opcode byte and reads ModRM bits only beside it.
+constexpr bool vexRowsAgree() {
+    for (int row = firstRow(isVex); row < kCommandRowCount; ++row) {
+        const CommandEntry& e = InstructionTable[row];
+        if (VexMap(e) == 0 || e.opcodeLength != 1 || e.mandatoryPrefix != 0 || (e.matchMask & 0xFF) != 0xFF ||
+            (e.matchMask >> 16) != 0 || e.sizeBits != BitsNone)
+            return false;
+    }
+    return true;
+}
+static_assert(vexRowsAgree(), "a VEX row's pattern is its opcode byte and ModRM bits");
 static_assert(firstRow(isNow) < firstRow(isAssemblerOnly) && firstRow(isAssemblerOnly) < firstRow(isXmmSet),
               "the assembler-only rows stand after the 3DNow! rows, before the XMM sets");
 
@@ -125,6 +140,7 @@ const char* const FpuNames[9] = {"ST0", "ST1", "ST2", "ST3", "ST4", "ST5", "ST6"
 const char* const MmxNames[9] = {"MM0", "MM1", "MM2", "MM3", "MM4", "MM5", "MM6", "MM7", "MMX"};
 const char* const XmmNames[9] = {"XMM0", "XMM1", "XMM2", "XMM3", "XMM4", "XMM5", "XMM6", "XMM7", "XMM"};
 const char* const XmmSizeNames[3] = {"XMMWORD", "OWORD", "DQWORD"};
+const char* const YmmSizeNames[2] = {"YMMWORD", "QQWORD"};
 const char* const ControlRegNames[9] = {"CR0", "CR1", "CR2", "CR3", "CR4", "CR5", "CR6", "CR7", "CRX"};
 const char* const DebugRegNames[9] = {"DR0", "DR1", "DR2", "DR3", "DR4", "DR5", "DR6", "DR7", "DRX"};
 

@@ -13,13 +13,14 @@ struct CommandEntry {
     uint32_t matchCode;  // required value of those bits (3DNow! rows keep the suffix in bits 16-23)
     uint8_t opcodeLength;
     uint8_t sizeBits;         // SizeBits: the width, sign and condition fields of the opcode
-    uint8_t operandKinds[3];  // OperandKind: the written ones, then the hidden ones, then OpNone
+    uint8_t operandKinds[4];  // OperandKind: the written ones, then the hidden ones, then OpNone
     uint8_t commandClass;     // CommandClass
     uint8_t typeFlags;        // CommandFlag
     uint8_t elementSize;      // ElementSize of packed data
     uint8_t mandatoryPrefix;  // 66, F2 or F3 that selects the command (first byte of the code), else 0
     uint8_t modes;            // ModeBit: where the row is valid
     uint8_t rowFlags;         // RowFlag
+    uint16_t vex;             // VexField: map, pp, L and W of a VEX row; 0 for every other row
     const char* mnemonic;     // one or more names in the mini-language of mnemonic_syntax.h
     const char* id;           // stable name of the row, unique in the table
 };
@@ -59,8 +60,47 @@ enum RowFlag : uint8_t {
     // 64-bit code: the operand size is 64 bits without REX.W (PUSH, POP, near branches, LEAVE,
     // ENTER, PUSHF/POPF); 66 gives 16 bits where the CPU honours it (not on near branches).
     RowDefault64 = 0x20,
-    RowRexW = 0x40,  // 64-bit code: the REX.W form of the row before it, with the same pattern
+    RowRexW = 0x40,     // 64-bit code: the REX.W form of the row before it, with the same pattern
+    RowVexLead = 0x80,  // 32-bit code: LES, LDS, BOUND, whose byte with mod 11 begins VEX or EVEX
 };
+
+// The vex column. A VEX row's matchMask/matchCode cover the opcode byte behind the VEX prefix
+// (opcodeLength 1) and the ModRM bits it fixes; its mandatoryPrefix is 0, as the prefix's pp
+// field stands for 66, F3 or F2 here. The row says which map (0F, 0F 38, 0F 3A) and pp it
+// belongs to and which L and W it takes (the "IG" values take either). VEX.vvvv names a register
+// where an operand kind reads it (OperandField::Vvvv) and must be 1111 (inverted 0) elsewhere.
+// In 32-bit code a VexW0 row with VexW32Ignored also takes W1 (the CPU ignores W there, where
+// W1 would name a 64-bit register); rows for W1 with a 64-bit register are M64 only.
+enum VexField : uint16_t {
+    VexNone = 0x0000,
+    Vex0F = 0x0001,
+    Vex0F38 = 0x0002,
+    Vex0F3A = 0x0003,
+    kVexMapMask = 0x0003,
+    VexNp = 0x0000,  // pp 00: no prefix
+    Vex66 = 0x0004,  // pp 01
+    VexF3 = 0x0008,  // pp 10
+    VexF2 = 0x000C,  // pp 11
+    kVexPpMask = 0x000C,
+    VexL0 = 0x0000,   // VEX.128
+    VexL1 = 0x0010,   // VEX.256
+    VexLIG = 0x0020,  // either
+    kVexLMask = 0x0030,
+    VexW0 = 0x0000,
+    VexW1 = 0x0040,
+    VexWIG = 0x0080,
+    kVexWMask = 0x00C0,
+    VexW32Ignored = 0x0100,
+};
+constexpr int kVexPpShift = 2;
+constexpr bool IsVexRow(const CommandEntry& row) { return row.vex != VexNone; }
+// The map number as the three-byte prefix's mmmmm field gives it (1, 2, 3).
+constexpr int VexMap(const CommandEntry& row) { return row.vex & kVexMapMask; }
+// The prefix byte pp stands for: 0, 0x66, 0xF3 or 0xF2.
+constexpr uint8_t VexPrefixByte(const CommandEntry& row) {
+    constexpr uint8_t bytes[4] = {0, 0x66, 0xF3, 0xF2};
+    return bytes[(row.vex & kVexPpMask) >> kVexPpShift];
+}
 
 // CommandType: class in the high four bits, flags in the low four.
 enum CommandClass : uint8_t {
@@ -101,14 +141,14 @@ enum CommandFlag : uint8_t {
 // hidden kind or OpNone.
 constexpr int WrittenOperandCount(const CommandEntry& row) {
     int n = 0;
-    while (n < 3 && row.operandKinds[n] != OpNone && row.operandKinds[n] < kHiddenOperandFirst) ++n;
+    while (n < 4 && row.operandKinds[n] != OpNone && row.operandKinds[n] < kHiddenOperandFirst) ++n;
     return n;
 }
 
 // Segment codes; -1 means no segment prefix.
 enum SegmentCode : int { SegNone = -1, SegEs = 0, SegCs = 1, SegSs = 2, SegDs = 3, SegFs = 4, SegGs = 5 };
 
-constexpr int kCommandRowCount = 932;
+constexpr int kCommandRowCount = 1597;
 
 // The rows in their fixed order, then the end row whose matchMask is 0. The order rules
 // that the columns imply are checked where the table is defined.
@@ -173,6 +213,9 @@ extern const char* const XmmNames[9];
 // The 16-byte size: written XMMWORD, also read as OWORD and DQWORD.
 constexpr int kXmmSize = 16;
 extern const char* const XmmSizeNames[3];
+// The 32-byte size: written YMMWORD, also read as QQWORD.
+constexpr int kYmmSize = 32;
+extern const char* const YmmSizeNames[2];
 
 // General register names of both modes by size (1, 2, 4 or 8 bytes) and number: 0-15, and for
 // bytes 16-19 SPL, BPL, SIL, DIL. 0-7 of sizes 1, 2 and 4 are RegisterNames'.

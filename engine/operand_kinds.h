@@ -84,6 +84,22 @@ enum OperandKind : uint8_t {
     OpR32M16 = 0x4C,     // 32-bit register in r/m or 2-byte memory
     OpReg32Only = 0x4D,  // 32-bit register in the reg field that leaves the operand size to r/m (CRC32)
     OpRm64 = 0x4E,       // 64-bit register in r/m or 8-byte memory (MOVQ with REX.W)
+    // The VEX rows: YMM registers, the register VEX.vvvv names, the one in an immediate's high
+    // four bits (is4), and general registers whose size VEX.W gives (32 bits, 64 with W1 in
+    // 64-bit code).
+    OpYmmReg = 0x4F,    // YMM register in the reg field
+    OpYmmRm = 0x50,     // YMM register in r/m or 32-byte memory
+    OpYmmRegRm = 0x51,  // YMM register in r/m; a memory form is an error
+    OpMemYmm = 0x52,    // memory only, 32 bytes
+    OpXmmVvvv = 0x53,   // XMM register in VEX.vvvv
+    OpYmmVvvv = 0x54,   // YMM register in VEX.vvvv
+    OpXmmIs4 = 0x55,    // XMM register in bits 4-7 of the immediate byte
+    OpYmmIs4 = 0x56,    // YMM register in bits 4-7 of the immediate byte
+    OpVexReg = 0x57,    // general register in the reg field, sized by VEX.W
+    OpVexRm = 0x58,     // general register in r/m or memory, sized by VEX.W
+    OpVexVvvv = 0x59,   // general register in VEX.vvvv, sized by VEX.W
+    OpXmmRm8 = 0x5A,    // XMM register in r/m or 1-byte memory (VPBROADCASTB)
+    OpReg64 = 0x5B,     // 64-bit register in the reg field (VCVTSS2SI with VEX.W1)
     // Hidden operands: never written in listing text, never typed.
     OpHidNearRet = 0x80,
     OpHidFarRet = 0x81,
@@ -111,6 +127,7 @@ enum MemoryType : uint8_t {
     MemTbyte = 10,
     MemNowPair = 13,
     MemXmmword = 16,  // 16 bytes: an XMM register's worth
+    MemYmmword = 32,  // 32 bytes: a YMM register's worth
 };
 
 enum JumpModifier : int {
@@ -139,9 +156,11 @@ enum class OperandField : uint8_t {
     Relative8,      // short jump distance
     RelativeFull,   // operand-size jump distance
     FarPointer,     // offset, then selector
+    Vvvv,           // VEX.vvvv, inverted
+    Is4,            // bits 4-7 of the immediate byte (a fourth register)
 };
 
-enum class RegisterClass : uint8_t { None, General, Segment, Fpu, Mmx, Xmm, Control, Debug };
+enum class RegisterClass : uint8_t { None, General, Segment, Fpu, Mmx, Xmm, Control, Debug, Ymm };
 
 enum OperandKindFlag : uint16_t {
     KindRegisterOnly = 0x001,  // the memory form is an error
@@ -260,6 +279,19 @@ inline constexpr OperandKindInfo kOperandKindRows[] = {
     {OpR32M16,        F::ModrmRm,      C::General, 4,   2,        MemWord,         kAny, 0,                                               0},
     {OpReg32Only,     F::ModrmReg,     C::General, 4,   0,        MemNone,         kAny, 0,                                               0},
     {OpRm64,          F::ModrmRm,      C::General, 8,   8,        MemQword,        kAny, 0,                                               0},
+    {OpYmmReg,        F::ModrmReg,     C::Ymm,     32,  0,        MemNone,         kAny, 0,                                               0},
+    {OpYmmRm,         F::ModrmRm,      C::Ymm,     32,  32,       MemYmmword,      kAny, 0,                                               0},
+    {OpYmmRegRm,      F::ModrmRm,      C::Ymm,     32,  32,       MemYmmword,      kAny, KindRegisterOnly,                                0},
+    {OpMemYmm,        F::ModrmRm,      C::None,    0,   32,       MemYmmword,      kAny, KindMemoryOnly,                                  0},
+    {OpXmmVvvv,       F::Vvvv,         C::Xmm,     16,  0,        MemNone,         kAny, 0,                                               0},
+    {OpYmmVvvv,       F::Vvvv,         C::Ymm,     32,  0,        MemNone,         kAny, 0,                                               0},
+    {OpXmmIs4,        F::Is4,          C::Xmm,     16,  0,        MemNone,         kAny, 0,                                               0},
+    {OpYmmIs4,        F::Is4,          C::Ymm,     32,  0,        MemNone,         kAny, 0,                                               0},
+    {OpVexReg,        F::ModrmReg,     C::General, kOp, 0,        MemNone,         kAny, 0,                                               0},
+    {OpVexRm,         F::ModrmRm,      C::General, kOp, kOp,      kOpCode,         kAny, 0,                                               0},
+    {OpVexVvvv,       F::Vvvv,         C::General, kOp, 0,        MemNone,         kAny, 0,                                               0},
+    {OpXmmRm8,        F::ModrmRm,      C::Xmm,     16,  1,        MemByte,         kAny, 0,                                               0},
+    {OpReg64,         F::ModrmReg,     C::General, 8,   0,        MemNone,         kAny, KindSetsSize,                                    0},
     {OpHidNearRet,    F::Implied,      C::None,    0,   0,        MemNone,         kAny, 0,                                               0},
     {OpHidFarRet,     F::Implied,      C::None,    0,   0,        MemNone,         kAny, KindFarTransfer,                                            0},
     {OpHidAccum,      F::Implied,      C::None,    0,   0,        MemNone,         kAny, 0,                                               0},
@@ -308,7 +340,7 @@ constexpr bool formsAgree() {
     return true;
 }
 static_assert(formsAgree(), "register and memory forms disagree with the register class");
-static_assert(countRows() == (OpRm64 - OpNone + 1) - 5 + (OpHidXmm0 - OpHidNearRet + 1),
+static_assert(countRows() == (OpReg64 - OpNone + 1) - 5 + (OpHidXmm0 - OpHidNearRet + 1),
               "every operand kind has a row");
 
 }  // namespace zandrel

@@ -205,12 +205,12 @@ const Case kCases[] = {
     {"D5 0A",                        1, "???",                                     kUnknown, 0,            U},
     {"D6 90",                        1, "???",                                     kUnknown, 0,            U},
     {"EA 00 00 00 00 00 00",         1, "???",                                     kUnknown, 0,            U},
-    // VEX, EVEX and XOP: unknown, with the length the CPU takes.
-    {"C5 F8 77",                     3, "???",                                     kUnknown, 0,            V},
-    {"C5 F8 10 05 10 00 00 00",      8, "???",                                     kUnknown, 0,            V},
-    {"C5 F9 70 C0 01",               5, "???",                                     kUnknown, 0,            V},
-    {"C4 E2 79 18 00",               5, "???",                                     kUnknown, 0,            V},
-    {"C4 E3 79 04 C0 01",            6, "???",                                     kUnknown, 0,            V},
+    // VEX commands; EVEX and XOP ones are unknown, with the length the CPU takes.
+    {"C5 F8 77",                     3, "VZEROUPPER",                              kOk,      0,            V},
+    {"C5 F8 10 05 10 00 00 00",      8, "VMOVUPS XMM0,XMMWORD PTR [RIP+10]",       kOk,      0x140001018,  V},
+    {"C5 F9 70 C0 01",               5, "VPSHUFD XMM0,XMM0,1",                     kOk,      0,            V},
+    {"C4 E2 79 18 00",               5, "VBROADCASTSS XMM0,DWORD PTR [RAX]",       kOk,      0,            V},
+    {"C4 E3 79 04 C0 01",            6, "VPERMILPS XMM0,XMM0,1",                   kOk,      0,            V},
     {"62 F1 7C 48 10 C0",            6, "???",                                     kUnknown, 0,            V},
     {"62 F3 7D 48 03 C0 01",         7, "???",                                     kUnknown, 0,            V},
     {"8F E8 78 C0 C0 01",            6, "???",                                     kUnknown, 0,            V},

@@ -49,7 +49,8 @@ private:
 };
 
 // Long commands of every shape: prefixes, SIB, 32-bit displacement and immediate, far
-// pointers, 3DNow! suffixes, 16-bit addresses, FPU memory forms, REP forms.
+// pointers, 3DNow! suffixes, 16-bit addresses, FPU memory forms, REP forms, VEX with SIB, a
+// 32-bit displacement and an is4 register, EVEX, and prefixes refused before VEX.
 const char* const kLongCommands[] = {
     "26 66 67 F0 81 84 24 00 10 40 00 78 56",
     "C7 84 88 00 10 40 00 01 00 00 00",
@@ -82,6 +83,11 @@ const char* const kLongCommands[] = {
     "C1 E0 20",
     "0F 20 C0",
     "8E F0",
+    "64 C4 E3 7D 4A 84 88 00 10 40 00 F0",
+    "67 C5 FC 58 86 34 12",
+    "C4 E2 70 F2 84 88 00 10 40 00",
+    "62 F3 7D 48 03 84 24 00 10 40 00 01",
+    "F3 C4 E3 79 04 05 10 00 00 00 01",
 };
 
 void checkAll(GuardedPage& page, const std::vector<unsigned char>& command, const std::string& name) {

@@ -108,7 +108,8 @@ TEST(DisasmXmm, OlderRowsKeepTheirCodes) {
         int older = -1;
         for (int r = 0; r < zandrel::kCommandRowCount && older < 0; ++r) {
             const zandrel::CommandEntry& e = zandrel::InstructionTable[r];
-            if ((e.modes & zandrel::M32) && !zandrel::IsXmmSetRow(e) && ((t.code ^ e.matchCode) & e.matchMask) == 0)
+            if ((e.modes & zandrel::M32) && !zandrel::IsXmmSetRow(e) && !zandrel::IsVexRow(e) &&
+                ((t.code ^ e.matchCode) & e.matchMask) == 0)
                 older = r;
         }
         ASSERT_GE(older, 0) << t.reason;
@@ -126,7 +127,7 @@ TEST(DisasmXmm, OlderRowsKeepTheirCodes) {
                 int older = -1;
                 for (int r = 0; r < zandrel::kCommandRowCount && older < 0; ++r) {
                     const zandrel::CommandEntry& e = zandrel::InstructionTable[r];
-                    if ((e.modes & zandrel::M32) && !zandrel::IsXmmSetRow(e) &&
+                    if ((e.modes & zandrel::M32) && !zandrel::IsXmmSetRow(e) && !zandrel::IsVexRow(e) &&
                         ((code ^ e.matchCode) & e.matchMask) == 0)
                         older = r;
                 }

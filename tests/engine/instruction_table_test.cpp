@@ -98,7 +98,7 @@ TEST(InstructionTable, OperandListsEndAtNoneAndHiddenOperandsComeLast) {
         const uint8_t* kinds = row.operandKinds;
         bool ended = false;
         bool hiddenSeen = false;
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < 4; ++k) {
             if (kinds[k] == OpNone) {
                 ended = true;
                 continue;
@@ -109,7 +109,10 @@ TEST(InstructionTable, OperandListsEndAtNoneAndHiddenOperandsComeLast) {
                 EXPECT_LE(kinds[k], OpHidXmm0) << rowName(i) << ": operand " << k + 1;
             } else {
                 EXPECT_FALSE(hiddenSeen) << rowName(i) << ": written operand " << k + 1 << " after a hidden one";
-                const uint8_t last = !(row.modes & M32) ? OpRm64 : !IsXmmSetRow(row) ? OpMmxRm32 : OpReg32Only;
+                const uint8_t last = IsVexRow(row)        ? OpReg64
+                                     : !(row.modes & M32) ? OpRm64
+                                     : !IsXmmSetRow(row)  ? OpMmxRm32
+                                                          : OpReg32Only;
                 EXPECT_LE(kinds[k], last) << rowName(i) << ": operand " << k + 1;
             }
         }

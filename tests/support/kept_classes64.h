@@ -117,9 +117,9 @@ inline const std::vector<RowlessEncoding> kRowlessCommands64 = {
 inline std::vector<KeptRefusal> keptRefusals64() {
     std::vector<KeptRefusal> out = {
         {"VEX, EVEX and XOP with the CPU's length",
-         "C4, C5, 62 and 8F (XOP) start the VEX issue's encodings; until they have rows they are Unknown command, "
+         "C4, C5, 62 and 8F (XOP) start the VEX, EVEX and XOP encodings; those without a row are Unknown command, "
          "over as many bytes as the CPU takes (prefix, opcode, ModRM, SIB, displacement and immediate)",
-         "C5 F8 77",
+         "62 F1 7C 48 10 C0",
          [](const TextCase& c) {
              // Knights Corner's VEX mask branches (JKZD, JKNZD) are #UD on other CPUs: no length to keep.
              const bool knightsCorner = c.reference.isaExtension.compare(0, 3, "KNC") == 0;

@@ -253,9 +253,9 @@ inline bool anyEncoding(const TextCase& c, const std::vector<RowlessEncoding>& e
 inline std::vector<KeptRefusal> keptRefusals() {
     return {
         {"later instruction sets",
-         "AES-NI, SHA, PCLMULQDQ, GFNI, ADX, VMX, CET and the VEX, EVEX and XOP encodings are sets the table "
+         "GFNI, VMX, CET, the EVEX and XOP encodings and VEX encodings without a row are sets the table "
          "leaves out; Disasm reports an unknown command rather than a wrong one",
-         "66 0F 38 DC C1", [](const TextCase& c) { return laterSet(c); }},
+         "66 0F 38 CF C1", [](const TextCase& c) { return laterSet(c); }},
         {"prefix on a command without a form behind it",
          "an F2, F3 or 66 byte before a command that has no form behind it is refused; the CPU ignores the byte "
          "(F2/F3 before LOCK are the XACQUIRE/XRELEASE hints), and Zydis lists the bytes without it as the very "
