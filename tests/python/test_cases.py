@@ -150,6 +150,9 @@ DISASM_CASES = [
     ("E2 FE",                        64,   0x140001000,         [("LOOP SHORT 0000000140001000", None, None, 0x140001000)]),
     ("0F 01 F8",                     64,   0,                   [("SWAPGS", None, "Privileged command", None)]),
     ("06 90",                        64,   0,                   [("???", "Unknown command", None, None), ("NOP", None, None, None)]),
+    # Texts longer than the text cache keeps (55 characters), twice over.
+    ("64 C4 02 25 B8 94 F5 78 56 34 12 64 C4 02 25 B8 94 F5 78 56 34 12",
+                                     64,   0,                   [("VFMADD231PS YMM10,YMM11,YMMWORD PTR FS:[R13+R14*8+12345678]", None, None, None)] * 2),
     ("",                             32,   0,                   []),
 ]
 # fmt: on
