@@ -30,17 +30,6 @@ int sampleStride() {
     return kovrel::testing::kAddressSanitizer ? 4 : 1;
 }
 
-// Kept apart: the AVX2 gathers, whose VSIB address (a vector register as index) the assembler
-// does not read yet; the decoder lists them as Zydis does.
-constexpr const char* kGatherReason =
-    "VGATHERxPS/PD and VPGATHERxD/Q address memory through a vector index (VSIB); the assembler reads no such "
-    "address yet";
-
-bool gather(const ZandrelListing& listing) {
-    return std::strncmp(listing.commandText, "VGATHER", 7) == 0 ||
-           std::strncmp(listing.commandText, "VPGATHER", 8) == 0;
-}
-
 // Whether the listing names a YMM or XMM register or a VEX-only mnemonic: the commands this
 // corpus is for, counted apart.
 bool vectorCommand(const ZandrelListing& listing) {
@@ -52,7 +41,7 @@ void roundTripCorpus(int mode, const char* title, const std::vector<kovrel::test
     VB_SetOptions(0, 0, 0, 0);
     const int stride = sampleStride();
     long listed = 0, refused = 0, sameMeaning = 0, sameBytes = 0, notAssembled = 0, otherMeaning = 0, seen = 0;
-    long lonePrefixes = 0, vector = 0, gathers = 0;
+    long lonePrefixes = 0, vector = 0;
     std::set<std::string> shownMnemonics;
     std::vector<std::string> failures;
     uint64_t address = mode == ZandrelMode64 ? 0x7FF612340000 : 0x401000;
@@ -74,10 +63,6 @@ void roundTripCorpus(int mode, const char* title, const std::vector<kovrel::test
                 continue;
             }
             vector += vectorCommand(listing);
-            if (gather(listing)) {
-                ++gathers;
-                continue;
-            }
             const kovrel::testing::Outcome o = kovrel::testing::roundTrip(listing, bytes, length, mode);
             if (o.assembled && o.difference.empty()) {
                 ++sameMeaning;
@@ -102,7 +87,6 @@ void roundTripCorpus(int mode, const char* title, const std::vector<kovrel::test
                 percent(sameMeaning, listed), sameBytes, percent(sameBytes, listed));
     std::printf("    kept: lone prefix lines %ld (%.3f%%): %s\n", lonePrefixes, percent(lonePrefixes, listed),
                 kovrel::testing::kLonePrefixReason);
-    std::printf("    kept: gathers %ld (%.3f%%): %s\n", gathers, percent(gathers, listed), kGatherReason);
     std::printf("    not assembled:   %8ld  %.3f%%\n", notAssembled, percent(notAssembled, listed));
     std::printf("    other meaning:   %8ld  %.3f%%\n", otherMeaning, percent(otherMeaning, listed));
     for (const std::string& f : failures) std::printf("        %s\n", f.c_str());
