@@ -69,7 +69,11 @@ namespace zandrel {
     X(RipOutOfRange, "RIP-relative target out of range")                                   \
     X(AddressOutOfRange, "Address does not fit into 32 bits sign-extended")                \
     X(OperandSize64, "Operand size not available in 64-bit code")                          \
-    X(Address16In64, "16-bit addressing does not exist in 64-bit code")
+    X(Address16In64, "16-bit addressing does not exist in 64-bit code")                    \
+    X(YmmNotAllowed, "YMM register where only XMM fits")                                   \
+    X(YmmNeeded, "XMM register where only YMM fits")                                       \
+    X(MixedVectorSizes, "XMM and YMM registers cannot be mixed here")                      \
+    X(VexWithLock, "LOCK cannot be combined with a VEX command")
 
 enum class AsmError : uint8_t {
 #define ZANDREL_ASM_ERROR_NAME(name, text) name,

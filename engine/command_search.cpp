@@ -19,8 +19,8 @@ char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 // Name index: every spelling a table name allows, with the rows in table order. Built once;
 // a lookup then replaces the name test of every row, which keeps the first-fit rule.
 
-constexpr int kMaxSpellings = 2048;
-constexpr int kNameSlots = 2048;  // power of two, well above the number of distinct spellings
+constexpr int kMaxSpellings = 3072;
+constexpr int kNameSlots = 4096;  // power of two, well above the number of distinct spellings (about 1600)
 
 struct Spelling {
     char text[kSearchNameSize];
@@ -36,7 +36,7 @@ struct NameSlot {
 // No encoding of the row is shorter: its opcode bytes, a ModRM byte where an operand needs
 // one, and the fewest bytes each constant can take. Prefixes are left out, so it stays a bound.
 int minimalLength(const CommandEntry& row) {
-    int length = row.opcodeLength;
+    int length = row.opcodeLength + (IsVexRow(row) ? 2 : 0);  // the two-byte VEX prefix at least
     bool modrm = false;
     for (uint8_t kind : row.operandKinds) {
         switch (KindInfo(kind).field) {
@@ -45,6 +45,7 @@ int minimalLength(const CommandEntry& row) {
             case OperandField::Immediate:
             case OperandField::ImmSigned8:
             case OperandField::Imm8:
+            case OperandField::Is4:
             case OperandField::Relative8: length += 1; break;
             case OperandField::Imm16: length += 2; break;
             case OperandField::RelativeFull:
@@ -61,9 +62,8 @@ public:
     // One index per mode: the rows valid there, with that mode's spellings (CDQE, PUSHFQ and
     // JRCXZ only in 64-bit code).
     explicit NameIndex(bool code64) : code64_(code64) {
-        // TODO(i23asm): the VEX rows wait for the encoder's VEX emission; until then their names are unknown.
         for (int row = 0; row < kCommandRowCount; ++row)
-            if ((InstructionTable[row].modes & ModeBitOf(code64)) && !IsVexRow(InstructionTable[row])) expandRow(row);
+            if (InstructionTable[row].modes & ModeBitOf(code64)) expandRow(row);
         // Group the spellings by name, each group in row order.
         for (int i = 0; i < spellingCount_; ++i) {
             NameSlot& slot = slotFor(spellings_[i].text, true);
@@ -179,10 +179,10 @@ bool widthCapable(uint8_t sizeBits) { return sizeBits == BitsW0 || sizeBits == B
 
 // The parsed class of each register class's operands.
 constexpr int kParsedClassOf[] = {
-    ParsedNone,        ParsedRegister,    ParsedSegmentRegister, ParsedFpuRegister,
-    ParsedMmxRegister, ParsedXmmRegister, ParsedCtrlRegister,    ParsedDbgRegister,
+    ParsedNone,        ParsedRegister,     ParsedSegmentRegister, ParsedFpuRegister, ParsedMmxRegister,
+    ParsedXmmRegister, ParsedCtrlRegister, ParsedDbgRegister,     ParsedYmmRegister,
 };
-static_assert(sizeof(kParsedClassOf) / sizeof(kParsedClassOf[0]) == int(RegisterClass::Debug) + 1);
+static_assert(sizeof(kParsedClassOf) / sizeof(kParsedClassOf[0]) == int(RegisterClass::Ymm) + 1);
 
 // One operand against one row operand kind.
 struct OperandTest {
@@ -209,8 +209,10 @@ struct OperandTest {
         // CR1 and CR5-CR7 do not exist: a move with them raises #UD, and the decoder lists none.
         if (k.regClass == RegisterClass::Control && (op.index == 1 || (op.index >= 5 && op.index <= 7))) return MisKind;
         if (k.regSize == kSizeByOperand) return operandSized(op.size);
-        // 64-bit code: a register of the full operand size takes 64 bits too (CVTSS2SI RAX).
-        if (s.mode64 && k.regSize == 4 && (k.flags & KindSetsSize) && op.size == 8) return takeSize(8);
+        // 64-bit code: a register of the full operand size takes 64 bits too (CVTSS2SI RAX); a VEX
+        // row has a W1 row of its own for that.
+        if (s.mode64 && k.regSize == 4 && (k.flags & KindSetsSize) && op.size == 8 && !IsVexRow(row))
+            return takeSize(8);
         if (k.regSize != 0 && onlySize(k.regSize) != 0) return MisSize;
         return (k.flags & KindSetsSize) ? takeSize(k.regSize) : 0;
     }
@@ -314,6 +316,10 @@ int testSpecial(const OperandTest& t, uint8_t kind) {
         case OpRm32:  // CVTSI2SS and CVTSI2SD read a 64-bit integer with REX.W
             if (s.mode64 && op.size == 8 && (isReg || isMem) && std::strncmp(row.mnemonic, "CVTSI2S", 7) == 0)
                 return t.takeSize(8);
+            // ADCX and ADOX: REX.W widens both operands
+            if (s.mode64 && op.size == 8 && (isReg || isMem) && s.dataSize == 8 && row.operandKinds[0] == OpReg32 &&
+                !IsVexRow(row))
+                return 0;
             // MOVSXD behind 66 moves a word (66 63 /r), as the listing writes it
             if (s.mode64 && s.dataSize == 2 && op.size == 2 && (isReg || isMem) &&
                 std::strcmp(row.mnemonic, "MOVSXD") == 0)
@@ -325,7 +331,7 @@ int testSpecial(const OperandTest& t, uint8_t kind) {
         case OpReg32Rm:  // MOV to and from CR and DR: 64-bit registers in 64-bit code
             if (s.mode64 && isReg && DefaultsTo64(row)) return op.size == 8 ? 0 : int(MisSize);
             // PINSRW R64: REX.W, which changes nothing, as the listing writes it
-            if (s.mode64 && isReg && op.size == 8) return t.takeSize(8);
+            if (s.mode64 && isReg && op.size == 8 && !IsVexRow(row)) return t.takeSize(8);
             return t.byField();
         case OpMemFarTarget:  // a 16-bit offset and the selector: a DWORD, when asked for
             if (wordForms && isMem && op.size == 4) return t.takeSize(2);
@@ -347,6 +353,16 @@ int testSpecial(const OperandTest& t, uint8_t kind) {
             // Without ideal syntax the size names the pair, not one bound.
             const int size = (!s.idealSyntax && op.size > 1) ? op.size / 2 : op.size;
             return (size == 0 || size == s.dataSize) ? 0 : MisSizeConflict;
+        }
+        case OpVexReg:  // BMI: 32-bit registers, in 64-bit code 64-bit ones with VEX.W1
+        case OpVexRm:
+        case OpVexVvvv: {
+            const int flags = t.byField();
+            if (flags != 0) return flags;
+            const int w = row.vex & kVexWMask;
+            const int size = op.size != 0 ? op.size : s.dataSize;
+            const bool fits = size == 0 || (size == 4 && w != VexW1) || (size == 8 && s.mode64 && w != VexW0);
+            return fits ? 0 : int(MisSize);
         }
         case OpVxdService:
             if (op.operandClass != ParsedImmediate) return MisKind;
@@ -405,7 +421,7 @@ AsmError failureError(LineCall& call, const NameTally& tally) {
     }
     if (tally.fewestOperands >= 1 && operands[tally.fewestOperands - 1].operandClass == ParsedNone)
         return AsmError::TooFewOperands;
-    if (tally.mostOperands < 3 && operands[tally.mostOperands].operandClass != ParsedNone)
+    if (tally.mostOperands < kMaxOperands && operands[tally.mostOperands].operandClass != ParsedNone)
         return AsmError::TooManyOperands;
     if ((tally.anyMismatch & MisWide) != 0) return AsmError::Wide64Constant;
     if ((tally.anyMismatch & MisTooBig) != 0) return AsmError::ConstantTooBig;
@@ -475,8 +491,10 @@ int testRow64(const CommandEntry& row, const SearchState& s) {
     // XCHG RAX,RAX take 87 C0.
     if (row.matchCode == 0x90 && row.matchMask == 0xF8 && s.dataSize != 2 && s.operands[1].index == 0) return MisKind;
     // The REX.W twins of MOVQ are for general registers: a quadword in memory takes the rows
-    // without REX (F3 0F 7E, 66 0F D6, 0F 6F, 0F 7F), as NASM and the listing have it.
-    if ((row.rowFlags & RowRexW) != 0) {
+    // without REX (F3 0F 7E, 66 0F D6, 0F 6F, 0F 7F), as NASM and the listing have it; so do
+    // VMOVQ's VEX.W1 rows.
+    const bool vmovq = IsVexRow(row) && (row.vex & kVexWMask) == VexW1 && WrittenOperandCount(row) == 2;
+    if ((row.rowFlags & RowRexW) != 0 || vmovq) {
         for (int i = 0; i < 2; ++i)
             if (row.operandKinds[i] == OpRm64 && s.operands[i].operandClass == ParsedMemory) return MisKind;
     }
@@ -496,11 +514,44 @@ bool wantsRexW(const CommandEntry& row, const SearchState& s) {
 
 }  // namespace
 
-int TestOperands(const CommandEntry& row, SearchState& s) {
+namespace {
+
+// Names whose VEX.vvvv source NASM wants written even where it is the destination's register:
+// the fused multiply-adds, which read the destination too, and the masked loads, whose
+// VEX.vvvv is the mask.
+constexpr const char* kNoShorthandPrefixes[] = {"VFMADD", "VFMSUB", "VFNMADD", "VFNMSUB", "VMASKMOVP"};
+
+bool refusesShorthand(const char* mnemonic) {
+    for (const char* prefix : kNoShorthandPrefixes)
+        if (std::strncmp(mnemonic, prefix, std::strlen(prefix)) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+bool TakesShorthand(const CommandEntry& row, const SearchState& s) {
+    const int written = WrittenOperandCount(row);
+    if (!IsVexRow(row) || written < 3) return false;
+    int count = 0;  // up to the last operand written
+    for (int i = 0; i < kMaxOperands; ++i)
+        if (s.operands[i].operandClass != ParsedNone) count = i + 1;
+    if (count != written - 1) return false;
+    const OperandKindInfo& first = KindInfo(row.operandKinds[0]);
+    const OperandKindInfo& second = KindInfo(row.operandKinds[1]);
+    const bool vector = first.regClass == RegisterClass::Xmm || first.regClass == RegisterClass::Ymm;
+    const bool vvvv = first.field == OperandField::Vvvv || second.field == OperandField::Vvvv;
+    return vector && first.regClass == second.regClass && (first.flags & KindMemoryOnly) == 0 &&
+           (second.flags & KindMemoryOnly) == 0 && vvvv && !refusesShorthand(row.mnemonic);
+}
+
+namespace {
+
+// The operand test of a row against operands as the row reads them.
+int testOperandList(const CommandEntry& row, SearchState& s, const ParsedOperand* operands) {
     const uint8_t* kinds = row.operandKinds;
     const int written = WrittenOperandCount(row);
     for (int i = 0; i < written; ++i) {
-        const ParsedOperand& op = s.operands[i];
+        const ParsedOperand& op = operands[i];
         if (op.operandClass == ParsedMemory && KindInfo(kinds[i]).field == OperandField::ModrmRm &&
             FixesRegisterForm(row))
             return MisKind;
@@ -508,9 +559,20 @@ int TestOperands(const CommandEntry& row, SearchState& s) {
         if ((s.pendingModifiers & kModifiersPending) != 0) flags |= MisModifier;
         if (flags != 0) return flags;
     }
-    if (written < 3 && s.operands[written].operandClass != ParsedNone) return MisCount;
+    if (written < kMaxOperands && operands[written].operandClass != ParsedNone) return MisCount;
     if (s.dataSize == 2 && XmmEraRowRefusesOperandSize(row)) return MisSize;  // NOP AX,AX is no 66 0F 1C C0
     return s.mode64 ? testRow64(row, s) : 0;
+}
+
+}  // namespace
+
+int TestOperands(const CommandEntry& row, SearchState& s) {
+    s.shorthand = RowTakesShorthand(row, s);
+    if (!s.shorthand) return testOperandList(row, s, s.operands);
+    ParsedOperand expanded[kMaxOperands + 1];  // the first operand twice, then the others
+    expanded[0] = s.operands[0];
+    for (int i = 0; i < kMaxOperands; ++i) expanded[i + 1] = s.operands[i];
+    return testOperandList(row, s, expanded);
 }
 
 namespace {
@@ -523,6 +585,7 @@ EncodeRequest requestFor(const SearchState& s, const CommandEntry& row, unsigned
     request.lockPrefix = s.lockPrefix;
     request.repPrefix = s.repPrefix != RepNone;
     request.operands = s.operands;
+    request.shorthand = s.shorthand;
     request.pendingModifiers = s.pendingModifiers;
     request.searchName = s.searchName;
     request.address = unsigned(address);
@@ -606,7 +669,7 @@ PassResult searchPass(LineCall& call, unsigned long long address, int constSize,
             entries[e].minLength >= *length)
             continue;
         ++tally.nameMatches;
-        const int n = WrittenOperandCount(row);
+        const int n = WrittenOperandCount(row) - (RowTakesShorthand(row, s) ? 1 : 0);
         if (tally.fewestOperands > n) tally.fewestOperands = n;
         if (tally.mostOperands < n) tally.mostOperands = n;
         if (row.sizeBits == BitsWord) s.dataSize = 2;
@@ -662,6 +725,16 @@ PassResult searchByName(LineCall& call, unsigned long long address, int attempt,
     return result;
 }
 
+// Whether a row of the name takes four written operands (VBLENDVPS, VPERM2F128): only then is
+// a fourth operand read, so other lines keep ending at the third.
+bool takesFourOperands(const char* searchName, bool code64) {
+    const NameEntry* entries = nullptr;
+    const int count = LookUpName(searchName, &entries, code64);
+    for (int e = 0; e < count; ++e)
+        if (WrittenOperandCount(InstructionTable[entries[e].row]) == kMaxOperands) return true;
+    return false;
+}
+
 // Whether an operand is one 32-bit code has too (no REX register, no 64-bit size or address).
 bool sharedOperand(const ParsedOperand& op) {
     const auto low = [](int r) { return r <= 8; };  // none, 0-7 or the wildcard
@@ -686,6 +759,57 @@ bool onlyIn32BitCode(const SearchState& line) {
         if (TestOperands(row, s) == 0) return true;
     }
     return false;
+}
+
+// Whether a row of the name takes the line once the vector registers chosen by flip are written
+// in the other size (XMM as YMM, YMM as XMM).
+bool fitsWithOtherVectorSize(const SearchState& line, const bool (&flip)[kMaxOperands]) {
+    SearchState s = line;
+    for (int i = 0; i < kMaxOperands; ++i) {
+        ParsedOperand& op = s.operands[i];
+        if (!flip[i]) continue;
+        op.operandClass = op.operandClass == ParsedXmmRegister ? ParsedYmmRegister : ParsedXmmRegister;
+    }
+    const NameEntry* entries = nullptr;
+    const int count = LookUpName(s.searchName, &entries, s.mode64);
+    for (int e = 0; e < count; ++e) {
+        const CommandEntry& row = InstructionTable[entries[e].row];
+        setNameSizes(s, entries[e], row);
+        s.pendingModifiers = line.pendingModifiers;
+        if (row.sizeBits == BitsWord) s.dataSize = 2;
+        if (TestOperands(row, s) == 0) return true;
+    }
+    return false;
+}
+
+// The message for a line whose XMM and YMM registers no row takes as written, but would in
+// the other size: mixed where one size throughout fits, else the register that must change.
+AsmError vectorSizeError(const SearchState& s) {
+    bool xmm[kMaxOperands] = {};
+    bool ymm[kMaxOperands] = {};
+    bool anyXmm = false;
+    bool anyYmm = false;
+    for (int i = 0; i < kMaxOperands; ++i) {
+        xmm[i] = s.operands[i].operandClass == ParsedXmmRegister;
+        ymm[i] = s.operands[i].operandClass == ParsedYmmRegister;
+        anyXmm = anyXmm || xmm[i];
+        anyYmm = anyYmm || ymm[i];
+    }
+    if (!anyYmm && !anyXmm) return AsmError::None;
+    // A memory operand of a vector size has its own mismatch, which flipping registers hides.
+    for (const ParsedOperand& op : s.operands)
+        if (op.operandClass == ParsedMemory && op.size >= 16) return AsmError::None;
+    if (anyXmm && anyYmm && (fitsWithOtherVectorSize(s, xmm) || fitsWithOtherVectorSize(s, ymm)))
+        return AsmError::MixedVectorSizes;
+    for (int i = 0; i < kMaxOperands; ++i) {
+        if (!xmm[i] && !ymm[i]) continue;
+        bool one[kMaxOperands] = {};
+        one[i] = true;
+        if (fitsWithOtherVectorSize(s, one)) return ymm[i] ? AsmError::YmmNotAllowed : AsmError::YmmNeeded;
+    }
+    if (anyYmm && fitsWithOtherVectorSize(s, ymm)) return AsmError::YmmNotAllowed;
+    if (anyXmm && fitsWithOtherVectorSize(s, xmm)) return AsmError::YmmNeeded;
+    return AsmError::None;
 }
 
 }  // namespace
@@ -737,7 +861,8 @@ int AssembleLineIn(int mode, const char* text, unsigned long long address, AsmMo
     *out = '\0';
     s.mnemonicEnd = scan.cursor;
 
-    // Up to three operands; a trailing comma leaves the next one empty.
+    // Up to three operands, four for the names that take four; a trailing comma leaves the
+    // next one empty.
     NextToken(scan, false);
     ParseOperand(scan, s.operands[0]);
     if (IsPunct(scan, ',')) {
@@ -746,6 +871,10 @@ int AssembleLineIn(int mode, const char* text, unsigned long long address, AsmMo
         if (IsPunct(scan, ',')) {
             NextToken(scan, false);
             ParseOperand(scan, s.operands[2]);
+            if (IsPunct(scan, ',') && takesFourOperands(s.searchName, s.mode64)) {
+                NextToken(scan, false);
+                ParseOperand(scan, s.operands[3]);
+            }
         }
     }
     if (scan.tokenKind == TokError) return failure(scan.tokenError);
@@ -778,6 +907,7 @@ int AssembleLineIn(int mode, const char* text, unsigned long long address, AsmMo
             scan.cursor = s.mnemonicEnd;
             return failure(AsmError::NotIn64);
         }
+        if (operandsRefused) return failure(vectorSizeError(s));
         return failure(AsmError::None);
     }
     if (encodedRow != nullptr) *encodedRow = call.encodedRow;

@@ -36,7 +36,7 @@ constexpr int kSearchNameSize = kMaxCommandName;
 // What the rows whose name fitted left behind, for the message when none fits.
 struct NameTally {
     int nameMatches = 0;  // since the pass began or the last skipped fitting row
-    int fewestOperands = 3;
+    int fewestOperands = kMaxOperands;
     int mostOperands = 0;
     int mismatch = 0;       // of the last row whose name fitted
     int anyMismatch = 0;    // of every row whose name fitted
@@ -48,7 +48,10 @@ struct SearchState {
     bool lockPrefix = false;
     char searchName[kSearchNameSize] = {};
     const char* mnemonicEnd = nullptr;
-    ParsedOperand operands[3];
+    ParsedOperand operands[kMaxOperands];
+    // NASM's shorthand of a VEX row: the destination written once stands for the source
+    // VEX.vvvv names too (VADDPS XMM0,XMM1 is VADDPS XMM0,XMM0,XMM1), for the row under test.
+    bool shorthand = false;
     int pendingModifiers = 0;
     int dataSize = 0;
     int addressSize = 4;
@@ -67,6 +70,14 @@ struct SearchState {
 // Name test of one table name against an upper-case search name. On a fit sets the
 // operand and address sizes the spelling implies.
 bool NameFits(const char* tableName, const char* searchName, int* dataSize, int* addressSize);
+
+// Whether the row takes the line's operands with its destination written once (NASM's
+// shorthand): a VEX row whose first two operands are vector registers of one size, one of them
+// in VEX.vvvv, with one operand fewer on the line than the row writes.
+bool TakesShorthand(const CommandEntry& row, const SearchState& state);
+inline bool RowTakesShorthand(const CommandEntry& row, const SearchState& state) {
+    return IsVexRow(row) && TakesShorthand(row, state);
+}
 
 // Operand test of one row; dataSize may be filled in from the operands.
 int TestOperands(const CommandEntry& row, SearchState& state);

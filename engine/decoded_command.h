@@ -21,6 +21,9 @@ enum class OperandForm : uint8_t {
 // Memory base of a RIP-relative operand (ZRegisterRip); general registers are 0-15, and byte
 // registers 16-19 are SPL, BPL, SIL and DIL.
 constexpr int8_t kRipBase = 32;
+// Memory index of a gather (VSIB): kVsibXmmIndex + n is XMMn, kVsibYmmIndex + n YMMn.
+constexpr int8_t kVsibXmmIndex = 64;
+constexpr int8_t kVsibYmmIndex = 80;
 constexpr int8_t kFirstRexByteRegister = 16;
 
 // Plain records without initializers, so a call that does not keep them pays nothing to

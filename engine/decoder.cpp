@@ -165,6 +165,8 @@ private:
     }
     [[gnu::noinline]] int vexRow();
     [[gnu::noinline]] void vexStart(const CommandEntry& row);
+    [[gnu::noinline]] void vsibOperand(const OperandKindInfo& k, DecodedOperand& o);
+    void refuseVex();
     void finish64();
     // 64-bit code: a register number extended by a REX bit, and byte registers 4-7 as SPL-DIL
     // when any REX is there.
@@ -637,6 +639,10 @@ void Decoder<Record, Code64>::memOffset(DecodedOperand& o) {
 
 template <bool Record, bool Code64>
 void Decoder<Record, Code64>::rmOperand(const OperandKindInfo& k, DecodedOperand& o) {
+    if (k.flags & (KindVsibXmm | KindVsibYmm)) [[unlikely]] {
+        vsibOperand(k, o);
+        return;
+    }
     if (!needModrm()) return;
     DisasmRecord* r = r_;
     if (k.flags & KindFarTransfer) r->warningFlags |= WarnFar;
@@ -1115,6 +1121,47 @@ int Decoder<Record, Code64>::vexRow() {
     vvvv_ = uint8_t(vex.vvvv & (Code64 ? 15 : 7));
     vexW_ = vex.w;
     return rowNumber;
+}
+
+// A VEX command the CPU refuses after its row is found: unknown, over its whole length.
+template <bool Record, bool Code64>
+void Decoder<Record, Code64>::refuseVex() {
+    const uint32_t taken = uint32_t(pos_ - opcodeStart_);
+    const uint32_t n = VexCommandLength(opcodeStart_, remaining_ + taken, addressSize_ == 2);
+    error_ = ErrUnknownCommand;
+    if (n <= taken) return;
+    pos_ += n - taken;
+    remaining_ -= n - taken;
+    x_.consumed = true;
+}
+
+// A gather's memory: a SIB byte is needed, and its index names an XMM or YMM register (index
+// 100 too). The CPU refuses a gather whose destination, index and mask are not three registers.
+template <bool Record, bool Code64>
+void Decoder<Record, Code64>::vsibOperand(const OperandKindInfo& k, DecodedOperand& o) {
+    if (!needModrm()) return;
+    const uint8_t m = modrm();
+    if ((m >> 6) == 3 || (m & 7) != 4 || addressSize_ == 2) {
+        refuseVex();
+        return;
+    }
+    if (!readMemory(false, o)) return;
+    const uint8_t sib = pos_[2];
+    const int index = extend((sib >> 3) & 7, kRexX);
+    const int destination = extend((m >> 3) & 7, kRexR);
+    if (index == destination || index == vvvv_ || destination == vvvv_) {
+        refuseVex();
+        return;
+    }
+    r_->addressRegisterScale = 1 << (sib >> 6);
+    r_->memorySizeCode = k.memoryCode;
+    if constexpr (Record) {
+        o.index = int8_t(((k.flags & KindVsibYmm) ? kVsibYmmIndex : kVsibXmmIndex) + index);
+        o.scale = uint8_t(1 << (sib >> 6));
+        o.form = OperandForm::Memory;
+        o.size = k.memSize;
+        o.segment = int8_t(segment_ != SegNone ? segment_ : o.defaultSegment);
+    }
 }
 
 // What a VEX row and its prefix tell before the operands.

@@ -1,6 +1,7 @@
 #include "encoder.h"
 
 #include "decoder.h"
+#include "vex_emitter.h"
 
 #include <cstdint>
 #include <cstring>
@@ -44,6 +45,10 @@ struct Work {
     bool address64 = false;  // a 64-bit string operand, which cannot go with a 32-bit one
     bool ripTarget = false;  // the displacement reaches ripTargetAddress from the command's end
     uint64_t ripTargetAddress = 0;
+    // VEX rows: the register VEX.vvvv names, and a wildcard register in the is4 byte
+    int vvvv = 0;
+    bool vvvvOpen = false;
+    bool is4Open = false;
 
     void setDisplacement(int32_t value, int size, bool open) {
         displacement = uint32_t(value);
@@ -323,6 +328,8 @@ AsmError startCommand(const EncodeRequest& request, Work& w) {
     w.opIndex = row.opcodeLength - 1 + (leadingPrefix ? 1 : 0);
     if (w.opIndex < 0) w.opIndex = 0;
 
+    if (IsVexRow(row)) return AsmError::None;  // W, L and the map travel in the VEX prefix
+
     // Integer operands above a double word have no encoding, but for REX.W in 64-bit code.
     if (request.mode64 && DefaultsTo64(row)) {
         // 64 bits without REX.W, or 16 behind 66; there is no 32-bit form.
@@ -483,6 +490,16 @@ AsmError encodeOperand(const EncodeRequest& request, uint8_t kind, const ParsedO
             w.setDisplacement(op.value, 4, open);
             w.setImmediate(op.segment, 2, open);
             break;
+        case OperandField::Vvvv:
+            w.vvvv = op.index == kWildcard ? 0 : RegLow3(op.index) + (RegExtended(op.index) ? 8 : 0);
+            w.vvvvOpen = op.index == kWildcard;
+            break;
+        case OperandField::Is4:  // a fourth register in the high bits of an immediate byte
+            w.immediate =
+                op.index == kWildcard ? 0 : uint32_t(RegLow3(op.index) + (RegExtended(op.index) ? 8 : 0)) << 4;
+            w.immediateSize = 1;
+            w.is4Open = op.index == kWildcard;
+            break;
         default: break;  // implied operands and ES:[EDI] add no bits
     }
     return AsmError::None;
@@ -493,9 +510,14 @@ AsmError encodeOperand(const EncodeRequest& request, uint8_t kind, const ParsedO
 int collectPrefixes(const EncodeRequest& request, const Work& w, uint8_t (&prefixes)[4], uint8_t* rex,
                     AsmError* error) {
     const CommandEntry& row = *request.row;
+    const bool vex = IsVexRow(row);
     int count = 0;
+    if (request.lockPrefix && vex) {
+        *error = AsmError::VexWithLock;  // the CPU refuses LOCK before VEX
+        return -1;
+    }
     if (request.lockPrefix) prefixes[count++] = kPrefixLock;
-    if (w.dataSize == 2 && row.sizeBits != BitsWord) prefixes[count++] = kPrefixOperandSize;
+    if (w.dataSize == 2 && row.sizeBits != BitsWord && !vex) prefixes[count++] = kPrefixOperandSize;
     // 64-bit code has no 16-bit addresses; 67 makes them 32-bit.
     const bool shortAddress = request.mode64 ? (request.addressSize == 4 || w.address32) : request.addressSize == 2;
     if (request.mode64 && request.addressSize == 2) {
@@ -509,7 +531,7 @@ int collectPrefixes(const EncodeRequest& request, const Work& w, uint8_t (&prefi
     if (shortAddress) prefixes[count++] = kPrefixAddressSize;
     if (w.segmentPrefix >= 0 && w.segmentPrefix < 6) prefixes[count++] = kSegmentPrefixes[w.segmentPrefix];
     *rex = 0;
-    if (request.mode64 && (w.rex != 0 || w.rexNeeded)) {
+    if (request.mode64 && (w.rex != 0 || w.rexNeeded) && !vex) {
         if (w.highByte) {
             *error = AsmError::HighByteWithRex;
             return -1;
@@ -517,6 +539,23 @@ int collectPrefixes(const EncodeRequest& request, const Work& w, uint8_t (&prefi
         *rex = uint8_t(0x40 | w.rex);
     }
     return count;
+}
+
+// The VEX prefix of a VEX row, with the R, X and B bits the operands asked of REX.
+VexBytes vexPrefixFor(const EncodeRequest& request, const Work& w) {
+    const CommandEntry& row = *request.row;
+    VexFields f;
+    f.map = uint8_t(VexMap(row));
+    f.pp = uint8_t((row.vex & kVexPpMask) >> kVexPpShift);
+    f.l = (row.vex & kVexLMask) == VexL1;
+    // W1 rows, and the general registers of 64 bits where the row leaves W to them
+    f.w = (row.vex & kVexWMask) == VexW1 || ((row.vex & kVexWMask) != VexW0 && w.dataSize == 8);
+    f.r = (w.rex & 4) != 0;
+    f.x = (w.rex & 2) != 0;
+    f.b = (w.rex & 1) != 0;
+    f.vvvv = uint8_t(w.vvvv);
+    f.vvvvOpen = w.vvvvOpen;
+    return MakeVexPrefix(f);
 }
 
 // The jump field at the end of the command; false with the status set when it does not reach.
@@ -567,8 +606,9 @@ EncodeStatus finishCommand(const EncodeRequest& request, Work& w, AsmModel* mode
     AsmError prefixError = AsmError::None;
     const int legacyPrefixes = collectPrefixes(request, w, prefixes, &rex, &prefixError);
     if (legacyPrefixes < 0) return fail(prefixError);
+    const VexBytes vex = IsVexRow(*request.row) ? vexPrefixFor(request, w) : VexBytes{};
     // The REX byte stands right before the opcode: behind a REP or mandatory prefix the row carries.
-    const int prefixBytes = legacyPrefixes + (rex != 0 ? 1 : 0);
+    const int prefixBytes = legacyPrefixes + (rex != 0 ? 1 : 0) + vex.length;
 
     // Displacement, then immediate.
     int at = w.opIndex + 1 + (w.hasModRM ? 1 : 0) + (w.hasSib ? 1 : 0);
@@ -588,6 +628,7 @@ EncodeStatus finishCommand(const EncodeRequest& request, Work& w, AsmModel* mode
         if (upper != 0 && upper != allOnes) return fail(AsmError::ConstantTooBig);
     }
     putLittleEndian(w.code + at, w.mask + at, w.immediate, w.immediateSize, w.immediateOpen);
+    if (w.is4Open) w.mask[at] = 0x8F;  // a wildcard register: the high bits, but REX's, stay open
     at += w.immediateSize;
 
     // The jump fields are written for every command.
@@ -602,6 +643,7 @@ EncodeStatus finishCommand(const EncodeRequest& request, Work& w, AsmModel* mode
         model->maskBytes[out++] = mask;
     };
     for (int i = 0; i < legacyPrefixes; ++i) put(prefixes[i], 0xFF);
+    for (int i = 0; i < vex.length; ++i) put(vex.code[i], vex.mask[i]);
     const CommandEntry& row = *request.row;
     const int rexAt = (request.repPrefix || row.mandatoryPrefix != 0) ? 1 : 0;
     int copied = 0;
@@ -637,7 +679,7 @@ namespace {
 // (NOP AX,AX as 66 0F 1E C0 is NOP EAX,EAX to the CPU): the decoder takes those rows first.
 bool takenByMandatory66(const EncodeRequest& request, const AsmModel& model, int length) {
     const CommandEntry& row = *request.row;
-    if (request.dataSize != 2 || row.mandatoryPrefix != 0 || !IsXmmSetRow(row)) return false;
+    if (request.dataSize != 2 || row.mandatoryPrefix != 0 || !IsXmmSetRow(row) || IsVexRow(row)) return false;
     int at = 0;
     while (at < length && (model.codeBytes[at] == kPrefixOperandSize || (model.codeBytes[at] & 0xF0) == 0x40)) ++at;
     if (at + 3 > length || model.codeBytes[at] != 0x0F) return false;
@@ -655,8 +697,9 @@ EncodeStatus EncodeRow(const EncodeRequest& request, AsmModel* model, int* lengt
     w.dataSize = request.dataSize;
     AsmError error = startCommand(request, w);
     const uint8_t* kinds = row.operandKinds;
-    for (int i = 0; error == AsmError::None && i < 3 && kinds[i] != OpNone; ++i) {
-        error = encodeOperand(request, kinds[i], request.operands[i], w);
+    constexpr int kKinds = sizeof(row.operandKinds) / sizeof(row.operandKinds[0]);
+    for (int i = 0; error == AsmError::None && i < kKinds && kinds[i] != OpNone; ++i) {
+        error = encodeOperand(request, kinds[i], request.operands[ShorthandIndex(request.shorthand, i)], w);
     }
     if (error != AsmError::None) {
         status.error = error;

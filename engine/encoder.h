@@ -14,7 +14,8 @@ struct EncodeRequest {
     int addressSize = 4;
     bool lockPrefix = false;
     bool repPrefix = false;
-    const ParsedOperand* operands = nullptr;  // three records
+    const ParsedOperand* operands = nullptr;  // kMaxOperands records
+    bool shorthand = false;                   // the line writes the first operand once for two
     int pendingModifiers = 0;
     const char* searchName = "";
     unsigned address = 0;
@@ -26,6 +27,10 @@ struct EncodeRequest {
     unsigned long long address64 = 0;
     bool rexW = false;  // REX.W whatever the operand size (CRC32 R64,r/m8)
 };
+
+// Where the operand a row reads at position i stands on the line: with NASM's shorthand the
+// first one is read twice.
+constexpr int ShorthandIndex(bool shorthand, int i) { return shorthand && i > 0 ? i - 1 : i; }
 
 // 64-bit code: the commands whose operand size is 64 bits without REX.W: the table's
 // RowDefault64 rows (PUSH, POP, near branches, LEAVE, ENTER, PUSHF, POPF), and MOV to and from

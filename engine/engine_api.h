@@ -140,7 +140,9 @@ enum {
     ZRegisterSil = 18,
     ZRegisterDil = 19,
     ZRegisterAlIndex = 16, /* memory index: XLAT's AL */
-    ZRegisterRip = 32      /* memory base: RIP-relative, value holds the address reached */
+    ZRegisterRip = 32,     /* memory base: RIP-relative, value holds the address reached */
+    ZRegisterVsibXmm = 64, /* memory index of a gather: 64 + n is XMMn */
+    ZRegisterVsibYmm = 80  /* memory index of a gather: 80 + n is YMMn */
 };
 
 /* One written operand of a decoded command; 64 bytes. */

@@ -184,7 +184,16 @@ private:
         }
         if (!o_.idealSyntax) t.put('[');
         const char* const* names = RegisterNames[d_.addressSize == 4 ? 2 : 1];
-        auto name = [&](int number) {
+        char vsibIndex[8];
+        auto name = [&](int number) -> const char* {
+            if (number >= kVsibXmmIndex) {  // a gather's XMM or YMM index
+                const int n = number >= kVsibYmmIndex ? number - kVsibYmmIndex : number - kVsibXmmIndex;
+                std::memcpy(vsibIndex, number >= kVsibYmmIndex ? "YMM" : "XMM", 3);
+                vsibIndex[3] = n >= 10 ? '1' : char('0' + n);
+                vsibIndex[4] = n >= 10 ? char('0' + n - 10) : '\0';
+                vsibIndex[5] = '\0';
+                return vsibIndex;
+            }
             if (!d_.code64) return names[number];
             if (number == kRipBase) return d_.addressSize == 4 ? "EIP" : "RIP";
             return GeneralRegisterName(d_.addressSize, number);

@@ -148,7 +148,7 @@ constexpr int WrittenOperandCount(const CommandEntry& row) {
 // Segment codes; -1 means no segment prefix.
 enum SegmentCode : int { SegNone = -1, SegEs = 0, SegCs = 1, SegSs = 2, SegDs = 3, SegFs = 4, SegGs = 5 };
 
-constexpr int kCommandRowCount = 1597;
+constexpr int kCommandRowCount = 1613;
 
 // The rows in their fixed order, then the end row whose matchMask is 0. The order rules
 // that the columns imply are checked where the table is defined.

@@ -100,6 +100,12 @@ enum OperandKind : uint8_t {
     OpVexVvvv = 0x59,   // general register in VEX.vvvv, sized by VEX.W
     OpXmmRm8 = 0x5A,    // XMM register in r/m or 1-byte memory (VPBROADCASTB)
     OpReg64 = 0x5B,     // 64-bit register in the reg field (VCVTSS2SI with VEX.W1)
+    // The gathers' memory (VSIB): a SIB whose index is an XMM or YMM register, one element per
+    // index lane; named by the element's size.
+    OpVsibX32 = 0x5C,  // XMM index, 4-byte elements
+    OpVsibX64 = 0x5D,  // XMM index, 8-byte elements
+    OpVsibY32 = 0x5E,  // YMM index, 4-byte elements
+    OpVsibY64 = 0x5F,  // YMM index, 8-byte elements
     // Hidden operands: never written in listing text, never typed.
     OpHidNearRet = 0x80,
     OpHidFarRet = 0x81,
@@ -174,6 +180,8 @@ enum OperandKindFlag : uint16_t {
     KindBounds = 0x100,        // BOUND pair: twice the operand size unless written in ideal style
     KindUnsignedText = 0x200,  // an immediate listed without sign
     KindFarTransfer = 0x400,   // a far jump, call or return
+    KindVsibXmm = 0x800,       // VSIB memory: the SIB index names an XMM register
+    KindVsibYmm = 0x1000,      // VSIB memory: the SIB index names a YMM register
 };
 
 // Sizes in bytes, or one of these.
@@ -292,6 +300,10 @@ inline constexpr OperandKindInfo kOperandKindRows[] = {
     {OpVexVvvv,       F::Vvvv,         C::General, kOp, 0,        MemNone,         kAny, 0,                                               0},
     {OpXmmRm8,        F::ModrmRm,      C::Xmm,     16,  1,        MemByte,         kAny, 0,                                               0},
     {OpReg64,         F::ModrmReg,     C::General, 8,   0,        MemNone,         kAny, KindSetsSize,                                    0},
+    {OpVsibX32,       F::ModrmRm,      C::None,    0,   4,        MemDword,        kAny, KindMemoryOnly | KindVsibXmm,                    0},
+    {OpVsibX64,       F::ModrmRm,      C::None,    0,   8,        MemQword,        kAny, KindMemoryOnly | KindVsibXmm,                    0},
+    {OpVsibY32,       F::ModrmRm,      C::None,    0,   4,        MemDword,        kAny, KindMemoryOnly | KindVsibYmm,                    0},
+    {OpVsibY64,       F::ModrmRm,      C::None,    0,   8,        MemQword,        kAny, KindMemoryOnly | KindVsibYmm,                    0},
     {OpHidNearRet,    F::Implied,      C::None,    0,   0,        MemNone,         kAny, 0,                                               0},
     {OpHidFarRet,     F::Implied,      C::None,    0,   0,        MemNone,         kAny, KindFarTransfer,                                            0},
     {OpHidAccum,      F::Implied,      C::None,    0,   0,        MemNone,         kAny, 0,                                               0},
@@ -340,7 +352,7 @@ constexpr bool formsAgree() {
     return true;
 }
 static_assert(formsAgree(), "register and memory forms disagree with the register class");
-static_assert(countRows() == (OpReg64 - OpNone + 1) - 5 + (OpHidXmm0 - OpHidNearRet + 1),
+static_assert(countRows() == (OpVsibY64 - OpNone + 1) - 5 + (OpHidXmm0 - OpHidNearRet + 1),
               "every operand kind has a row");
 
 }  // namespace zandrel

@@ -275,6 +275,7 @@ constexpr RegisterOperand kRegisterOperands[] = {
     {TokFpuReg,    ParsedFpuRegister},
     {TokMmxReg,    ParsedMmxRegister},
     {TokXmmReg,    ParsedXmmRegister},
+    {TokYmmReg,    ParsedYmmRegister},
     {TokCtrlReg,   ParsedCtrlRegister},
     {TokDbgReg,    ParsedDbgRegister},
     // clang-format on

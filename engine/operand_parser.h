@@ -18,6 +18,7 @@ enum OperandClass : int {
     ParsedMemory,
     ParsedXlat,  // [EBX+AL]
     ParsedXmmRegister,
+    ParsedYmmRegister,
 };
 
 // Defaults are the values before parsing.
@@ -37,6 +38,9 @@ struct ParsedOperand {
     bool ripRelative = false;  // [RIP+x]: wide is the displacement
     bool relTarget = false;    // [REL x]: wide is the address reached
 };
+
+// Operands a line may hold: three, and a fourth for the VEX commands that take one.
+constexpr int kMaxOperands = 4;
 
 inline void ResetOperand(ParsedOperand& operand) { operand = ParsedOperand{}; }
 

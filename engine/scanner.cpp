@@ -127,6 +127,13 @@ const NameGroup kLaterGroups[] = {
     // clang-format on
 };
 
+// The 32-byte registers, kept here until the name tables carry them: YMM0-YMM7 and the
+// wildcard in both modes; YMM8-YMM15 come with the words of 64-bit code.
+constexpr const char* kYmmNames[9] = {"YMM0", "YMM1", "YMM2", "YMM3", "YMM4", "YMM5", "YMM6", "YMM7", "YMM"};
+// The 32-byte size: written YMMWORD, also read as QQWORD.
+constexpr int kYmmSize = 32;
+constexpr const char* kYmmSizeNames[] = {"YMMWORD", "QQWORD"};
+
 // The words only 64-bit code knows: they come first there, so R8 is a register and no
 // longer the byte wildcard.
 struct WideWord {
@@ -175,6 +182,8 @@ public:
         add("ST", TokFpuReg, 0, FpuStack);
         for (const NameGroup& g : kLaterGroups) addGroup(g);
         for (const char* name : XmmSizeNames) add(name, TokSize, kXmmSize, Plain);
+        addGroup({kYmmNames, 9, TokYmmReg});
+        for (const char* name : kYmmSizeNames) add(name, TokSize, kYmmSize, Plain);
         for (const KeywordRow& k : kKeywords) add(k.word, k.kind, k.value, Plain);
     }
 
@@ -190,17 +199,14 @@ public:
 private:
     static constexpr unsigned kSlots = 512;  // power of two, well above the number of words
 
-    // R8-R15 in every size, XMM8-XMM15, and the named words.
+    // R8-R15 in every size, XMM8-XMM15, YMM8-YMM15, and the named words.
     void addWideWords() {
         static constexpr struct {
             const char* prefix;
             const char* suffix;
             TokenKind kind;
-        } kNumbered[] = {{"R", "", TokReg64},
-                         {"R", "D", TokReg32},
-                         {"R", "W", TokReg16},
-                         {"R", "B", TokReg8},
-                         {"XMM", "", TokXmmReg}};
+        } kNumbered[] = {{"R", "", TokReg64}, {"R", "D", TokReg32},   {"R", "W", TokReg16},
+                         {"R", "B", TokReg8}, {"XMM", "", TokXmmReg}, {"YMM", "", TokYmmReg}};
         for (const auto& n : kNumbered) {
             for (int r = 8; r < 16; ++r) {
                 char text[12];

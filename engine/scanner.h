@@ -34,9 +34,10 @@ enum TokenKind : int {
     TokPunct,     // character code; two-character operators: first * 256 + second
     TokError,     // the error in tokenError
     // 64-bit mode only; register numbers there run 0-7, then 16-23 for R8-R15 (see below)
-    TokReg64,  // RAX-R15, 8 for "R64"
-    TokRip,    // RIP, the base of a RIP-relative address
-    TokRel,    // REL: the address behind it is a RIP-relative target
+    TokReg64,   // RAX-R15, 8 for "R64"
+    TokRip,     // RIP, the base of a RIP-relative address
+    TokRel,     // REL: the address behind it is a RIP-relative target
+    TokYmmReg,  // 0-7, 8 for "YMM"; YMM8-YMM15 (16-23) in 64-bit code only
 };
 
 // Register numbers of the assembler: 0-7 the classic registers, 8 the wildcard, 16-23 the

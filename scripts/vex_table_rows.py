@@ -17,6 +17,9 @@ Operand letters (after the manuals' opcode-map notation):
   Eb, Ew  32-bit register or 1/2-byte memory
   Gy, Ey, By  general register in reg, r/m, VEX.vvvv sized by VEX.W
   Ib  imm8;  L  XMM/YMM register in imm8[7:4];  X0  the hidden XMM0;  Di  the hidden [EDI]
+  Id, Iq  gather memory (VSIB) of 4- or 8-byte elements with 32-bit indices (XMM index, YMM for
+     Id at L1); Jq  8-byte elements with 64-bit indices (XMM, YMM at L1); 64-bit indices of
+     4-byte elements take Id
 """
 import re
 import sys
@@ -43,6 +46,8 @@ KIND = {
     ('Gy', 0): 'OpVexReg', ('Ey', 0): 'OpVexRm', ('By', 0): 'OpVexVvvv',
     ('Ib', 0): 'OpImm8', ('Ib', 1): 'OpImm8', ('L', 0): 'OpXmmIs4', ('L', 1): 'OpYmmIs4',
     ('X0', 0): 'OpHidXmm0', ('Di', 0): 'OpHidEdi',
+    ('Id', 0): 'OpVsibX32', ('Id', 1): 'OpVsibY32', ('Iq', 0): 'OpVsibX64', ('Iq', 1): 'OpVsibX64',
+    ('Jq', 0): 'OpVsibX64', ('Jq', 1): 'OpVsibY64',
 }
 
 PP = {'': 'VexNp', '66': 'Vex66', 'F3': 'VexF3', 'F2': 'VexF2'}
@@ -250,6 +255,12 @@ vint('VPSRLVQ', 0x45, mp='0F38', w='W1')
 vint('VPSRAVD', 0x46, mp='0F38', w='W0')
 vint('VPSLLVD', 0x47, mp='0F38', w='W0')
 vint('VPSLLVQ', 0x47, mp='0F38', w='W1')
+for op, base in ((0x90, 'VPGATHER'), (0x92, 'VGATHER')):
+    fp = base == 'VGATHER'
+    vint(base + ('DPS' if fp else 'DD'), op, 'V,Id,H', mp='0F38', w='W0', elem='ElemDword' if fp else 'ElemNone')
+    vint(base + ('DPD' if fp else 'DQ'), op, 'V,Iq,H', mp='0F38', w='W1')
+    vint(base + ('QPS' if fp else 'QD'), op + 1, 'Vx,Id,Hx', mp='0F38', w='W0', elem='ElemDword' if fp else 'ElemNone')
+    vint(base + ('QPD' if fp else 'QQ'), op + 1, 'V,Jq,H', mp='0F38', w='W1')
 vint('VPBROADCASTD', 0x58, 'V,Wd', mp='0F38', w='W0')
 vint('VPBROADCASTQ', 0x59, 'V,Wq', mp='0F38', w='W0')
 vint('VBROADCASTI128', 0x5A, 'Vy,Mx', mp='0F38', w='W0', l='L1')

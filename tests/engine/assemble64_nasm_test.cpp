@@ -255,7 +255,7 @@ TEST(AssembleNasm64, RexAndRipRelativeFormsAssembleToNasmsBytes) {
     for (int r = 0; r < kCommandRowCount; ++r) {
         const CommandEntry& row = InstructionTable[r];
         if ((row.modes & M64) == 0 || (row.rowFlags & RowAssemblerOnly) != 0) continue;
-        if (IsVexRow(row)) continue;  // TODO(i23asm): the VEX rows, once the encoder writes VEX
+        if (IsVexRow(row)) continue;  // assemble_vex_nasm_test.cpp takes them, in both modes
         for (Memory memory : {Memory::Rex, Memory::Rip}) {
             if (memory == Memory::Rip && !hasMemoryKind(row)) continue;
             const std::string line = lineFor(row, memory, false);

@@ -101,8 +101,6 @@ TEST(Assemble64RoundTrip, RandomCommandsAssembleBackToTheirMeaning) {
         ZandrelListing listing{};
         const int length = DisasmEx(bytes, sizeof bytes, kAddress, ZandrelMode64, DisasmModeListing, &listing);
         if (length <= 0 || listing.errorCode != ErrNone) continue;
-        // TODO(i23asm): VEX commands, once the encoder writes VEX.
-        if (bytes[listing.prefixCount] == 0xC4 || bytes[listing.prefixCount] == 0xC5) continue;
         ++listed;
         const std::string line = kovrel::testing::withLeadingZeros(listing.commandText);
         AsmModel model{};

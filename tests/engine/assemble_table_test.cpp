@@ -110,6 +110,18 @@ std::string operandText(const CommandEntry& row, uint8_t kind) {
         case OpR32M8: return "BYTE PTR [ESI]";
         case OpR32M16: return "WORD PTR [ESI]";
         case OpReg32Only: return "EBX";
+        case OpYmmReg: return "YMM1";
+        case OpYmmRm: return "YMMWORD PTR [EBX+8]";
+        case OpYmmRegRm: return "YMM5";
+        case OpMemYmm: return "YMMWORD PTR [EAX]";
+        case OpXmmVvvv: return "XMM3";
+        case OpYmmVvvv: return "YMM3";
+        case OpXmmIs4: return "XMM4";
+        case OpYmmIs4: return "YMM4";
+        case OpVexReg: return "ECX";
+        case OpVexRm: return "DWORD PTR [ESI]";
+        case OpVexVvvv: return "EDX";
+        case OpXmmRm8: return "BYTE PTR [EBX+8]";
         default: return "?";
     }
 }
@@ -133,7 +145,7 @@ bool nameHasSpelling(const CommandEntry& row, const std::string& word) {
 std::string lineFor(const CommandEntry& row) {
     std::string line = listedName(row);
     const uint8_t* kinds = row.operandKinds;
-    for (int i = 0; i < 3 && kinds[i] != OpNone && kinds[i] < kHiddenOperandFirst; ++i) {
+    for (int i = 0; i < WrittenOperandCount(row); ++i) {
         line += i == 0 ? " " : ",";
         line += operandText(row, kinds[i]);
     }
@@ -165,7 +177,6 @@ TEST(AssembleTable, EveryRowAssemblesAndDecodesBack) {
     for (int r = 0; r < kCommandRowCount; ++r) {
         const CommandEntry& row = InstructionTable[r];
         if (!(row.modes & M32)) continue;  // 64-bit code only
-        if (IsVexRow(row)) continue;       // TODO(i23asm): the VEX rows, once the encoder writes VEX
         const std::string line = lineFor(row);
         SCOPED_TRACE(std::string("row ") + row.id + " \"" + line + "\"");
         if (const char* reason = unreachableReason(r)) {

@@ -92,7 +92,6 @@ TEST(CommandSearch, NameIndexMatchesTheWalk) {
         std::vector<NameEntry> walk;
         for (int r = 0; r < kCommandRowCount; ++r) {
             if (!(InstructionTable[r].modes & M32)) continue;  // the index is the 32-bit assembler's
-            if (IsVexRow(InstructionTable[r])) continue;       // TODO(i23asm): VEX rows, once the encoder writes VEX
             int dataSize = 0;
             int addressSize = 0;
             if (NameFits(InstructionTable[r].mnemonic, name.c_str(), &dataSize, &addressSize)) {

@@ -60,6 +60,19 @@ const Case kCases[] = {
     {"C4 E1 F9 7E C0",              In32, 5, "VMOVD EAX,XMM0",                              kOk},  // W ignored
     {"C4 E1 F9 7E C0",              In64, 5, "VMOVQ RAX,XMM0",                              kOk},
     {"C4 E2 71 DC C2",              Both, 5, "VAESENC XMM0,XMM1,XMM2",                      kOk},
+    // AVX2 gathers: the SIB index names XMM or YMM registers (100 too); no SIB, a register
+    // operand, 16-bit addressing or a register named twice is refused over the whole command.
+    {"C4 E2 69 90 04 88",           In32, 6, "VPGATHERDD XMM0,DWORD PTR [EAX+XMM1*4],XMM2", kOk},
+    {"C4 E2 6D 91 04 88",           In32, 6, "VPGATHERQD XMM0,DWORD PTR [EAX+YMM1*4],XMM2", kOk},
+    {"C4 E2 ED 93 04 88",           In32, 6, "VGATHERQPD YMM0,QWORD PTR [EAX+YMM1*4],YMM2", kOk},
+    {"C4 E2 69 92 04 25 00 10 00 00", In32, 10, "VGATHERDPS XMM0,DWORD PTR [XMM4+1000],XMM2", kOk},
+    {"C4 A2 69 90 04 88",           In64, 6, "VPGATHERDD XMM0,DWORD PTR [RAX+XMM9*4],XMM2", kOk},
+    {"C4 E2 2D 91 04 E8",           In64, 6, "VPGATHERQD XMM0,DWORD PTR [RAX+YMM5*8],XMM10", kOk},
+    {"C4 E2 69 90 04 90",           Both, 6, "Unknown command",                             kUnknown},
+    {"C4 E2 69 90 04 10",           Both, 6, "Unknown command",                             kUnknown},
+    {"C4 E2 69 90 06",              Both, 5, "Unknown command",                             kUnknown},
+    {"C4 E2 69 90 C1",              Both, 5, "Unknown command",                             kUnknown},
+    {"67 C4 E2 69 90 04 88",        In32, 6, "Unknown command",                             kUnknown},
     // BMI1 and BMI2: VEX.W gives 64-bit registers in 64-bit code only.
     {"C4 E2 70 F2 C3",              Both, 5, "ANDN EAX,ECX,EBX",                            kOk},
     {"C4 E2 F0 F2 C3",              In32, 5, "ANDN EAX,ECX,EBX",                            kOk},
@@ -208,7 +221,7 @@ TEST(DisasmVex, CommandStructureHoldsFourOperands) {
 
 // The bytes a VEX row's columns describe: the three-byte prefix with its map, pp, L, W and
 // vvvv (register 1 where an operand reads it), the opcode, a ModRM with the row's fixed bits
-// (a register form, or [ESI]/[RSI] with memory), and an immediate byte for the maps that have
+// (a register form, or memory through a SIB byte), and an immediate byte for the maps that have
 // one (is4: register 1).
 std::vector<unsigned char> encodingOf(const zandrel::CommandEntry& row, bool memory) {
     using namespace zandrel;
@@ -221,9 +234,11 @@ std::vector<unsigned char> encodingOf(const zandrel::CommandEntry& row, bool mem
     std::vector<unsigned char> b = {0xC4, uint8_t(0xE0 | VexMap(row)),
                                     uint8_t(w << 7 | (~vvvv & 15) << 3 | l << 2 | pp), uint8_t(row.matchCode)};
     const uint8_t fixedMask = uint8_t(row.matchMask >> 8), fixedBits = uint8_t(row.matchCode >> 8);
-    const uint8_t free = memory ? 0x16 : 0xD3;  // [ESI] or reg 2, r/m 3
+    const uint8_t free = memory ? 0x14 : 0xD3;  // [EBX+EBX*4] (a gather's index: XMM3) or reg 2, r/m 3
     const bool noModrm = VexMap(row) == 1 && uint8_t(row.matchCode) == 0x77;
-    if (!noModrm) b.push_back(uint8_t((free & ~fixedMask) | (fixedBits & fixedMask)));
+    const uint8_t modrm = uint8_t((free & ~fixedMask) | (fixedBits & fixedMask));
+    if (!noModrm) b.push_back(modrm);
+    if (!noModrm && (modrm >> 6) != 3 && (modrm & 7) == 4) b.push_back(0x9B);
     const uint8_t op = uint8_t(row.matchCode);
     const bool imm =
         VexMap(row) == 3 || (VexMap(row) == 1 && ((op >= 0x70 && op <= 0x73) || (op >= 0xC2 && op <= 0xC6)));

@@ -109,7 +109,7 @@ TEST(InstructionTable, OperandListsEndAtNoneAndHiddenOperandsComeLast) {
                 EXPECT_LE(kinds[k], OpHidXmm0) << rowName(i) << ": operand " << k + 1;
             } else {
                 EXPECT_FALSE(hiddenSeen) << rowName(i) << ": written operand " << k + 1 << " after a hidden one";
-                const uint8_t last = IsVexRow(row)        ? OpReg64
+                const uint8_t last = IsVexRow(row)        ? OpVsibY64
                                      : !(row.modes & M32) ? OpRm64
                                      : !IsXmmSetRow(row)  ? OpMmxRm32
                                                           : OpReg32Only;

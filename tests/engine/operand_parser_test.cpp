@@ -32,7 +32,7 @@ bool same(const ParsedOperand& a, const ParsedOperand& b) {
 
 constexpr int R = ParsedRegister, F = ParsedFpuRegister, X = ParsedMmxRegister, C = ParsedCtrlRegister,
               D = ParsedDbgRegister, S = ParsedSegmentRegister, I = ParsedImmediate, A = ParsedFarAddress,
-              M = ParsedMemory, L = ParsedXlat, V = ParsedXmmRegister;
+              M = ParsedMemory, L = ParsedXlat, V = ParsedXmmRegister, Y = ParsedYmmRegister;
 
 struct OperandCase {
     const char* text;
@@ -52,6 +52,10 @@ const OperandCase kOperands[] = {
     {"MM5",                         {X, 0, 5, 0, -1, 0, 0, -1, 0},     ""},
     {"XMM6",                        {V, 0, 6, 0, -1, 0, 0, -1, 0},     ""},
     {"OWORD PTR [EBX]",             {M, 16, -1, 0, 3, 0, 0, -1, 0},    ""},
+    {"YMM3,",                       {Y, 0, 3, 0, -1, 0, 0, -1, 0},     ","},
+    {"YMM",                         {Y, 0, 8, 0, -1, 0, 0, -1, 0},     ""},
+    {"YMMWORD PTR [EBX]",           {M, 32, -1, 0, 3, 0, 0, -1, 0},    ""},
+    {"QQWORD [EBX+8]",              {M, 32, -1, 0, 3, 8, 0, -1, 0},    ""},
     {"CR3",                         {C, 0, 3, 0, -1, 0, 0, -1, 0},     ""},
     {"DR7",                         {D, 0, 7, 0, -1, 0, 0, -1, 0},     ""},
     {"ES",                          {S, 0, 0, 0, -1, 0, 0, 0, 0},      ""},

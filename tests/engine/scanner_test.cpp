@@ -117,6 +117,8 @@ const SequenceCase kSequences[] = {
                                          {TokDbgReg, 7}, {TokDbgReg, 8}}},
     {"XMM0 xmm7 XMM XMM8",       true,  {{TokXmmReg, 0}, {TokXmmReg, 7}, {TokXmmReg, 8}, {TokName, 4}}},
     {"XMMWORD PTR oword DQWORD ptr [", false, {{TokSize, 16}, {TokSize, 16}, {TokSize, 16}, {TokPunct, '['}}},
+    {"YMM0 ymm7 YMM YMMX",       true,  {{TokYmmReg, 0}, {TokYmmReg, 7}, {TokYmmReg, 8}, {TokName, 4}}},
+    {"YMMWORD PTR qqword ptr [", false, {{TokSize, 32}, {TokSize, 32}, {TokPunct, '['}}},
     {"SHORT LONG NEAR FAR",      false, {{TokJumpModifier, ModShort}, {TokJumpModifier, ModLong},
                                          {TokJumpModifier, ModNear}, {TokJumpModifier, ModFar}}},
     {"REP REPE REPZ REPNE REPNZ LOCK", false, {{TokRep, 0}, {TokRepe, 0}, {TokRepe, 0}, {TokRepne, 0},
@@ -199,6 +201,46 @@ const ErrorCase kErrors[] = {
     {"ARG. x",          false, "Integer number expected",                   5},
     // clang-format on
 };
+
+// 64-bit code: the registers a REX or VEX bit reaches are words of their own; 32-bit code
+// names them as existing only there.
+struct ModeCase {
+    const char* input;
+    bool mode64;
+    std::vector<Tok> tokens;  // TokEnd at the end is implied
+};
+// input                          64-bit  tokens
+const ModeCase kModeSequences[] = {
+    // clang-format off
+    {"YMM8 ymm15 YMM0 YMM",           true,  {{TokYmmReg, kRegRexBit}, {TokYmmReg, kRegRexBit + 7}, {TokYmmReg, 0},
+                                              {TokYmmReg, 8}}},
+    {"XMM15 YMM9 R8",                 true,  {{TokXmmReg, kRegRexBit + 7}, {TokYmmReg, kRegRexBit + 1},
+                                              {TokReg64, kRegRexBit}}},
+    {"YMMWORD [RAX]",                 true,  {{TokSize, 32}, {TokPunct, '['}, {TokReg64, 0}, {TokPunct, ']'}}},
+    {"YMM7 YMM8",                     false, {{TokYmmReg, 7}, {TokError, 0}}},
+    {"YMM16",                         true,  {{TokError, 0}}},
+    // clang-format on
+};
+
+TEST(ScannerTest, RegistersByMode) {
+    for (const ModeCase& c : kModeSequences) {
+        ScanState s;
+        StartScan(s, c.input, c.mode64);
+        std::vector<Tok> got;
+        for (int guard = 0; guard < 100; ++guard) {
+            NextToken(s, false);
+            got.push_back({s.tokenKind, s.tokenValue});
+            if (s.tokenKind == TokEnd || s.tokenKind == TokError) break;
+        }
+        std::vector<Tok> expected = c.tokens;
+        if (expected.back().kind != TokError) expected.push_back({TokEnd, 0});
+        EXPECT_EQ(got, expected) << "input: " << c.input << " got " << show(got) << " expected " << show(expected);
+        if (s.tokenKind == TokError) {
+            const char* message = c.mode64 ? "Unknown identifier" : "Name exists only in 64-bit code";
+            EXPECT_STREQ(AsmErrorText(s.tokenError), message) << "input: " << c.input;
+        }
+    }
+}
 
 TEST(ScannerTest, LexicalErrors) {
     for (const ErrorCase& c : kErrors) {
