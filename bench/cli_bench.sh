@@ -64,8 +64,10 @@ nasm_asm=$(best /dev/null nasm -f bin -o "$work/nasm.bin" "$work/nasm.asm")
 # disasm
 commands=$("$cli" disasm --file "$work/corpus.bin" | wc -l)
 tool_commands=$(ndisasm -b 32 "$work/corpus.bin" | awk '$2 !~ /^-/' | wc -l)
-kovrel_dis=$(best /dev/null "$cli" disasm --file "$work/corpus.bin")
-nd_dis=$(best /dev/null ndisasm -b 32 "$work/corpus.bin")
+# kovrel-cli takes under a tenth of a second here, near the 10 ms steps `time` counts in: the
+# best of more runs, for both.
+kovrel_dis=$(runs=10 best /dev/null "$cli" disasm --file "$work/corpus.bin")
+nd_dis=$(runs=10 best /dev/null ndisasm -b 32 "$work/corpus.bin")
 # asm of a snippet with labels against the same lines without
 # A tenth of a second each, near the 10 ms steps `time` counts in: the best of more runs.
 kovrel_labels=$(runs=12 best "$work/snippet_labels.txt" "$cli" asm --base 401000 --format raw)

@@ -1,5 +1,6 @@
 // kovrel-cli disasm: one line per command (address, bytes, the engine's text and its comment),
 // or JSON, in 32- or 64-bit mode. Both read back through `asm`.
+#include <algorithm>
 #include <cstring>
 
 #include "cli/code_source.h"
@@ -20,6 +21,58 @@ constexpr OptionSpec kOptions[] = {
 };
 // Bytes column wide enough for most commands; longer ones push the text right.
 constexpr size_t kBytesColumn = 20;
+// The most a listing line takes besides its bytes (three characters each): the address, the
+// bytes column's padding, the text, the comment or a RIP-relative operand's address, and the
+// gaps between them.
+constexpr size_t kLineRoom =
+    16 + 2 + kBytesColumn + 2 + core::kReadableListingRoom + 4 + sizeof(ZandrelListing::commentText) + 16 + 1;
+
+// One line of the listing: address, bytes, text and the comment, written in place (the
+// listing of a whole file is the hot path); `comment` is the engine's.
+void writeListingLine(Output& out, uint64_t address, int bits, const uint8_t* bytes, size_t length,
+                      const ZandrelListing& record, const ZandrelCommand& decoded, std::string_view comment) {
+    char* const start = out.room(kLineRoom + 3 * length);
+    char* o = writeAddress(start, address, bits);
+    *o++ = ' ';
+    *o++ = ' ';
+    char* const bytesAt = o;
+    o = writeBytes(o, bytes, length);
+    // Padded to the column: spaces are written past the bytes, and kept where the column ends.
+    static_assert(kBytesColumn == 20);
+    std::memcpy(o, "                    ", kBytesColumn);
+    o = std::max(o, bytesAt + kBytesColumn);
+    *o++ = ' ';
+    *o++ = ' ';
+    char* const textAt = o;
+    o += core::writeReadableListing(o, record, decoded);
+    const std::string_view text(textAt, static_cast<size_t>(o - textAt));
+    if (!isAscii(text) || !isAscii(comment)) {
+        // Engine text beyond ASCII (GBK) is converted; the line is made apart, as it may grow.
+        std::string line(start, textAt);
+        line += fromEngineText(text);
+        if (!comment.empty()) {
+            line += "  ; ";
+            line += fromEngineText(comment);
+        } else if (record.ripRelative != 0) {
+            line += "  ; ";
+            appendAddress(line, record.jumpTarget, bits);
+        }
+        line += '\n';
+        out.write(line);
+        return;
+    }
+    if (!comment.empty()) {
+        std::memcpy(o, "  ; ", 4);
+        std::memcpy(o + 4, comment.data(), comment.size());
+        o += 4 + comment.size();
+    } else if (record.ripRelative != 0) {
+        std::memcpy(o, "  ; ", 4);  // the address a RIP-relative operand reaches, as objdump notes it
+        o = writeAddress(o + 4, record.jumpTarget, bits);
+    }
+    *o++ = '\n';
+    out.commit(o);
+}
+
 void appendJsonStringOrNull(std::string& out, std::string_view text) {
     if (text.empty()) {
         out += "null";
@@ -70,11 +123,12 @@ int runDisasm(std::span<const std::string> args) {
         }
         // The engine's verdict: an error ("Illegal use of register", "Unknown command") or a
         // warning about a valid command ("LOCK prefix is not allowed").
-        const std::string comment =
-            fromEngineText({record.commentText, strnlen(record.commentText, sizeof record.commentText)});
-        const bool error = record.errorCode != ErrNone;
-        line.clear();
+        const std::string_view engineComment{record.commentText,
+                                             strnlen(record.commentText, sizeof record.commentText)};
         if (json) {
+            const std::string comment = fromEngineText(engineComment);
+            const bool error = record.errorCode != ErrNone;
+            line.clear();
             line += "{\"address\":\"";
             appendAddress(line, address, bits);
             line += "\",\"bytes\":\"";
@@ -96,31 +150,10 @@ int runDisasm(std::span<const std::string> args) {
             }
             appendOperandsJson(line, decoded, bits);
             line += "}\n";
+            out.write(line);
         } else {
-            appendAddress(line, address, bits);
-            line += "  ";
-            const size_t start = line.size();
-            appendBytes(line, code->data() + offset, length);
-            if (line.size() - start < kBytesColumn) line.append(kBytesColumn - (line.size() - start), ' ');
-            line += "  ";
-            // Written in place: the listing of a whole file is the hot path.
-            const size_t textAt = line.size();
-            core::appendReadableListing(line, record, decoded);
-            if (!isAscii(std::string_view(line).substr(textAt))) {
-                const std::string text = fromEngineText(std::string_view(line).substr(textAt));
-                line.resize(textAt);
-                line += text;
-            }
-            if (!comment.empty()) {
-                line += "  ; ";
-                line += comment;
-            } else if (record.ripRelative != 0) {
-                line += "  ; ";  // the address a RIP-relative operand reaches, as objdump notes it
-                appendAddress(line, record.jumpTarget, bits);
-            }
-            line += '\n';
+            writeListingLine(out, address, bits, code->data() + offset, length, record, decoded, engineComment);
         }
-        out.write(line);
         offset += length;
     }
     return kExitOk;

@@ -2,6 +2,8 @@
 // by far the most common, passes unchanged without a conversion.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -9,11 +11,18 @@
 
 namespace kovrel::cli {
 
+// Every character is looked at (no early exit), eight at a time: the listing asks this of
+// every line, and a line is short.
 inline bool isAscii(std::string_view text) {
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    uint64_t seen = 0;
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t eight = 0;
+        std::memcpy(&eight, text.data() + i, 8);
+        seen |= eight;
     }
-    return true;
+    for (; i < text.size(); ++i) seen |= static_cast<unsigned char>(text[i]);
+    return (seen & 0x8080808080808080ull) == 0;
 }
 inline std::string toEngineText(std::string_view utf8) {
     return isAscii(utf8) ? std::string(utf8) : platform::utf8ToGbk(utf8);

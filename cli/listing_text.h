@@ -1,7 +1,9 @@
 // Pieces of the listings asm and disasm write: hex addresses, byte columns, JSON strings.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,33 @@ inline void appendHex32(std::string& out, uint32_t value) {
 // 8 hex digits for 32-bit code, 16 for 64-bit code (as ndisasm -b 64 writes them).
 inline void appendAddress(std::string& out, uint64_t value, int bits) {
     for (int shift = bits == 64 ? 60 : 28; shift >= 0; shift -= 4) out.push_back(kHexDigits[(value >> shift) & 15]);
+}
+
+// Two hex digits for each byte value: the byte b's are at 2 * b.
+inline constexpr std::array<char, 512> kHexPairs = [] {
+    std::array<char, 512> pairs{};
+    for (size_t b = 0; b < 256; ++b) {
+        pairs[2 * b] = kHexDigits[b >> 4];
+        pairs[2 * b + 1] = kHexDigits[b & 15];
+    }
+    return pairs;
+}();
+
+// appendAddress written to `out`; returns the end of what was written.
+inline char* writeAddress(char* out, uint64_t value, int bits) {
+    for (int shift = bits == 64 ? 56 : 24; shift >= 0; shift -= 8, out += 2)
+        std::memcpy(out, &kHexPairs[2 * ((value >> shift) & 0xFF)], 2);
+    return out;
+}
+
+// appendBytes written to `out`, which has room for 3 * count characters (one more than
+// written); returns the end of what was written.
+inline char* writeBytes(char* out, const uint8_t* bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i, out += 3) {
+        std::memcpy(out, &kHexPairs[2 * bytes[i]], 2);
+        out[2] = ' ';
+    }
+    return count > 0 ? out - 1 : out;
 }
 
 // "B8 01 00"

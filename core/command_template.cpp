@@ -231,6 +231,9 @@ bool fits32(uint64_t value) {
 
 }  // namespace
 
+bool slotFits(uint64_t value, bool wide) { return wide || fits32(value); }
+void appendSlotValue(std::string& text, uint64_t value, bool signedTerm) { appendNumber(text, value, signedTerm); }
+
 std::optional<CommandTemplate> readCommand(std::string_view line, size_t begin, size_t end,
                                            std::span<const Token> tokens, const LabelResolver& labels,
                                            ExprError& error) {

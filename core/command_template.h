@@ -59,6 +59,10 @@ std::optional<CommandTemplate> readCommand(std::string_view line, size_t begin, 
 std::optional<std::string> commandText(const CommandTemplate& command, std::span<const uint64_t> values,
                                        ExprError& error, bool wide = false);
 
+// One slot's value as commandText writes it: whether it may stand in the command, and its text.
+bool slotFits(uint64_t value, bool wide);
+void appendSlotValue(std::string& text, uint64_t value, bool signedTerm);
+
 // The line column of a position in commandText's result.
 size_t sourceColumn(const CommandTemplate& command, std::span<const uint64_t> values, size_t position);
 

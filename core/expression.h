@@ -57,6 +57,10 @@ struct ExprError {
 struct LabelResolver {
     virtual ~LabelResolver() = default;
     virtual std::optional<uint32_t> find(std::string_view name) const = 0;
+    // Bit n (63: 63 or more): some label's full name may have n characters. Callers that look
+    // up many names ask this first, without a call.
+    uint64_t lengths = ~uint64_t{0};
+    bool mayName(size_t length) const { return (lengths >> (length < 63 ? length : 63) & 1) != 0; }
 };
 
 // Reads an expression from tokens[pos], stopping before the first token that cannot continue

@@ -26,10 +26,16 @@ struct LargeAllocator {
     T* allocate(size_t n) {
 #if defined(__linux__)
         if (const size_t bytes = mappedSize(n)) {
-            void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            // Huge pages only cover 2 MiB-aligned ranges: map a page more and keep the aligned part.
+            void* p = ::mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (p == MAP_FAILED) throw std::bad_alloc();
-            ::madvise(p, bytes, MADV_HUGEPAGE);  // a hint: without huge pages the mapping still works
-            return static_cast<T*>(p);
+            const auto start = reinterpret_cast<uintptr_t>(p);
+            const uintptr_t aligned = (start + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1);
+            if (aligned != start) ::munmap(p, aligned - start);
+            if (const size_t tail = kHugePage - (aligned - start))
+                ::munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+            ::madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);  // a hint: 4 KiB pages work too
+            return reinterpret_cast<T*>(aligned);
         }
 #endif
         return std::allocator<T>().allocate(n);
@@ -54,7 +60,7 @@ private:
     static constexpr size_t kHugePage = size_t{2} << 20;
     // The mapping's size for n elements, rounded to huge pages; 0 for blocks left to the heap.
     static size_t mappedSize(size_t n) {
-        if (n > SIZE_MAX / sizeof(T) - kHugePage) return 0;  // too big: the heap refuses it
+        if (n > (SIZE_MAX - 2 * kHugePage) / sizeof(T)) return 0;  // too big: the heap refuses it
         const size_t bytes = n * sizeof(T);
         return bytes < kHugePage ? 0 : (bytes + kHugePage - 1) / kHugePage * kHugePage;
     }

@@ -76,6 +76,11 @@ PlacedLine readJsonLine(std::string_view line, size_t start, int bits) {
         const size_t colon = what.find(": ", column == std::string_view::npos ? 0 : column);
         const std::string why(colon == std::string_view::npos ? what : what.substr(colon + 2));
         return failed(LineForm::Json, std::min(at, line.size()), "not a JSON line: " + why);
+    } catch (const nlohmann::json::exception& e) {  // a number too large for any type it has
+        const std::string_view what = e.what();     // "[json.exception.out_of_range.406] number..."
+        const size_t close = what.find("] ");
+        const std::string why(close == std::string_view::npos ? what : what.substr(close + 2));
+        return failed(LineForm::Json, start, "not a JSON line: " + why);
     }
     if (!object.is_object()) return failed(LineForm::Json, start, "not a JSON object");
     const auto address = object.find("address");
@@ -114,25 +119,48 @@ struct Segment {
     std::string_view lineText;  // a placed line's source line
 };
 
-}  // namespace
-
-PlacedLine readPlacedLine(std::string_view line, int bits) {
-    const size_t start = skipBlanks(line, 0);
-    if (start < line.size() && line[start] == '{') return readJsonLine(line, start, bits);
-    size_t end = start;
+// The form a line is written in (not whether it reads); `start` and `end` then hold its first
+// character after blanks and, for a listing line, the end of its address.
+LineForm formOf(std::string_view line, size_t& start, size_t& end) {
+    start = skipBlanks(line, 0);
+    if (start < line.size() && line[start] == '{') return LineForm::Json;
+    end = start;
     while (end < line.size() && isHexDigit(line[end])) ++end;
     const size_t digits = end - start;
     if ((digits == 8 || digits == 16) && end < line.size() && (line[end] == ' ' || line[end] == '\t'))
-        return readListingLine(line, start, end, bits);
+        return LineForm::Listing;
+    return LineForm::Snippet;
+}
+
+// Whether any line is a listing or JSON line.
+bool anyPlaced(std::string_view text) {
+    for (std::string_view rest = text;;) {
+        const size_t newline = rest.find('\n');
+        size_t start = 0, end = 0;
+        if (formOf(rest.substr(0, newline), start, end) != LineForm::Snippet) return true;
+        if (newline == std::string_view::npos) return false;
+        rest.remove_prefix(newline + 1);
+    }
+}
+
+}  // namespace
+
+PlacedLine readPlacedLine(std::string_view line, int bits) {
+    size_t start = 0, end = 0;
+    switch (formOf(line, start, end)) {
+        case LineForm::Json: return readJsonLine(line, start, bits);
+        case LineForm::Listing: return readListingLine(line, start, end, bits);
+        case LineForm::Snippet: break;
+    }
     PlacedLine out;
     out.text = std::string(line);
     return out;
 }
 
 Snippet assemblePlaced(const SnippetAssembler& assemble, std::string_view text, const SnippetOptions& options) {
+    if (!anyPlaced(text)) return assemble(text, options);
     // Cut into placed lines and runs of snippet lines.
     std::vector<Segment> segments;
-    bool anyPlaced = false;
     size_t number = 1;
     for (std::string_view rest = text;; ++number) {
         const size_t newline = rest.find('\n');
@@ -145,7 +173,6 @@ Snippet assemblePlaced(const SnippetAssembler& assemble, std::string_view text, 
             return failedRun;
         }
         if (read.form != LineForm::Snippet) {
-            anyPlaced = true;
             segments.push_back({true, read.address, std::move(read.text), number, read.textOffset, line});
         } else if (!segments.empty() && !segments.back().placed) {
             segments.back().text += '\n';
@@ -156,7 +183,6 @@ Snippet assemblePlaced(const SnippetAssembler& assemble, std::string_view text, 
         if (newline == std::string_view::npos) break;
         rest.remove_prefix(newline + 1);
     }
-    if (!anyPlaced) return assemble(text, options);
 
     Snippet out;
     uint64_t next = options.base;

@@ -140,7 +140,9 @@ bool isPlainCommand(std::string_view statement, const LabelResolver* labels) {
     if (!cut(statement, pieces, count) || count == 0) return false;
     if (labels != nullptr) {
         for (size_t i = 1; i < count; ++i) {
-            if (pieces[i].kind == Kind::Name && labels->find(pieces[i].text())) return false;
+            // No piece starts with "." (a local name), so its length is the full name's.
+            if (pieces[i].kind == Kind::Name && labels->mayName(pieces[i].size) && labels->find(pieces[i].text()))
+                return false;
         }
     }
     if (pieces[0].kind != Kind::Name || isDirective(pieces[0].text())) return false;

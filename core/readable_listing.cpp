@@ -8,10 +8,26 @@
 namespace kovrel::core {
 namespace {
 
-bool isWordCharacter(char c) {
+constexpr bool isWordCharacter(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
-bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Character classes of the operand scan, looked up per character.
+constexpr uint8_t kWord = 1;       // a letter, digit or _
+constexpr uint8_t kNotHex = 2;     // a word character that is no hex digit
+constexpr uint8_t kHexLetter = 4;  // A-F, a-f: a number that begins so needs its 0
+constexpr std::array<uint8_t, 256> kClasses = [] {
+    std::array<uint8_t, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        const char ch = static_cast<char>(c);
+        if (!isWordCharacter(ch)) continue;
+        classes[c] = kWord;
+        if (!isHexDigit(ch)) classes[c] |= kNotHex;
+        if (isHexDigit(ch) && !(ch >= '0' && ch <= '9')) classes[c] |= kHexLetter;
+    }
+    return classes;
+}();
+uint8_t classOf(char c) { return kClasses[static_cast<unsigned char>(c)]; }
 
 bool sameNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -20,6 +36,8 @@ bool sameNoCase(std::string_view a, std::string_view b) {
     }
     return true;
 }
+
+constexpr std::string_view kLong = " LONG";
 
 // Words that stand before the command's name.
 constexpr std::array<std::string_view, 7> kPrefixWords = {"LOCK", "REP", "REPE", "REPNE", "REPZ", "REPNZ", "PREFIX"};
@@ -49,27 +67,40 @@ constexpr std::array<BareName, 8> kBareNames = {{
 
 std::string readableCommandText(std::string_view text, bool longJump, int mode) {
     std::string out;
-    out.reserve(text.size() + 4);
     appendReadableCommandText(out, text, longJump, mode);
     return out;
 }
 
 void appendReadableCommandText(std::string& out, std::string_view text, bool longJump, int mode) {
-    size_t i = 0;
+    const size_t at = out.size();
+    out.resize(at + readableTextRoom(text.size()));
+    out.resize(at + writeReadableCommandText(out.data() + at, text, longJump, mode));
+}
+
+size_t writeReadableCommandText(char* out, std::string_view text, bool longJump, int mode) {
+    char* o = out;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const auto copy = [&o](const char* from, const char* to) {
+        std::memcpy(o, from, static_cast<size_t>(to - from));
+        o += to - from;
+    };
     // Prefix words and the name are copied; the name may gain its W.
     for (;;) {
-        while (i < text.size() && text[i] == ' ') out.push_back(text[i++]);
-        size_t end = i;
-        while (end < text.size() && isWordCharacter(text[end])) ++end;
-        const std::string_view word = text.substr(i, end - i);
+        const char* w = p;
+        while (w < end && *w == ' ') ++w;
+        copy(p, w);
+        p = w;
+        while (w < end && isWordCharacter(*w)) ++w;
+        const std::string_view word(p, static_cast<size_t>(w - p));
         // Every prefix word begins with L, R or P, every bare name with P, I or L.
         const char first = word.empty() ? '\0' : char(word[0] & ~0x20);
         bool prefix = false;
         if (first == 'L' || first == 'R' || first == 'P')
-            for (std::string_view p : kPrefixWords) prefix = prefix || sameNoCase(word, p);
+            for (std::string_view name : kPrefixWords) prefix = prefix || sameNoCase(word, name);
+        p = w;
         if (prefix) {
-            out.append(word);
-            i = end;
+            copy(word.data(), p);
             continue;
         }
         size_t letterAt = std::string_view::npos;
@@ -79,34 +110,39 @@ void appendReadableCommandText(std::string& out, std::string_view text, bool lon
             }
         }
         if (letterAt == std::string_view::npos) {
-            out.append(word);
+            copy(word.data(), p);
         } else {
-            const bool lower = !word.empty() && word[0] >= 'a';
-            out.append(word.substr(0, letterAt)).push_back(lower ? 'w' : 'W');
-            out.append(word.substr(letterAt));
+            copy(word.data(), word.data() + letterAt);
+            *o++ = word[0] >= 'a' ? 'w' : 'W';
+            copy(word.data() + letterAt, p);
         }
-        i = end;
-        if (longJump) out += " LONG";
+        if (longJump) copy(kLong.data(), kLong.data() + kLong.size());
         break;
     }
-    // Operands: a word of hex digits only that begins with a letter is a number.
-    while (i < text.size()) {
-        if (!isWordCharacter(text[i])) {
-            size_t end = i + 1;
-            while (end < text.size() && !isWordCharacter(text[end])) ++end;
-            out.append(text.substr(i, end - i));
-            i = end;
+    // Operands: a word of hex digits only that begins with a letter is a number. Such a word
+    // is rare: the text is copied in runs between the 0s put in.
+    const char* run = p;
+    while (p < end) {
+        const uint8_t first = classOf(*p);
+        if ((first & kWord) == 0) {
+            ++p;
             continue;
         }
-        size_t end = i;
-        bool hex = true;
-        for (; end < text.size() && isWordCharacter(text[end]); ++end) {
-            if (!isHexDigit(text[end])) hex = false;
+        const char* const word = p;
+        uint8_t seen = 0;
+        while (++p < end) {
+            const uint8_t c = classOf(*p);
+            if ((c & kWord) == 0) break;
+            seen |= c;
         }
-        if (hex && !isDecimalDigit(text[i])) out.push_back('0');
-        out.append(text.substr(i, end - i));
-        i = end;
+        if ((first & kHexLetter) != 0 && (seen & kNotHex) == 0) {
+            copy(run, word);
+            *o++ = '0';
+            run = word;
+        }
     }
+    copy(run, end);
+    return static_cast<size_t>(o - out);
 }
 
 bool nearJumpInShortReach(const ZandrelCommand& decoded, int mode) {
@@ -144,8 +180,15 @@ std::string readableListing(const ZandrelListing& listing, const ZandrelCommand&
 }
 
 void appendReadableListing(std::string& out, const ZandrelListing& listing, const ZandrelCommand& decoded) {
-    appendReadableCommandText(out, {listing.commandText, strnlen(listing.commandText, sizeof listing.commandText)},
-                              nearJumpInShortReach(decoded, listing.mode), listing.mode);
+    const size_t at = out.size();
+    out.resize(at + kReadableListingRoom);
+    out.resize(at + writeReadableListing(out.data() + at, listing, decoded));
+}
+
+size_t writeReadableListing(char* out, const ZandrelListing& listing, const ZandrelCommand& decoded) {
+    return writeReadableCommandText(out,
+                                    {listing.commandText, strnlen(listing.commandText, sizeof listing.commandText)},
+                                    nearJumpInShortReach(decoded, listing.mode), listing.mode);
 }
 
 }  // namespace kovrel::core

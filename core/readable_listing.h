@@ -21,6 +21,13 @@ std::string readableCommandText(std::string_view commandText, bool longJump = fa
 // The same, appended to `out` (a listing of many lines builds each in one buffer).
 void appendReadableCommandText(std::string& out, std::string_view commandText, bool longJump = false,
                                int mode = ZandrelMode32);
+// The most a readable text of an engine text of `size` characters takes: a 0 before at most
+// every other character, a W and " LONG".
+constexpr size_t readableTextRoom(size_t size) { return size + size / 2 + 8; }
+// The same, written to `out`, which has readableTextRoom(commandText.size()) characters of
+// room; returns the characters written.
+size_t writeReadableCommandText(char* out, std::string_view commandText, bool longJump = false,
+                                int mode = ZandrelMode32);
 
 // Whether the decoded command is a near relative jump (JMP or Jcc with a 32-bit offset) whose
 // target a short jump from the same place would reach; 32-bit code's addresses wrap at 4 GiB.
@@ -32,6 +39,10 @@ std::string readableListing(const DisasmRecord& record, const ZandrelCommand& de
 // The same for DisasmEx's record, in its mode; and appended to `out`.
 std::string readableListing(const ZandrelListing& listing, const ZandrelCommand& decoded);
 void appendReadableListing(std::string& out, const ZandrelListing& listing, const ZandrelCommand& decoded);
+// The room a listing record's readable text may take, and the text written to `out` with that
+// much room; returns the characters written.
+inline constexpr size_t kReadableListingRoom = readableTextRoom(sizeof(ZandrelListing::commandText));
+size_t writeReadableListing(char* out, const ZandrelListing& listing, const ZandrelCommand& decoded);
 
 // Where a branch or a RIP-relative operand of the decoded command leads: the jump target,
 // or the address a RIP-relative operand reaches; none for other commands.

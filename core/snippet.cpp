@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 
 #include "core/command_assembly.h"
 #include "core/plain_command.h"
@@ -33,12 +34,24 @@ bool runsPast(const AddressSpace& space, uint64_t start, uint64_t address) {
 
 // What a statement made on the last pass, and what it was made from.
 struct StatementState {
-    std::string bytes;  // all of the statement's bytes
+    static constexpr uint32_t kNone = UINT32_MAX;
+    std::string bytes;      // all of the statement's bytes
+    uint64_t address = 0;   // where its command was last given to the engine
+    uint32_t more = kNone;  // its CommandState, for a command with slots or a jump
     bool made = false;
-    // The command last given to the engine (when it has slots) and where.
-    std::string text;
-    uint64_t address = 0;
     bool relative = false;  // a jump: its bytes depend on its address
+};
+
+// What only commands with slots and jumps keep.
+struct CommandState {
+    std::string text;  // the command last given to the engine, when it has slots
+    // A jump whose distance field ends it (1 or 4 bytes; 0: the engine makes it again):
+    // where it goes, the value of its one slot then, and whether it was near although a short
+    // distance fit (CALL, LONG, the first form), which no distance changes.
+    uint8_t field = 0;
+    bool nearAlways = false;
+    uint64_t target = 0;
+    uint64_t slotValue = 0;
 };
 
 struct Fault {
@@ -78,43 +91,20 @@ public:
     // One pass over the whole snippet; the first fault, if any.
     // `moved`: a label or a statement lies elsewhere than on the pass before.
     std::optional<std::pair<size_t, Fault>> pass(uint32_t number, bool& moved, bool& usedUnknown) {
-        moved = false;
-        usedUnknown = false;
-        bool labelMoved = false;
-        std::optional<std::pair<size_t, Fault>> first;
-        uint64_t address = start_;
-        for (size_t i = 0; i < program_.items.size(); ++i) {
-            const ProgramItem& item = program_.items[i];
-            const int64_t shift = static_cast<int64_t>(address - starts_[i]);
-            if (number > 1 && shift != 0) moved = true;
-            starts_[i] = address;
-            if (item.isLabel) {
-                if (placedIn_[item.index] == 0 || labels_[item.index] != address) {
-                    if (!labelMoved) lastMoved_ = item.index;
-                    labelMoved = moved = true;
-                }
-                labels_[item.index] = address;
-                placedIn_[item.index] = number;
-                continue;
+        Walk w{number, start_, false, false, false, std::nullopt};
+        if (number == 1 || runs_.empty()) {
+            for (size_t i = 0; i < program_.items.size(); ++i) {
+                if (std::optional<std::pair<size_t, Fault>> stop = step(i, w)) return stop;
             }
-            StatementState& state = states_[item.index];
-            EvalContext context{labels_, placedIn_, number, shift, address, options_.base, false};
-            std::optional<Fault> fault = make(program_.statements[item.index], state, context);
-            usedUnknown |= context.usedUnknown;
-            if (fault) {
-                if (fault->settled) return std::pair{size_t{item.index}, std::move(*fault)};
-                if (!first) first = std::pair{size_t{item.index}, std::move(*fault)};
-            }
-            address += state.bytes.size();
-            total_ = address - options_.base;
-            const bool past = runsPast(space_, options_.base, address);
-            if (past || total_ > kMaxSnippetBytes) {
-                return std::pair{size_t{item.index},
-                                 Fault{program_.statements[item.index].begin,
-                                       past ? space_.pastEnd : "the snippet makes more than 64 MiB", true}};
+        } else {
+            for (const Run& run : runs_) {
+                if (std::optional<std::pair<size_t, Fault>> stop = skip(run, w)) return stop;
             }
         }
-        return first;
+        moved = w.moved;
+        usedUnknown = w.usedUnknown;
+        if (number == 1) findRuns();
+        return std::move(w.first);
     }
 
     const LargeVector<StatementState>& states() const { return states_; }
@@ -122,9 +112,109 @@ public:
     uint32_t lastMoved() const { return lastMoved_; }
 
 private:
+    // Where a pass stands.
+    struct Walk {
+        uint32_t number;
+        uint64_t address;
+        bool moved = false;
+        bool usedUnknown = false;
+        bool labelMoved = false;
+        std::optional<std::pair<size_t, Fault>> first;  // the first fault that may yet go away
+    };
+
+    // Items [begin, end): one label or statement that is made again on every pass, or a run of
+    // statements whose bytes are final (made, no label or "$" read, no jump), which later
+    // passes step over in one go.
+    struct Run {
+        uint32_t begin, end;
+        uint64_t bytes;  // of a run of final statements; 0 for a single other item
+        bool final;
+    };
+
+    // Item i on this pass; a fault that ends the pass at once.
+    std::optional<std::pair<size_t, Fault>> step(size_t i, Walk& w) {
+        const ProgramItem& item = program_.items[i];
+        const int64_t shift = static_cast<int64_t>(w.address - starts_[i]);
+        if (w.number > 1 && shift != 0) w.moved = true;
+        starts_[i] = w.address;
+        if (item.isLabel) {
+            if (placedIn_[item.index] == 0 || labels_[item.index] != w.address) {
+                if (!w.labelMoved) lastMoved_ = item.index;
+                w.labelMoved = w.moved = true;
+            }
+            labels_[item.index] = w.address;
+            placedIn_[item.index] = w.number;
+            return std::nullopt;
+        }
+        StatementState& state = states_[item.index];
+        EvalContext context{labels_, placedIn_, w.number, shift, w.address, options_.base, false};
+        std::optional<Fault> fault = make(program_.statements[item.index], state, context);
+        w.usedUnknown |= context.usedUnknown;
+        if (fault) {
+            if (fault->settled) return std::pair{size_t{item.index}, std::move(*fault)};
+            if (!w.first) w.first = std::pair{size_t{item.index}, std::move(*fault)};
+        }
+        w.address += state.bytes.size();
+        total_ = w.address - options_.base;
+        const bool past = runsPast(space_, options_.base, w.address);
+        if (past || total_ > kMaxSnippetBytes) {
+            return std::pair{size_t{item.index},
+                             Fault{program_.statements[item.index].begin,
+                                   past ? space_.pastEnd : "the snippet makes more than 64 MiB", true}};
+        }
+        return std::nullopt;
+    }
+
+    std::optional<std::pair<size_t, Fault>> skip(const Run& run, Walk& w) {
+        if (!run.final) return step(run.begin, w);
+        // The run moves as a whole: its first item tells how far.
+        const uint64_t from = w.address;
+        const uint64_t to = from + run.bytes;
+        const bool plainRange = from >= options_.base && to >= from && !runsPast(space_, options_.base, to) &&
+                                to - options_.base <= kMaxSnippetBytes;
+        if (!plainRange) {  // an end lies inside the run: find the statement where, item by item
+            for (uint32_t i = run.begin; i < run.end; ++i) {
+                if (std::optional<std::pair<size_t, Fault>> stop = step(i, w)) return stop;
+            }
+            return std::nullopt;
+        }
+        if (from != starts_[run.begin]) w.moved = true;
+        starts_[run.begin] = from;
+        w.address = to;
+        total_ = to - options_.base;
+        return std::nullopt;
+    }
+
+    // After the first pass: the runs later passes take.
+    void findRuns() {
+        runs_.clear();
+        for (uint32_t i = 0; i < program_.items.size(); ++i) {
+            const ProgramItem& item = program_.items[i];
+            const StatementState* state = item.isLabel ? nullptr : &states_[item.index];
+            const bool final =
+                state != nullptr && state->made && !state->relative && !program_.statements[item.index].dependsOnPlace;
+            if (!final) {
+                runs_.push_back({i, i + 1, 0, false});
+            } else if (!runs_.empty() && runs_.back().final) {
+                runs_.back().end = i + 1;
+                runs_.back().bytes += state->bytes.size();
+            } else {
+                runs_.push_back({i, i + 1, state->bytes.size(), true});
+            }
+        }
+    }
+
     std::optional<Fault> make(const Statement& st, StatementState& state, EvalContext& context) {
         if (state.made && !st.dependsOnPlace && !state.relative) return std::nullopt;  // as before
+        // A jump as written that lies where it lay: the same distance, the same bytes.
+        if (state.made && st.plain && state.address == context.dollar) return std::nullopt;
         const uint64_t address = context.dollar;
+        if (st.kind == StatementKind::Command && st.repeat() == nullptr) {
+            // One command: its bytes are replaced only when it is given to the engine again.
+            std::optional<Fault> fault = command(st, state, context, address, state.bytes);
+            if (!fault) state.made = true;
+            return fault;
+        }
         uint64_t count = 1;
         ExprError error{};
         if (const Expression* repeat = st.repeat()) {
@@ -184,7 +274,8 @@ private:
     std::optional<Fault> command(const Statement& st, StatementState& state, EvalContext& context, uint64_t address,
                                  std::string& bytes) {
         if (space_.end != 0 && address >= space_.end) return Fault{st.begin, space_.pastEnd, true};
-        const CommandTemplate& c = st.command;
+        if (st.labelOperand) return labelCommand(st, state, context, address);
+        const CommandTemplate& c = st.command();
         const std::span<const Expression> slotExpressions = c.slots();
         uint64_t values[8];
         std::vector<uint64_t> many;
@@ -209,28 +300,132 @@ private:
         }
         // The bytes of the last pass serve again when nothing they were made from changed
         // (not for repeated statements, whose bytes are many commands').
+        CommandState* more = slotExpressions.empty() ? known(state) : &commandState(state);
         const bool again = st.repeat() != nullptr || !state.made ||
-                           (!slotExpressions.empty() && written != state.text) ||
+                           (!slotExpressions.empty() && written != more->text) ||
                            (state.relative && state.address != address);
+        const bool inPlace = &bytes == &state.bytes;
         if (!again) {
-            bytes = state.bytes;
+            if (!inPlace) bytes = state.bytes;
             return std::nullopt;
         }
-        if (slotExpressions.empty()) written.assign(c.written);  // the engine reads to a NUL
-        const CommandResult r = assembleCommand(assemble_, written.c_str(), address, options_.shortest);
+        // A jump that keeps its form only needs its distance written again.
+        if (inPlace && more != nullptr && more->field != 0 &&
+            moveJump(state, *more, address, more->target + (slots.empty() ? 0 : slots[0] - more->slotValue))) {
+            if (!slots.empty()) {
+                more->slotValue = slots[0];
+                more->text = std::move(written);
+            }
+            return std::nullopt;
+        }
+        const char* text = written.c_str();
+        if (slotExpressions.empty()) {  // the engine reads to a NUL
+            text = scratch_.assign(st.parts ? c.written : st.written()).c_str();
+        }
+        const CommandResult r = assembleCommand(assemble_, text, address, options_.shortest);
         if (r.length <= 0) return engineFault(st, slots, r, address, !st.dependsOnPlace && !r.relative());
         state.relative = r.relative();
-        if (!slotExpressions.empty()) state.text = std::move(written);
+        if (!slotExpressions.empty()) more->text = std::move(written);
         state.address = address;
+        if (inPlace) bytes.clear();
         bytes.append(reinterpret_cast<const char*>(r.model.codeBytes),
                      std::min<size_t>(static_cast<size_t>(r.length), sizeof r.model.codeBytes));
+        if (inPlace && (more != nullptr || state.relative)) noteJump(state, commandState(state), r.model, slots);
         return std::nullopt;
+    }
+
+    // A command whose one operand is a label: the regular way without a template (never repeated).
+    std::optional<Fault> labelCommand(const Statement& st, StatementState& state, EvalContext& context,
+                                      uint64_t address) {
+        uint64_t value = context.dollar;
+        if (context.placedIn[st.label] == context.pass) {
+            value = context.labels[st.label];
+        } else if (context.placedIn[st.label] != 0) {
+            value = context.labels[st.label] + static_cast<uint64_t>(context.shift);
+        } else {
+            context.usedUnknown = true;
+        }
+        const uint64_t slots[] = {value};
+        if (!slotFits(value, options_.bits == 64)) {
+            ExprError error{};
+            commandText(readLabelCommand(program_, st), slots, error, false);
+            return Fault{error.column, error.message, false};
+        }
+        CommandState& more = commandState(state);
+        if (state.made && value == more.slotValue && !(state.relative && state.address != address)) {
+            return std::nullopt;
+        }
+        if (state.made && more.field != 0 && moveJump(state, more, address, more.target + (value - more.slotValue))) {
+            more.slotValue = value;
+            return std::nullopt;
+        }
+        scratch_.assign(st.written().substr(0, labelOperandAt(st)));
+        appendSlotValue(scratch_, value, false);
+        const CommandResult r = assembleCommand(assemble_, scratch_.c_str(), address, options_.shortest);
+        if (r.length <= 0) return engineFault(readLabelCommand(program_, st), slots, r, address, false);
+        state.relative = r.relative();
+        state.address = address;
+        state.bytes.assign(reinterpret_cast<const char*>(r.model.codeBytes),
+                           std::min<size_t>(static_cast<size_t>(r.length), sizeof r.model.codeBytes));
+        noteJump(state, more, r.model, slots);
+        more.slotValue = value;
+        return std::nullopt;
+    }
+
+    CommandState* known(StatementState& state) {
+        return state.more == StatementState::kNone ? nullptr : &commands_[state.more];
+    }
+    CommandState& commandState(StatementState& state) {
+        if (state.more == StatementState::kNone) {
+            state.more = static_cast<uint32_t>(commands_.size());
+            commands_.emplace_back();
+        }
+        return commands_[state.more];
+    }
+
+    // After the engine made a lone command: whether it is a jump whose distance field ends it.
+    void noteJump(const StatementState& state, CommandState& more, const AsmModel& model,
+                  std::span<const uint64_t> slots) {
+        more.field = 0;
+        const size_t n = state.bytes.size();
+        const auto size = static_cast<size_t>(model.jumpSize);
+        if (!options_.direct || slots.size() > 1 || (size != 1 && size != 4) ||
+            static_cast<size_t>(model.jumpPosition) + size != n) {
+            return;
+        }
+        uint32_t raw = 0;
+        for (size_t i = size; i-- > 0;) raw = raw << 8 | static_cast<uint8_t>(state.bytes[n - size + i]);
+        const int64_t distance = size == 1 ? int8_t(raw) : int32_t(raw);
+        more.field = static_cast<uint8_t>(size);
+        more.nearAlways = size == 4 && distance >= -128 && distance <= 127;
+        more.target = state.address + n + static_cast<uint64_t>(distance);
+        more.slotValue = slots.empty() ? 0 : slots[0];
+    }
+
+    // The jump made at `address` to `target` in the form it has; false when the engine must
+    // choose the form (a short jump that no longer reaches, a near one that a short one now
+    // reaches, a distance past 2 GiB in 64-bit code).
+    bool moveJump(StatementState& state, CommandState& more, uint64_t address, uint64_t target) {
+        const size_t n = state.bytes.size();
+        const uint64_t raw = target - (address + n);
+        const int64_t distance = options_.bits == 64 ? static_cast<int64_t>(raw) : int32_t(uint32_t(raw));
+        const bool shortReaches = distance >= -128 && distance <= 127;
+        if (more.field == 1 && !shortReaches) return false;
+        if (more.field == 4 && ((shortReaches && !more.nearAlways) || distance != int32_t(distance))) return false;
+        for (size_t i = 0; i < more.field; ++i) state.bytes[n - more.field + i] = static_cast<char>(raw >> (8 * i));
+        state.address = address;
+        more.target = target;
+        return true;
     }
 
     Fault engineFault(const Statement& st, std::span<const uint64_t> slots, const CommandResult& r, uint64_t address,
                       bool settled) {
-        const CommandTemplate read = st.plain ? readPlainCommand(st) : CommandTemplate{};
-        const CommandTemplate& c = st.plain ? read : st.command;
+        if (st.plain) return engineFault(readPlainCommand(st), slots, r, address, settled);
+        return engineFault(st.command(), slots, r, address, settled);
+    }
+
+    Fault engineFault(const CommandTemplate& c, std::span<const uint64_t> slots, const CommandResult& r,
+                      uint64_t address, bool settled) {
         const size_t at = sourceColumn(c, slots, static_cast<size_t>(r.errorPosition));
         // The engine stopped at a name that is neither a label nor one of its own words.
         for (const NameUse& n : c.otherNames()) {
@@ -260,6 +455,9 @@ private:
     LargeVector<uint64_t> starts_;  // where each item lay on the last pass
     uint64_t total_ = 0;
     uint32_t lastMoved_ = 0;  // the first label that moved on the last pass
+    std::vector<Run> runs_;
+    std::deque<CommandState> commands_;  // of the statements that need one
+    std::string scratch_;                // a command as written, with its NUL
 };
 
 SnippetError faultAt(const Program& program, size_t statement, Fault fault) {

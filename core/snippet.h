@@ -18,8 +18,9 @@ struct SnippetOptions {
     bool shortest = true;  // shortest encoding of each command; else the engine's first form
     int bits = 32;         // processor mode: 32 or 64
     bool listing = true;   // fill Snippet::lines (callers that want the bytes alone save the work)
-    // Commands that need no reading go to the engine as written, and a snippet without
-    // labels goes through in one pass; the result is the same either way (false: tests).
+    // Commands that need no reading go to the engine as written, a snippet without labels
+    // goes through in one pass, and a jump that moved but keeps its form has its distance
+    // written again without the engine; the result is the same either way (false: tests).
     bool direct = true;
 };
 

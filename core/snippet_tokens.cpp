@@ -44,12 +44,6 @@ bool readNumber(std::string_view word, uint64_t& value, const char*& message) {
 
 }  // namespace
 
-bool isIdentifierStart(char c) {
-    return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '?' || c == '@';
-}
-
-bool isIdentifierChar(char c) { return isIdentifierStart(c) || isDigit(c) || c == '$'; }
-
 std::string lowerCase(std::string_view text) {
     std::string lower(text);
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -36,8 +36,11 @@ struct Token {
     const char* problem = nullptr;  // Bad
 };
 
-bool isIdentifierStart(char c);
-bool isIdentifierChar(char c);
+// ASCII letters, "_", ".", "?" and "@" start an identifier; digits and "$" may follow.
+constexpr bool isIdentifierStart(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '.' || c == '?' || c == '@';
+}
+constexpr bool isIdentifierChar(char c) { return isIdentifierStart(c) || (c >= '0' && c <= '9') || c == '$'; }
 
 // Tokens of line[begin, end), into `out` (cleared first; its storage is reused).
 void tokenize(std::string_view line, size_t begin, size_t end, std::vector<Token>& out);

@@ -78,8 +78,8 @@ class AsmError(ValueError):
         return f"{where}: {self.text}" if self.text else where
 
 
-@_dataclasses.dataclass(frozen=True, slots=True)
-class Command:
+@_dataclasses.dataclass(frozen=True)
+class Command(_native.CommandBase):
     """One decoded command.
 
     ``address``: where it lies; ``bytes``: its bytes; ``text``: the listing, as kovrel-cli
@@ -89,6 +89,9 @@ class Command:
     ``target``: the branch target or the address a RIP-relative operand reaches, else None.
     """
 
+    # The fields live in CommandBase's storage (one small object per decoded command).
+    __slots__ = ()
+
     address: int
     bytes: bytes
     text: str
@@ -96,6 +99,9 @@ class Command:
     error: Optional[str]
     comment: Optional[str]
     target: Optional[int]
+
+    def __reduce__(self):
+        return (type(self), tuple(getattr(self, f.name) for f in _dataclasses.fields(self)))
 
 
 @_dataclasses.dataclass(frozen=True, slots=True)

@@ -9,6 +9,7 @@
 
 #include "core/readable_listing.h"
 #include "python/native/arguments.h"
+#include "python/native/command_object.h"
 #include "python/native/engine_library.h"
 #include "python/native/functions.h"
 #include "python/native/python_objects.h"
@@ -20,11 +21,14 @@ namespace {
 // The largest count one engine call takes; no command is near that long.
 constexpr size_t kMaxCall = 0xFFFFFFFFu;
 
+// One command as the engine lists it; the texts point into `listing`.
 struct Decoded {
+    ZandrelListing listing;
     size_t length = 0;
-    std::string text;
-    std::string error;
-    std::string comment;
+    char text[core::kReadableListingRoom];
+    size_t textSize = 0;
+    std::string_view note;  // the error or the comment, or empty
+    bool noteIsError = false;
     std::optional<uint64_t> target;
 };
 
@@ -35,7 +39,7 @@ bool decodeOne(std::span<const uint8_t> code, size_t offset, uint64_t address, i
     const Engine& e = engine();
     const size_t left = code.size() - offset;
     const unsigned count = static_cast<unsigned>(std::min(left, kMaxCall));
-    ZandrelListing listing;
+    ZandrelListing& listing = out.listing;
     const int n = e.disasmEx(code.data() + offset, count, address, mode, DisasmModeListing, &listing);
     if (n <= 0) {
         PyErr_Format(PyExc_RuntimeError, "the engine decoded nothing at offset %zu: %s", offset,
@@ -51,36 +55,27 @@ bool decodeOne(std::span<const uint8_t> code, size_t offset, uint64_t address, i
     if (listing.jumpTarget != 0 || listing.hasZeroConstant != 0 || listing.ripRelative != 0) {
         e.disasmCommand(code.data() + offset, count, address, mode, &decoded);
     }
-    out.text = core::readableListing(listing, decoded);
+    out.textSize = core::writeReadableListing(out.text, listing, decoded);
     const std::string_view comment = fieldText(listing.commentText, sizeof listing.commentText);
-    if (listing.errorCode != ErrNone) {
-        out.error = comment.empty() ? fieldText(listing.errorText, sizeof listing.errorText) : comment;
-        out.comment.clear();
-    } else {
-        out.error.clear();
-        out.comment = comment;
-    }
+    out.noteIsError = listing.errorCode != ErrNone;
+    out.note = out.noteIsError && comment.empty() ? fieldText(listing.errorText, sizeof listing.errorText) : comment;
     out.target = core::commandTarget(decoded);
     return true;
 }
 
 PyObject* makeCommand(const Decoded& d, const uint8_t* bytes, uint64_t address) {
-    PyObject* target = nullptr;
-    if (d.target) {
-        target = PyLong_FromUnsignedLongLong(*d.target);
-    } else {
-        target = Py_NewRef(Py_None);
-    }
-    PyObject* values[] = {
-        PyLong_FromUnsignedLongLong(address),
-        bytesObject(bytes, d.length),
-        cachedText(d.text),
-        PyLong_FromSize_t(d.length),
-        d.error.empty() ? Py_NewRef(Py_None) : cachedText(d.error),
-        d.comment.empty() ? Py_NewRef(Py_None) : cachedText(d.comment),
-        target,
-    };
-    return makeRecord(RecordClass::Command, values, std::size(values));
+    DecodedFields fields;
+    fields.address = address;
+    fields.bytes = bytes;
+    fields.length = d.length;
+    // A text with a branch target or a RIP-relative address is mostly one of its kind: made
+    // apart, it would only push shared texts out of the cache.
+    fields.text = d.target ? textObject({d.text, d.textSize}) : cachedText({d.text, d.textSize});
+    fields.noteIsError = d.noteIsError;
+    fields.note = d.note.empty() ? nullptr : cachedText(d.note);
+    fields.target = d.target;
+    if (fields.note == nullptr && PyErr_Occurred()) Py_CLEAR(fields.text);
+    return newCommand(fields);
 }
 
 bool readDisasmArguments(const char* function, PyObject* args, PyObject* keywords, CodeBuffer& code, int& mode,

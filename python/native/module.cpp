@@ -5,6 +5,7 @@
 
 #include "core/version.h"
 
+#include "python/native/command_object.h"
 #include "python/native/engine_library.h"
 #include "python/native/functions.h"
 #include "python/native/python_objects.h"
@@ -56,11 +57,11 @@ PyMODINIT_FUNC PyInit__native() {
     }
     PyObject* module = PyModule_Create(&kModule);
     if (module == nullptr) return nullptr;
-    const bool ok =
-        readyDisasmIterator(module) && PyModule_AddStringConstant(module, "engine_path", engine().path.c_str()) == 0 &&
-        PyModule_AddStringConstant(module, "version", std::string(kovrel::core::kApplicationVersionText).c_str()) ==
-            0 &&
-        PyModule_AddObjectRef(module, "has_64bit", engine().has64 ? Py_True : Py_False) == 0;
+    const bool ok = readyDisasmIterator(module) && readyCommandBase(module) &&
+                    PyModule_AddStringConstant(module, "engine_path", engine().path.c_str()) == 0 &&
+                    PyModule_AddStringConstant(module, "version",
+                                               std::string(kovrel::core::kApplicationVersionText).c_str()) == 0 &&
+                    PyModule_AddObjectRef(module, "has_64bit", engine().has64 ? Py_True : Py_False) == 0;
     if (!ok) Py_CLEAR(module);
     return module;
 }

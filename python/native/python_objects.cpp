@@ -2,12 +2,13 @@
 
 #include <structmember.h>
 
+#include "python/native/command_object.h"
+
 namespace kovrel::python {
 namespace {
 
 // Field names per record class, in declaration order (checked against the class at _bind).
 // clang-format off
-constexpr const char* kCommandFields[] =   {"address", "bytes", "text", "length", "error", "comment", "target"};
 constexpr const char* kStatementFields[] = {"address", "bytes", "text", "line"};
 // clang-format on
 
@@ -78,10 +79,8 @@ PyObject* bindClasses(PyObject*, PyObject* args) {
         PyErr_SetString(PyExc_TypeError, "_bind takes Command, Statement, Assembly and a ValueError subclass");
         return nullptr;
     }
-    if (!bindRecord(command, kCommandFields, std::size(kCommandFields),
-                    gRecords[static_cast<size_t>(RecordClass::Command)]) ||
-        !bindRecord(statement, kStatementFields, std::size(kStatementFields),
-                    gRecords[static_cast<size_t>(RecordClass::Statement)]))
+    if (!bindCommandClass(command) || !bindRecord(statement, kStatementFields, std::size(kStatementFields),
+                                                  gRecords[static_cast<size_t>(RecordClass::Statement)]))
         return nullptr;
     Py_INCREF(assembly);
     Py_XSETREF(gAssembly, assembly);

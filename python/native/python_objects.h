@@ -2,6 +2,7 @@
 // frozen dataclasses and the AsmError exception) and handed to the extension once, at import,
 // through _bind(). Records are filled without calling their __init__: a frozen dataclass's
 // __init__ sets each field through object.__setattr__, several times the cost of the listing.
+// Command has a storage of its own (command_object.h).
 #pragma once
 
 #define PY_SSIZE_T_CLEAN
@@ -13,7 +14,7 @@
 
 namespace kovrel::python {
 
-enum class RecordClass { Command, Statement, Count };
+enum class RecordClass { Statement, Count };
 
 // _bind(Command, Statement, Assembly, AsmError): keeps the classes for the functions below.
 PyObject* bindClasses(PyObject* module, PyObject* args);

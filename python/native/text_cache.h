@@ -12,7 +12,8 @@
 namespace kovrel::python {
 
 // A new reference to the str of `text` (engine text, read as UTF-8 with replacement
-// characters), from a cache the module keeps; only called with the interpreter's lock held.
+// characters), from a cache the module keeps (texts up to 55 characters; longer ones are
+// made each time); only called with the interpreter's lock held.
 PyObject* cachedText(std::string_view text);
 
 }  // namespace kovrel::python

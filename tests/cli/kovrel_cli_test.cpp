@@ -169,6 +169,11 @@ TEST(KovrelCli, Disasm) {
                                                                "00000003  E8 EB FF FF FF        CALL 0FFFFFFF3\n"
                                                                "00000008  66 60                 PUSHAW\n"
                                                                "0000000A  E9 00 00 00 00        JMP LONG 0000000F\n",           ""},
+        // The bytes column is 20 wide; longer bytes push the text right.
+        {"disasm C7 84 24 00 01 00 00 78 56 34 12 8B 84 24 00 01 00 00 8B 44 24 10",
+                                                      "",  0,  "00000000  C7 84 24 00 01 00 00 78 56 34 12  MOV DWORD PTR SS:[ESP+100],12345678\n"
+                                                               "0000000B  8B 84 24 00 01 00 00  MOV EAX,SS:[ESP+100]\n"
+                                                               "00000012  8B 44 24 10           MOV EAX,SS:[ESP+10]\n",       ""},
         // Marked formats; base64 only when asked for.
         {"disasm '{ 0x55, 0x8B }'",                   "",  0,  "00000000  55                    PUSH EBP\n"
                                                                "00000001  8B                    ???  ; Command crosses end of memory block\n", ""},

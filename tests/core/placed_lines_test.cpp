@@ -69,6 +69,11 @@ TEST(PlacedLines, ReadsListingAndJsonLines) {
     ASSERT_TRUE(cut.error);
     EXPECT_TRUE(cut.error->starts_with("not a JSON line: ")) << *cut.error;
     EXPECT_EQ(cut.errorOffset, 34u);
+    // A number past what any JSON number type holds fails as a whole line (found by fuzzing).
+    const PlacedLine huge = readPlacedLine("  {\"address\":4E9841,\"text\":\"ret\"}", 32);
+    ASSERT_TRUE(huge.error);
+    EXPECT_EQ(*huge.error, "not a JSON line: number overflow parsing '4E9841'");
+    EXPECT_EQ(huge.errorOffset, 2u);
 }
 
 // Each placed line's text goes to the assembler at its own address; snippet lines follow the

@@ -75,6 +75,53 @@ TEST(ReadableListing, BareNamesIn64BitCode) {
     for (const auto& c : cases) EXPECT_EQ(readableCommandText(c.engine, false, ZandrelMode64), c.readable) << c.engine;
 }
 
+// " LONG" goes after the name, behind any prefix words and a W the name gains.
+TEST(ReadableListing, LongJumpsAndPrefixWords) {
+    const struct {
+        string engine;
+        bool longJump;
+        int mode;
+        string readable;
+    } cases[] = {
+        // clang-format off
+        // engine text                        LONG   mode           readable text
+        {"JMP 00401000",                      true,  ZandrelMode32, "JMP LONG 00401000"},
+        {"JNZ 0FFFFFFF",                      true,  ZandrelMode32, "JNZ LONG 0FFFFFFF"},
+        {"JMP 0000000140001000",              true,  ZandrelMode64, "JMP LONG 0000000140001000"},
+        {"LOCK REP PUSHA",                    false, ZandrelMode32, "LOCK REP PUSHAW"},
+        {"REPNE  LOOPE 00000003",             true,  ZandrelMode32, "REPNE  LOOPWE LONG 00000003"},
+        {"rep loope c",                       false, ZandrelMode64, "rep loope 0c"},
+        {"???",                               true,  ZandrelMode32, " LONG???"},
+        {"PREFIX REP:",                       false, ZandrelMode32, "PREFIX REP:"},
+        {"MOV AL,[EAX+EBX]",                  false, ZandrelMode32, "MOV AL,[EAX+EBX]"},
+        {"  A,B,C",                           false, ZandrelMode32, "  A,0B,0C"},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(readableCommandText(c.engine, c.longJump, c.mode), c.readable) << c.engine;
+        string appended = "x";
+        appendReadableCommandText(appended, c.engine, c.longJump, c.mode);
+        EXPECT_EQ(appended, "x" + c.readable) << c.engine;
+    }
+}
+
+// The writer's room: the most a text can grow is a 0 before every other character, with a W
+// and " LONG" besides; a text that does so exactly fits.
+TEST(ReadableListing, TheLongestReadableTextFitsItsRoom) {
+    for (const string& unit : {string("A,"), string("F "), string("B")}) {
+        for (size_t repeats : {0, 1, 2, 7, 85, 128}) {
+            string text = "PUSHA ";
+            for (size_t i = 0; i < repeats; ++i) text += unit;
+            const size_t room = readableTextRoom(text.size());
+            string out(room + 16, '#');
+            const size_t written = writeReadableCommandText(out.data(), text, true);
+            EXPECT_LE(written, room) << text;
+            EXPECT_EQ(out.substr(written), string(room + 16 - written, '#')) << text;
+            EXPECT_EQ(out.substr(0, written), readableCommandText(text, true)) << text;
+        }
+    }
+}
+
 string listed(const uint8_t* bytes, uint32_t count, uint32_t address, DisasmRecord& record, int& length) {
     length = Disasm(bytes, count, address, &record, DisasmModeListing);
     ZandrelCommand decoded;

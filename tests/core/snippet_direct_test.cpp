@@ -1,6 +1,7 @@
-// Snippets without labels take a shorter way (one pass, commands that need no reading
-// straight to the engine). It must give what the full reader gives: the same bytes, listing
-// and errors, on the corpus's own listing and on statements at the edges of that way.
+// Snippets take shorter ways (without labels one pass, commands that need no reading
+// straight to the engine, moved jumps written again without it). They must give what the full
+// way gives: the same bytes, listing and errors, on the corpus's own listing and on
+// statements at the edges of those ways.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -96,6 +97,55 @@ TEST(SnippetDirect, CorpusListingMakesTheSameBytesBothWays) {
     }
 }
 
+// Later passes write a moved jump's distance again without the engine while its form stays;
+// the full way asks the engine every time. Gaps around the reach of a short jump, forward and
+// backward, in both modes.
+TEST(SnippetDirect, MovedJumpsMakeWhatTheEngineMakes) {
+    // Short-only jumps go to the next block, which they always reach.
+    const std::string_view kinds[] = {"jmp", "jz", "call", "jnz near", "mov eax,", "jmp short", "jecxz", "loop"};
+    constexpr size_t kShortOnly = 5;
+    std::string text;
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % range;
+    };
+    constexpr uint32_t kBlocks = 60;
+    for (uint32_t k = 0; k < kBlocks; ++k) {
+        const size_t kind = next(std::size(kinds));
+        const uint32_t target = kind >= kShortOnly ? k + 1 : next(kBlocks);
+        text += 'L';
+        text += std::to_string(k);
+        text += ": ";
+        text += kinds[kind];
+        text += " L";
+        text += std::to_string(target);
+        text += "\ntimes ";
+        text += std::to_string(0x38 + next(0x10));
+        text += " nop\n";
+    }
+    text += 'L';
+    text += std::to_string(kBlocks);
+    text += ": ret\n";
+    for (const bool shortest : {true, false}) {
+        for (const int bits : {32, 64}) {
+            SnippetOptions options;
+            options.base = 0x401000;
+            options.shortest = shortest;
+            options.bits = bits;
+            options.direct = true;
+            const Snippet direct = assembleSnippet(AssembleEx, text, options);
+            options.direct = false;
+            const Snippet full = assembleSnippet(AssembleEx, text, options);
+            ASSERT_FALSE(full.error) << full.error->message;
+            ASSERT_FALSE(direct.error) << direct.error->message;
+            EXPECT_GT(full.passes, 2);
+            EXPECT_EQ(direct.passes, full.passes);
+            EXPECT_EQ(direct.code, full.code) << bits << " " << shortest;
+        }
+    }
+}
+
 TEST(SnippetDirect, PlainCommandsAreCommandsWithoutSlots) {
     // What the classifier lets through, the reader must read as a command given as written.
     std::vector<std::string> statements = corpusListing();
@@ -114,7 +164,7 @@ TEST(SnippetDirect, PlainCommandsAreCommandsWithoutSlots) {
         EXPECT_TRUE(program->labels.empty()) << s;
         const kovrel::core::Statement& st = program->statements[0];
         EXPECT_EQ(st.kind, kovrel::core::StatementKind::Command) << s;
-        EXPECT_TRUE(st.command.slots().empty()) << s;
+        EXPECT_TRUE(st.command().slots().empty()) << s;
         EXPECT_FALSE(st.dependsOnPlace) << s;
         EXPECT_EQ(st.repeat(), nullptr) << s;
     }

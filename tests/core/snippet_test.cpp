@@ -164,6 +164,17 @@ TEST(Snippet, CodeMayNotRunPastTheAddressSpace) {
     ASSERT_TRUE(s.error);
     EXPECT_EQ(s.error->message, "the code runs past address FFFFFFFF");
     EXPECT_FALSE(run("nop", 0xFFFFFFFF).error);
+    // The first pass fits 256 bytes exactly; the second finds the jump near, and the lines
+    // after the label run 3 bytes past the end: the first of them that ends past is named.
+    std::string lines = "jmp x\n";
+    for (int i = 0; i < 198; ++i) lines += "nop\n";
+    lines += "x:\n";
+    for (int i = 0; i < 56; ++i) lines += "nop\n";
+    const Snippet moved = run(lines, 0xFFFFFF00);
+    ASSERT_TRUE(moved.error);
+    EXPECT_EQ(moved.error->message, "the code runs past address FFFFFFFF");
+    EXPECT_EQ(moved.error->line, 254u);
+    EXPECT_EQ(moved.passes, 2);
 }
 
 // 64-bit code needs AssembleEx; other modes do not exist.

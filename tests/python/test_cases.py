@@ -150,6 +150,9 @@ DISASM_CASES = [
     ("E2 FE",                        64,   0x140001000,         [("LOOP SHORT 0000000140001000", None, None, 0x140001000)]),
     ("0F 01 F8",                     64,   0,                   [("SWAPGS", None, "Privileged command", None)]),
     ("06 90",                        64,   0,                   [("???", "Unknown command", None, None), ("NOP", None, None, None)]),
+    # Texts longer than the text cache keeps (55 characters), twice over.
+    ("64 C4 02 25 B8 94 F5 78 56 34 12 64 C4 02 25 B8 94 F5 78 56 34 12",
+                                     64,   0,                   [("VFMADD231PS YMM10,YMM11,YMMWORD PTR FS:[R13+R14*8+12345678]", None, None, None)] * 2),
     ("",                             32,   0,                   []),
 ]
 # fmt: on
@@ -202,6 +205,74 @@ def test_command_is_a_frozen_dataclass():
     assert hash(c) == hash(dataclasses.replace(c))
     assert dataclasses.asdict(c)["target"] == 0x15
     assert "CALL 00000015" in repr(c)
+
+
+# Decoded commands keep their fields in one small object; made in Python, a Command holds
+# whatever it is given. Both must behave as the same frozen dataclass.
+# fmt: off
+COMMAND_CASES = [
+    # code                   bits  base         fields: (address, bytes, text, length, error, comment, target)
+    ("E8 00 00 00 00",       32,   0x10,        (0x10, "E8 00 00 00 00", "CALL 00000015", 5, None, None, 0x15)),
+    ("48 8B 05 10 00 00 00", 64,   0x140001000, (0x140001000, "48 8B 05 10 00 00 00", "MOV RAX,[RIP+10]", 7, None, None,
+                                                 0x140001017)),
+    ("0F 01 F8",             64,   0,           (0, "0F 01 F8", "SWAPGS", 3, None, "Privileged command", None)),
+    ("06",                   64,   2**64 - 1,   (2**64 - 1, "06", "???", 1, "Unknown command", None, None)),
+    ("90",                   32,   0xFFFFFFFF,  (0xFFFFFFFF, "90", "NOP", 1, None, None, None)),
+]
+# fmt: on
+
+
+@pytest.mark.parametrize("code,bits,base,fields", COMMAND_CASES)
+def test_decoded_and_made_commands_are_the_same_dataclass(code, bits, base, fields):
+    import copy
+    import pickle
+
+    [decoded] = kovrel.disasm(bytes.fromhex(code), bits=bits, base=base)
+    made = kovrel.Command(fields[0], bytes.fromhex(fields[1]), *fields[2:])
+    assert dataclasses.astuple(decoded) == dataclasses.astuple(made)
+    assert decoded == made and made == decoded and hash(decoded) == hash(made)
+    assert repr(decoded) == repr(made)
+    assert decoded != dataclasses.replace(decoded, address=fields[0] ^ 1)
+    for other in (pickle.loads(pickle.dumps(decoded)), copy.copy(decoded), copy.deepcopy(decoded)):
+        assert other == decoded and type(other) is kovrel.Command
+    match decoded:
+        case kovrel.Command(address, raw, text):
+            assert (address, raw.hex(" ").upper(), text) == fields[:3]
+    for c in (decoded, made):
+        assert not hasattr(c, "__dict__")
+        with pytest.raises(dataclasses.FrozenInstanceError):
+            c.address = 0
+        with pytest.raises(dataclasses.FrozenInstanceError):
+            del c.text
+        with pytest.raises(AttributeError):
+            c.other = 1
+
+
+def test_commands_hold_what_they_are_given():
+    import gc
+
+    [c] = kovrel.disasm(b"\x90")
+    assert not gc.is_tracked(c)  # only str fields: nothing for the collector to walk
+    object.__setattr__(c, "text", "XCHG EAX,EAX")  # as with any frozen dataclass
+    assert (c.text, c.address, c.bytes) == ("XCHG EAX,EAX", 0, b"\x90")
+    object.__delattr__(c, "comment")
+    with pytest.raises(AttributeError):
+        c.comment
+    odd = kovrel.Command("here", [1], 3, None, "e", 2.5, -1)
+    assert odd.address == "here" and odd.bytes == [1] and odd.comment == 2.5 and odd.target == -1
+
+    # A command in a cycle is collected.
+    freed = []
+
+    class Probe:
+        def __del__(self):
+            freed.append(True)
+
+    probe = Probe()
+    probe.command = kovrel.Command(0, b"", "", 0, None, None, probe)
+    del probe
+    gc.collect()
+    assert freed == [True]
 
 
 def test_disasm_iter_is_lazy_and_lets_the_buffer_go():

@@ -10,7 +10,7 @@ import capstone
 import pytest
 
 import kovrel
-from conftest import CORPORA, cli_listing, corpus
+from conftest import CORPORA, cli_listing, corpus, open_scratch, run_cli
 # One term of a memory operand with its sign: "+EAX", "-8", "ESI*4".
 _TERM = re.compile(r"[+-]?[^+-]+")
 
@@ -150,3 +150,23 @@ def test_listing_is_kovrel_clis(name, bits, base):
         target = None if x["target"] is None else int(x["target"], 16)
         assert (c.address, c.bytes.hex(" ").upper(), c.text, c.error, c.comment, c.target) == (
             int(x["address"], 16), x["bytes"], x["text"], x["error"], x["comment"], target)
+
+
+@pytest.mark.parametrize("name,bits,base", [(c[0], c[2], c[3]) for c in CORPORA])
+def test_cli_listing_says_what_its_json_says(name, bits, base):
+    # The plain listing (written in place, the hot path) against the JSON of the same bytes:
+    # address, bytes padded to 20 columns, text, and the error, the comment or the address a
+    # RIP-relative operand reaches.
+    code = b"".join(corpus(name))[: 256 * 1024]
+    with open_scratch(code) as path:
+        plain = run_cli("disasm", "--bits", str(bits), "--base", f"{base:X}", "--file", path).decode()
+    expected = []
+    for x in cli_listing(code, base, bits):
+        line = f"{x['address']}  {x['bytes']:<20}  {x['text']}"
+        note = x["error"] or x["comment"]
+        if note:
+            line += f"  ; {note}"
+        elif "[RIP" in x["text"]:
+            line += f"  ; {x['target']}"
+        expected.append(line)
+    assert plain.splitlines() == expected
