@@ -57,17 +57,13 @@ int minimalLength(const CommandEntry& row) {
     return length + (modrm ? 1 : 0);
 }
 
-bool isGather(const CommandEntry& row) { return IsVexRow(row) && (row.rowFlags & RowVsib); }
-
 class NameIndex {
 public:
     // One index per mode: the rows valid there, with that mode's spellings (CDQE, PUSHFQ and
     // JRCXZ only in 64-bit code).
     explicit NameIndex(bool code64) : code64_(code64) {
-        // TODO(i23asm): the gathers, once the operand parser and the encoder take VSIB memory
-        // (an XMM or YMM index); until then their names are unknown rather than wrongly encoded.
         for (int row = 0; row < kCommandRowCount; ++row)
-            if ((InstructionTable[row].modes & ModeBitOf(code64)) && !isGather(InstructionTable[row])) expandRow(row);
+            if (InstructionTable[row].modes & ModeBitOf(code64)) expandRow(row);
         // Group the spellings by name, each group in row order.
         for (int i = 0; i < spellingCount_; ++i) {
             NameSlot& slot = slotFor(spellings_[i].text, true);

@@ -181,7 +181,6 @@ TEST(AssembleTable, EveryRowAssemblesAndDecodesBack) {
     for (int r = 0; r < kCommandRowCount; ++r) {
         const CommandEntry& row = InstructionTable[r];
         if (!(row.modes & M32)) continue;                         // 64-bit code only
-        if (IsVexRow(row) && (row.rowFlags & RowVsib)) continue;  // TODO(i23asm): the gathers' VSIB memory
         const std::string line = lineFor(row);
         SCOPED_TRACE(std::string("row ") + row.id + " \"" + line + "\"");
         if (const char* reason = unreachableReason(r)) {

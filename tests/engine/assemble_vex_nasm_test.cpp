@@ -352,7 +352,6 @@ Tally compareWithNasm(const std::vector<Style>& styles) {
     for (int r = 0; r < kCommandRowCount; ++r) {
         const CommandEntry& row = InstructionTable[r];
         if (!IsVexRow(row) || (row.modes & ModeBitOf(code64)) == 0 || (row.rowFlags & RowAssemblerOnly) != 0) continue;
-        if (row.rowFlags & RowVsib) continue;  // TODO(i23asm): the gathers' VSIB memory
         for (Style style : styles) {
             if (style == Style::Rip64 && !hasMemory(row, style)) continue;
             if (rmRegister(style) && !hasRmRegister(row)) continue;

@@ -92,8 +92,6 @@ TEST(CommandSearch, NameIndexMatchesTheWalk) {
         std::vector<NameEntry> walk;
         for (int r = 0; r < kCommandRowCount; ++r) {
             if (!(InstructionTable[r].modes & M32)) continue;  // the index is the 32-bit assembler's
-            // TODO(i23asm): the gathers, once the assembler takes VSIB memory.
-            if (IsVexRow(InstructionTable[r]) && (InstructionTable[r].rowFlags & RowVsib)) continue;
             int dataSize = 0;
             int addressSize = 0;
             if (NameFits(InstructionTable[r].mnemonic, name.c_str(), &dataSize, &addressSize)) {
