@@ -180,7 +180,7 @@ TEST(AssembleTable, EveryRowAssemblesAndDecodesBack) {
     VB_SetOptions(0, 0, 0, 1);
     for (int r = 0; r < kCommandRowCount; ++r) {
         const CommandEntry& row = InstructionTable[r];
-        if (!(row.modes & M32)) continue;                         // 64-bit code only
+        if (!(row.modes & M32)) continue;  // 64-bit code only
         const std::string line = lineFor(row);
         SCOPED_TRACE(std::string("row ") + row.id + " \"" + line + "\"");
         if (const char* reason = unreachableReason(r)) {
