@@ -227,8 +227,14 @@ struct OperandTest {
         return (op.addressSize == 4 ? Fits32(op.wide) : FitsSigned32(op.wide)) ? 0 : int(MisWide);
     }
     int registerOrMemory() const {
-        if (op.operandClass == ParsedMemory)
+        if (op.operandClass == ParsedMemory) {
+            // VSIB memory only where the kind takes its vector index
+            const int vsib = (k.flags & KindVsibXmm)   ? ParsedXmmRegister
+                             : (k.flags & KindVsibYmm) ? ParsedYmmRegister
+                                                       : 0;
+            if (op.vectorIndex != vsib) return MisKind;
             return (k.flags & KindRegisterOnly) ? int(MisKind) : (memoryForm() | memoryReach());
+        }
         return (k.flags & KindMemoryOnly) ? int(MisKind) : registerForm();
     }
     int immediate() const {
@@ -555,6 +561,7 @@ int testOperandList(const CommandEntry& row, SearchState& s, const ParsedOperand
         if (op.operandClass == ParsedMemory && KindInfo(kinds[i]).field == OperandField::ModrmRm &&
             FixesRegisterForm(row))
             return MisKind;
+        if (op.vectorIndex != 0 && (KindInfo(kinds[i]).flags & (KindVsibXmm | KindVsibYmm)) == 0) return MisKind;
         int flags = op.operandClass == ParsedNone ? int(MisCount) : testOperand(kinds[i], op, row, s, i == 0);
         if ((s.pendingModifiers & kModifiersPending) != 0) flags |= MisModifier;
         if (flags != 0) return flags;

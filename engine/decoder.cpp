@@ -165,7 +165,7 @@ private:
     }
     [[gnu::noinline]] int vexRow();
     [[gnu::noinline]] void vexStart(const CommandEntry& row);
-    [[gnu::noinline]] void vsibOperand(const OperandKindInfo& k, DecodedOperand& o);
+    [[gnu::noinline]] void vsibOperand(const CommandEntry& row);
     void refuseVex();
     void finish64();
     // 64-bit code: a register number extended by a REX bit, and byte registers 4-7 as SPL-DIL
@@ -372,6 +372,8 @@ int Decoder<Record, Code64>::run() {
         operand(kind, o);
     }
     d_.operandCount = uint8_t(n);
+    if ((row.rowFlags & RowVsib) && IsVexRow(row)) [[unlikely]]
+        vsibOperand(row);
     afterOperands(row);
     finish();
     return int(byteCount - remaining_);
@@ -639,10 +641,6 @@ void Decoder<Record, Code64>::memOffset(DecodedOperand& o) {
 
 template <bool Record, bool Code64>
 void Decoder<Record, Code64>::rmOperand(const OperandKindInfo& k, DecodedOperand& o) {
-    if (k.flags & (KindVsibXmm | KindVsibYmm)) [[unlikely]] {
-        vsibOperand(k, o);
-        return;
-    }
     if (!needModrm()) return;
     DisasmRecord* r = r_;
     if (k.flags & KindFarTransfer) r->warningFlags |= WarnFar;
@@ -1135,17 +1133,17 @@ void Decoder<Record, Code64>::refuseVex() {
     x_.consumed = true;
 }
 
-// A gather's memory: a SIB byte is needed, and its index names an XMM or YMM register (index
-// 100 too). The CPU refuses a gather whose destination, index and mask are not three registers.
+// A gather's memory, read as ModRM memory: a SIB byte is needed, and its index names an XMM or
+// YMM register (index 100 too). The CPU refuses a gather whose destination, index and mask are
+// not three registers.
 template <bool Record, bool Code64>
-void Decoder<Record, Code64>::vsibOperand(const OperandKindInfo& k, DecodedOperand& o) {
-    if (!needModrm()) return;
+void Decoder<Record, Code64>::vsibOperand(const CommandEntry& row) {
+    if (error_ != ErrNone) return;
     const uint8_t m = modrm();
     if ((m >> 6) == 3 || (m & 7) != 4 || addressSize_ == 2) {
         refuseVex();
         return;
     }
-    if (!readMemory(false, o)) return;
     const uint8_t sib = pos_[2];
     const int index = extend((sib >> 3) & 7, kRexX);
     const int destination = extend((m >> 3) & 7, kRexR);
@@ -1154,13 +1152,14 @@ void Decoder<Record, Code64>::vsibOperand(const OperandKindInfo& k, DecodedOpera
         return;
     }
     r_->addressRegisterScale = 1 << (sib >> 6);
-    r_->memorySizeCode = k.memoryCode;
     if constexpr (Record) {
-        o.index = int8_t(((k.flags & KindVsibYmm) ? kVsibYmmIndex : kVsibXmmIndex) + index);
-        o.scale = uint8_t(1 << (sib >> 6));
-        o.form = OperandForm::Memory;
-        o.size = k.memSize;
-        o.segment = int8_t(segment_ != SegNone ? segment_ : o.defaultSegment);
+        for (int i = 0; i < d_.operandCount; ++i) {
+            DecodedOperand& o = d_.operands[i];
+            if (o.form != OperandForm::Memory) continue;
+            const bool ymm = (KindInfo(row.operandKinds[i]).flags & KindVsibYmm) != 0;
+            o.index = int8_t((ymm ? kVsibYmmIndex : kVsibXmmIndex) + index);
+            o.scale = uint8_t(1 << (sib >> 6));
+        }
     }
 }
 

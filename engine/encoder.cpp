@@ -279,6 +279,48 @@ AsmError encodeSib64(Work& w, const ParsedOperand& op, int constSize, int32_t va
     return AsmError::None;
 }
 
+// VSIB memory (the gathers): always a SIB byte, whose index names a vector register (XMM4 too,
+// VEX.X its high bit); no base is a 32-bit displacement.
+AsmError encodeVsib(Work& w, const ParsedOperand& op, int constSize, bool mode64) {
+    w.hasModRM = true;
+    w.hasSib = true;
+    if (mode64 && op.addressSize == 4) w.address32 = true;
+    if (mode64 && (op.addressSize == 4 ? !Fits32(op.wide) : !FitsSigned32(op.wide))) return AsmError::AddressOutOfRange;
+    const int32_t value = mode64 ? int32_t(uint32_t(op.wide)) : op.value;
+    const bool open = op.anyConstant != 0;
+    w.displacement = uint32_t(value);
+    w.displacementOpen = open;
+    const int base = op.base;
+    const bool shortAllowed = (constSize & ConstSizeShortDisplacement) != 0 && (fitsSignedByte(value) || open);
+    w.modrm() |= 0x04;
+    w.modrmMask() |= 0xC7;
+    if (base < 0) {
+        w.displacementSize = 4;
+    } else if (value != 0 || open || (base != kWildcard && RegLow3(base) == kEbp)) {
+        w.modrm() |= shortAllowed ? 0x40 : 0x80;
+        w.displacementSize = shortAllowed ? 1 : 4;
+    }
+    const int scale = op.scale;
+    w.sib() = uint8_t((scale == 8 ? 3 : scale == 4 ? 2 : scale == 2 ? 1 : 0) << 6);
+    w.sibMask() |= 0xC0;
+    if (op.index != kWildcard) {
+        w.sib() |= uint8_t(RegLow3(op.index) << 3);
+        w.sibMask() |= 0x38;
+        noteRegister(w, op.index, 2);
+    }
+    if (base != kWildcard) {
+        w.sib() |= uint8_t(base < 0 ? 5 : RegLow3(base));
+        w.sibMask() |= 0x07;
+        if (base >= 0) noteRegister(w, base, 1);
+    }
+    if (base == kWildcard) {
+        w.segmentPrefix = op.segment;
+    } else if (op.segment >= 0 && op.segment != (base < 0 ? SegDs : defaultSegmentOf(RegLow3(base)))) {
+        w.segmentPrefix = op.segment;
+    }
+    return AsmError::None;
+}
+
 // Memory operand of 64-bit code: ModRM, SIB and displacement.
 AsmError encodeMemory64(Work& w, const ParsedOperand& op, int constSize) {
     w.hasModRM = true;
@@ -432,6 +474,7 @@ AsmError encodeOperand(const EncodeRequest& request, uint8_t kind, const ParsedO
         case OperandField::OpcodeLow3: putLowBits(w, op.index); break;
         case OperandField::ModrmRm:
             if (op.operandClass == ParsedMemory) {
+                if (op.vectorIndex != 0) return encodeVsib(w, op, request.constSize, request.mode64);
                 return request.mode64 ? encodeMemory64(w, op, request.constSize)
                                       : encodeMemory(w, op, request.constSize);
             }

@@ -62,6 +62,7 @@ enum RowFlag : uint8_t {
     RowDefault64 = 0x20,
     RowRexW = 0x40,     // 64-bit code: the REX.W form of the row before it, with the same pattern
     RowVexLead = 0x80,  // 32-bit code: LES, LDS, BOUND, whose byte with mod 11 begins VEX or EVEX
+    RowVsib = 0x80,     // VEX rows (RowVexLead is for the others): a gather, with an XMM or YMM index (VSIB)
 };
 
 // The vex column. A VEX row's matchMask/matchCode cover the opcode byte behind the VEX prefix

@@ -152,6 +152,26 @@ bool takeAddressRegister(ScanState& s, ParsedOperand& op, AddressRegisters& regs
     return true;
 }
 
+// The vector index of VSIB memory, with its optional "*scale"; the register token is current.
+bool takeVectorIndex(ScanState& s, ParsedOperand& op, TermSign sign) {
+    if (sign == kSignMinus) return fail(s, AsmError::SubtractRegister);
+    if (op.vectorIndex != 0) return fail(s, AsmError::TooManyRegisters);
+    op.vectorIndex = uint8_t(s.tokenKind == TokXmmReg ? ParsedXmmRegister : ParsedYmmRegister);
+    op.index = s.tokenValue;
+    op.scale = 1;
+    next(s);
+    if (!isPunct(s, '*')) return true;
+    next(s);
+    if (s.tokenKind == TokError) return false;
+    if (s.tokenKind == TokAnyConst) return fail(s, AsmError::UndefinedScale);
+    if (s.tokenKind != TokInteger) return fail(s, AsmError::Syntax);
+    const int n = s.tokenValue;
+    if (n != 1 && n != 2 && n != 4 && n != 8) return fail(s, AsmError::InvalidScale);
+    op.scale = n;
+    next(s);
+    return true;
+}
+
 // A number term: a constant, or a scale before its register ("4*EAX").
 bool takeAddressNumber(ScanState& s, ParsedOperand& op, AddressRegisters& regs, TermSign sign) {
     const int n = s.tokenValue;
@@ -198,6 +218,8 @@ bool takeAddressTerms(ScanState& s, ParsedOperand& op, AddressRegisters& regs, b
             return fail(s, s.mode64 ? AsmError::Address16In64 : AsmError::Address16Bit);
         } else if (s.tokenKind == TokReg32 || s.tokenKind == TokReg64) {
             if (!takeAddressRegister(s, op, regs, sign)) return false;
+        } else if (s.tokenKind == TokXmmReg || s.tokenKind == TokYmmReg) {
+            if (!takeVectorIndex(s, op, sign)) return false;
         } else if (s.tokenKind == TokRel) {
             // REL before the address it reaches: a word, not a term
             if (sign != kSignPlus || op.ripRelative || op.relTarget) return fail(s, AsmError::Syntax);
@@ -253,7 +275,7 @@ bool parseMemory(ScanState& s, ParsedOperand& op) {
         for (int r = 0; r < kRegisterSlots; ++r) {
             if (regs.counts[r] != (r == kRegEbx ? 1 : 0)) return fail(s, AsmError::InvalidAddress);
         }
-        if (op.value != 0 || op.anyConstant != 0 || op.ripRelative || op.relTarget)
+        if (op.value != 0 || op.anyConstant != 0 || op.ripRelative || op.relTarget || op.vectorIndex != 0)
             return fail(s, AsmError::InvalidAddress);
         op.operandClass = ParsedXlat;
         return true;

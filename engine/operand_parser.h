@@ -37,6 +37,9 @@ struct ParsedOperand {
     int addressSize = 0;       // memory: 4 or 8 by the registers written, 0 with none
     bool ripRelative = false;  // [RIP+x]: wide is the displacement
     bool relTarget = false;    // [REL x]: wide is the address reached
+    // VSIB memory (the gathers): the index is a vector register, ParsedXmmRegister or
+    // ParsedYmmRegister; 0 for a general index
+    uint8_t vectorIndex = 0;
 };
 
 // Operands a line may hold: three, and a fourth for the VEX commands that take one.

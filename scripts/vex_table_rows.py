@@ -407,8 +407,9 @@ def vex_rows(used):
             cls = 'ClassPlain' if gpr else 'ClassMmx'
             flags = 'FlagExplicitSize' if gpr else 'FlagNone'
             modes = 'M64' if 'M64' in opts else 'M32|M64'
+            vsib = any(k.startswith('OpVsib') for k in kinds)
             rows.append(['0x%08X' % mask, '0x%08X' % code, '1', 'BitsNone'] + kinds +
-                        [cls, flags, elem if not gpr else 'ElemNone', '0', modes, 'RowNone', vex,
+                        [cls, flags, elem if not gpr else 'ElemNone', '0', modes, 'RowVsib' if vsib else 'RowNone', vex,
                          '"%s"' % name, '"%s"' % row_id(name, kinds, used)])
     return rows
 

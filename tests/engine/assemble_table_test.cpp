@@ -122,6 +122,10 @@ std::string operandText(const CommandEntry& row, uint8_t kind) {
         case OpVexRm: return "DWORD PTR [ESI]";
         case OpVexVvvv: return "EDX";
         case OpXmmRm8: return "BYTE PTR [EBX+8]";
+        case OpVsibX32: return "DWORD PTR [EAX+XMM5*4]";
+        case OpVsibX64: return "QWORD PTR [EAX+XMM5*4]";
+        case OpVsibY32: return "DWORD PTR [EAX+YMM5*4]";
+        case OpVsibY64: return "QWORD PTR [EAX+YMM5*4]";
         default: return "?";
     }
 }

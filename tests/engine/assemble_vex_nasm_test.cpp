@@ -97,9 +97,26 @@ std::string rmRegisterText(const CommandEntry& row, uint8_t kind, Style style) {
     return generalName(wide ? 8 : 4, RoleRm, style);
 }
 
+// VSIB memory of the gathers: a vector index beside the base; not RIP-relative.
+std::string vsibText(uint8_t kind, Style style, bool nasm) {
+    const bool ymm = (KindInfo(kind).flags & KindVsibYmm) != 0;
+    const std::string index = vectorName(ymm, RoleRm, style == Style::High64 ? style : Style::Low32);
+    std::string base;
+    switch (style) {
+        case Style::Low32:
+        case Style::Reg32: base = "EBX"; break;
+        case Style::Low64:
+        case Style::Split64: base = "RBX"; break;
+        case Style::High64: base = "R11"; break;
+        case Style::Rip64: return "";
+    }
+    return sizeWord(KindInfo(kind).memSize, nasm) + "[" + base + "+" + index + "*4+8]";
+}
+
 // One operand of a row, in words both assemblers read; "" when the kind is not tried here.
 std::string operandText(const CommandEntry& row, uint8_t kind, Style style, bool nasm) {
     const int vexSize = (row.vex & kVexWMask) == VexW1 ? 8 : 4;
+    if ((KindInfo(kind).flags & (KindVsibXmm | KindVsibYmm)) != 0) return vsibText(kind, style, nasm);
     if (rmRegister(style) && KindInfo(kind).field == OperandField::ModrmRm) {
         const std::string text = rmRegisterText(row, kind, style);
         if (!text.empty()) return text;

@@ -106,6 +106,13 @@ const BytesCase kBytes[] = {
     {M32, "vmaskmovps [eax],ymm1,ymm2",                 0, "C4 E2 75 2E 10"},
     {M32, "vaesenc xmm0,xmm1,xmm2",                     0, "C4 E2 71 DC C2"},
     {M32, "vpclmulqdq xmm0,xmm1,xmm2,11",               0, "C4 E3 71 44 C2 11"},
+    // the gathers: VSIB memory, whose index is a vector register (VEX.X its high bit)
+    {M32, "vpgatherdd xmm0,[eax+xmm2*4],xmm1",         0, "C4 E2 71 90 04 90"},
+    {M32, "vgatherdps ymm0,dword ptr [ebp+ymm4*8+10],ymm3", S, "C4 E2 65 92 44 E5 10"},
+    {M32, "vgatherqpd xmm1,[xmm7*2],xmm2",             0, "C4 E2 E9 93 0C 7D 00 00 00 00"},
+    {M32, "vgatherdpd ymm0,[eax+xmm2],ymm1",           0, "C4 E2 F5 92 04 10"},
+    {M64, "vpgatherdd ymm1,dword ptr [ymm8*4],ymm0",   0, "C4 A2 7D 90 0C 85 00 00 00 00"},
+    {M64, "vpgatherqq ymm9,[r13+ymm12*8+80],ymm10",    S, "C4 02 AD 91 8C E5 80 00 00 00"},
     // BMI1, BMI2
     {M32, "andn eax,ebx,ecx",                           0, "C4 E2 60 F2 C1"},
     {M32, "bextr eax,ecx,edx",                          0, "C4 E2 68 F7 C1"},
@@ -232,6 +239,13 @@ const ErrorCase kErrors[] = {
     {M64, "vaddss ymm8,ymm9,ymm10",          "YMM register where only XMM fits"},
     {M64, "vaddps ymm8,xmm9,ymm10",          "XMM and YMM registers cannot be mixed here"},
     {M64, "lock vzeroupper",                 "LOCK cannot be combined with a VEX command"},
+    {M32, "vpgatherdd xmm0,[eax],xmm1",      "Command does not support given operands"},
+    {M32, "mov eax,[eax+xmm1]",              "Command does not support given operands"},
+    {M32, "vpgatherdd xmm0,[xmm1+xmm2],xmm3", "Too many registers"},
+    {M32, "vpgatherdd xmm0,[eax+ebx+xmm2],xmm3", "Too many registers"},
+    {M32, "vpgatherdd xmm0,[eax-xmm2],xmm3", "Unable to subtract register"},
+    {M32, "vpgatherdd xmm0,[eax+xmm2*3],xmm3", "Invalid scale"},
+    {M64, "vgatherdps xmm0,[rip+xmm1],xmm2", "RIP cannot be combined with other registers"},
     // clang-format on
 };
 

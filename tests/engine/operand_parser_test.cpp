@@ -27,7 +27,7 @@ std::string show(const ParsedOperand& o) {
 bool same(const ParsedOperand& a, const ParsedOperand& b) {
     return a.operandClass == b.operandClass && a.size == b.size && a.index == b.index && a.scale == b.scale &&
            a.base == b.base && a.value == b.value && a.anyConstant == b.anyConstant && a.segment == b.segment &&
-           a.jumpModifiers == b.jumpModifiers;
+           a.jumpModifiers == b.jumpModifiers && a.vectorIndex == b.vectorIndex;
 }
 
 constexpr int R = ParsedRegister, F = ParsedFpuRegister, X = ParsedMmxRegister, C = ParsedCtrlRegister,
@@ -56,6 +56,8 @@ const OperandCase kOperands[] = {
     {"YMM",                         {Y, 0, 8, 0, -1, 0, 0, -1, 0},     ""},
     {"YMMWORD PTR [EBX]",           {M, 32, -1, 0, 3, 0, 0, -1, 0},    ""},
     {"QQWORD [EBX+8]",              {M, 32, -1, 0, 3, 8, 0, -1, 0},    ""},
+    {"[EAX+XMM2*4]",                {M, 0, 2, 4, 0, 0, 0, -1, 0, 0, 0, false, false, V},   ""},
+    {"DWORD PTR [YMM7*8+10]",       {M, 4, 7, 8, -1, 16, 0, -1, 0, 16, 0, false, false, Y}, ""},
     {"CR3",                         {C, 0, 3, 0, -1, 0, 0, -1, 0},     ""},
     {"DR7",                         {D, 0, 7, 0, -1, 0, 0, -1, 0},     ""},
     {"ES",                          {S, 0, 0, 0, -1, 0, 0, 0, 0},      ""},
