@@ -1,6 +1,7 @@
-// An allocator for the snippet layer's per-statement tables, which reach tens of megabytes
-// for long snippets: blocks of 2 MiB and more are mapped on their own and offered to the
-// kernel as huge pages, so filling them costs a fault per 2 MiB instead of one per 4 KiB.
+// An allocator for the snippet layer's per-statement tables, which reach megabytes for long
+// snippets: blocks of 256 KiB and more are mapped on their own, rounded up to 2 MiB, and
+// offered to the kernel as huge pages, so filling them costs a fault per 2 MiB instead of one
+// per 4 KiB (a fault costs about as much as clearing a few hundred KiB on a virtual machine).
 #pragma once
 
 #include <cstddef>
@@ -58,11 +59,12 @@ struct LargeAllocator {
 
 private:
     static constexpr size_t kHugePage = size_t{2} << 20;
+    static constexpr size_t kMapped = size_t{256} << 10;  // smaller blocks stay on the heap
     // The mapping's size for n elements, rounded to huge pages; 0 for blocks left to the heap.
     static size_t mappedSize(size_t n) {
         if (n > (SIZE_MAX - 2 * kHugePage) / sizeof(T)) return 0;  // too big: the heap refuses it
         const size_t bytes = n * sizeof(T);
-        return bytes < kHugePage ? 0 : (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        return bytes < kMapped ? 0 : (bytes + kHugePage - 1) / kHugePage * kHugePage;
     }
 };
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <deque>
 
 #include "core/command_assembly.h"
 #include "core/plain_command.h"
@@ -455,9 +454,9 @@ private:
     LargeVector<uint64_t> starts_;  // where each item lay on the last pass
     uint64_t total_ = 0;
     uint32_t lastMoved_ = 0;  // the first label that moved on the last pass
-    std::vector<Run> runs_;
-    std::deque<CommandState> commands_;  // of the statements that need one
-    std::string scratch_;                // a command as written, with its NUL
+    LargeVector<Run> runs_;
+    LargeVector<CommandState> commands_;  // of the statements that need one (no reference kept over a call)
+    std::string scratch_;                 // a command as written, with its NUL
 };
 
 SnippetError faultAt(const Program& program, size_t statement, Fault fault) {

@@ -184,16 +184,7 @@ private:
         }
         if (!o_.idealSyntax) t.put('[');
         const char* const* names = RegisterNames[d_.addressSize == 4 ? 2 : 1];
-        char vsibIndex[8];
-        auto name = [&](int number) -> const char* {
-            if (number >= kVsibXmmIndex) {  // a gather's XMM or YMM index
-                const int n = number >= kVsibYmmIndex ? number - kVsibYmmIndex : number - kVsibXmmIndex;
-                std::memcpy(vsibIndex, number >= kVsibYmmIndex ? "YMM" : "XMM", 3);
-                vsibIndex[3] = n >= 10 ? '1' : char('0' + n);
-                vsibIndex[4] = n >= 10 ? char('0' + n - 10) : '\0';
-                vsibIndex[5] = '\0';
-                return vsibIndex;
-            }
+        auto name = [&](int number) {
             if (!d_.code64) return names[number];
             if (number == kRipBase) return d_.addressSize == 4 ? "EIP" : "RIP";
             return GeneralRegisterName(d_.addressSize, number);
@@ -203,7 +194,8 @@ private:
         if (m.xlatIndex) t.put("+AL");
         if (m.index >= 0) {
             if (m.base >= 0) t.put('+');
-            t.put(name(m.index));
+            if (m.index >= kVsibXmmIndex) writeVsibIndex(m.index);
+            else t.put(name(m.index));
             if (m.scale > 1) {
                 t.put('*');
                 t.put(char('0' + m.scale));
@@ -227,6 +219,13 @@ private:
             t.hex(disp);
         }
         t.put(']');
+    }
+
+    // A gather's XMM or YMM index.
+    void writeVsibIndex(int number) {
+        const bool ymm = number >= kVsibYmmIndex;
+        text_.put(ymm ? "YMM" : "XMM");
+        text_.decimal(uint32_t(number - (ymm ? kVsibYmmIndex : kVsibXmmIndex)));
     }
 
     // 64-bit code: a constant of a 64-bit operand, small negative ones with a sign.
