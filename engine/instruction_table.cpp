@@ -4,11 +4,19 @@
 
 namespace zandrel {
 
+// The four operand kinds are plain columns of the row, without braces of their own.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wmissing-braces"
+#endif
 constexpr CommandEntry InstructionTable[kCommandRowCount + 1] = {
 #include "instruction_table_rows.inc"
     {0x00000000, 0x00000000, 0, BitsNone, OpNone, OpNone, OpNone, OpNone, ClassPlain, FlagNone, ElemNone, 0, 0, RowNone,
      VexNone, "", ""},
 };
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 namespace {
 

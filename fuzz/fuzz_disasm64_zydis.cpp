@@ -1,8 +1,8 @@
 // The 64-bit decoder against Zydis on arbitrary bytes. Where both decode a command, the lengths
-// agree and so do the registers the two name (general, MMX and XMM registers of the written
-// operands and of memory addresses). VEX, EVEX and XOP commands, which have no rows yet, are
-// Unknown command over the length the CPU takes. Outside the kept classes below any other
-// difference aborts.
+// agree and so do the registers the two name (general, MMX, XMM and YMM registers of the written
+// operands and of memory addresses, a gather's vector index too). EVEX, XOP and the VEX sets
+// without rows are Unknown command over the length the CPU takes. Outside the kept classes below
+// any other difference aborts.
 #include <Zydis/Zydis.h>
 
 #include <algorithm>
@@ -27,11 +27,12 @@ struct Zydis {
     ZydisDecoder decoder;
 };
 
-// The registers compared: general, MMX and XMM. Segment, x87, control, debug, mask and bound
+// The registers compared: general, MMX, XMM and YMM. Segment, x87, control, debug, mask and bound
 // registers are left to the text differential.
 bool compared(const std::string& name) {
     if (name.empty()) return false;
-    if (name.compare(0, 3, "xmm") == 0 || name.compare(0, 2, "mm") == 0) return true;
+    if (name.compare(0, 3, "xmm") == 0 || name.compare(0, 3, "ymm") == 0 || name.compare(0, 2, "mm") == 0)
+        return true;
     static const char* const general[] = {"al",  "cl",  "dl",  "bl",  "ah",  "ch",  "dh",  "bh",  "spl", "bpl",
                                           "sil", "dil", "ax",  "cx",  "dx",  "bx",  "sp",  "bp",  "si",  "di",
                                           "eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi", "rax", "rcx",
@@ -64,10 +65,13 @@ std::vector<std::string> ownRegisters(const ZandrelCommand& c) {
         if (o.type == ZOperandRegister) {
             if (o.registerClass == ZRegGeneral) out.push_back(generalName(o.size, o.registerNumber));
             else if (o.registerClass == ZRegXmm) out.push_back("xmm" + std::to_string(o.registerNumber));
+            else if (o.registerClass == ZRegYmm) out.push_back("ymm" + std::to_string(o.registerNumber));
             else if (o.registerClass == ZRegMmx) out.push_back("mm" + std::to_string(o.registerNumber));
         } else if (o.type == ZOperandMemory) {
             if (o.base >= 0) out.push_back(generalName(c.addressSize, o.base));
-            if (o.index >= 0 && o.index != ZRegisterAlIndex) out.push_back(generalName(c.addressSize, o.index));
+            if (o.index >= ZRegisterVsibYmm) out.push_back("ymm" + std::to_string(o.index - ZRegisterVsibYmm));
+            else if (o.index >= ZRegisterVsibXmm) out.push_back("xmm" + std::to_string(o.index - ZRegisterVsibXmm));
+            else if (o.index >= 0 && o.index != ZRegisterAlIndex) out.push_back(generalName(c.addressSize, o.index));
         }
     }
     out.erase(std::remove_if(out.begin(), out.end(), [](const std::string& r) { return !compared(r); }), out.end());
@@ -168,18 +172,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!ZYAN_SUCCESS(ZydisDecoderDecodeFull(&zydis.decoder, code.data(), size, &insn, ops))) return 0;
     const bool vexFamily =
         insn.encoding != ZYDIS_INSTRUCTION_ENCODING_LEGACY && insn.encoding != ZYDIS_INSTRUCTION_ENCODING_3DNOW;
+    const bool beyondVex = vexFamily && insn.encoding != ZYDIS_INSTRUCTION_ENCODING_VEX;
     // Knights Corner's mask branches (JKZD, JKNZD) are VEX bytes other CPUs refuse (#UD): Zydis
     // gives them a rel32 the CPUs users run never read, so their length is nobody's.
     const bool knightsCorner = insn.meta.isa_ext == ZYDIS_ISA_EXT_KNC || insn.meta.isa_ext == ZYDIS_ISA_EXT_KNCE ||
                                insn.meta.isa_ext == ZYDIS_ISA_EXT_KNCV;
     if (listing.errorCode != ErrNone) {
-        // Until the VEX issue: Unknown command over the length the CPU takes.
+        // EVEX, XOP and VEX sets without rows: Unknown command over the length the CPU takes.
         if (vexFamily && !knightsCorner && listing.errorCode == ErrUnknownCommand) check(length == insn.length);
         return 0;  // other refusals: the text differential's kept refusals
     }
     // A lone superfluous prefix is listed as PREFIX xx: (the run of prefixes ends at its repeat).
     if (std::strncmp(listing.commandText, "PREFIX", 6) == 0) return 0;
-    check(!vexFamily);
+    check(!beyondVex);
     check(length == insn.length);
 
     ZandrelCommand command;
