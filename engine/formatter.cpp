@@ -47,12 +47,14 @@ private:
             dump_.put(':');
         }
         if (!d_.repeatedPrefix) {
-            for (int i = 0; i < d_.headLength; ++i) dump_.hexByte(*p++);
+            dump_.hexBytes(p, d_.headLength);
+            p += d_.headLength;
             const int parts[2] = {d_.dispSize, d_.immSize};
             for (int part : parts) {
                 if (part == 0) continue;
                 dump_.put(' ');
-                for (int i = 0; i < part; ++i) dump_.hexByte(*p++);
+                dump_.hexBytes(p, part);
+                p += part;
             }
         }
         dump_.finish();

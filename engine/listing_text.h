@@ -7,13 +7,17 @@
 
 namespace zandrel {
 
+// The runs below keep their position in a local: a char store may alias length, so writing
+// through text[length++] would reload and store it at every character.
 struct TextCursor {
     char* text;
     int length;
 
     void put(char c) { text[length++] = c; }
     void put(const char* s) {
-        while (*s) text[length++] = *s++;
+        char* at = text + length;
+        while (*s) *at++ = *s++;
+        length = int(at - text);
     }
     void padTo(int width) {
         while (length < width) text[length++] = ' ';
@@ -25,9 +29,22 @@ struct TextCursor {
         text[length++] = kHexDigits[b >> 4];
         text[length++] = kHexDigits[b & 15];
     }
+    // Two digits for each of n bytes.
+    void hexBytes(const uint8_t* bytes, int n) {
+        char* at = text + length;
+        for (int i = 0; i < n; ++i) {
+            const uint8_t b = bytes[i];
+            at[0] = kHexDigits[b >> 4];
+            at[1] = kHexDigits[b & 15];
+            at += 2;
+        }
+        length = int(at - text);
+    }
     // Exactly `digits` hexadecimal digits, leading zeros kept.
     void hexFixed(uint32_t value, int digits) {
-        for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) text[length++] = kHexDigits[(value >> shift) & 15];
+        char* at = text + length;
+        for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) *at++ = kHexDigits[(value >> shift) & 15];
+        length = int(at - text);
     }
     // Hexadecimal without leading zeros ("0" for zero).
     void hex(uint32_t value) {
@@ -37,7 +54,9 @@ struct TextCursor {
     }
     // The same for 64-bit values (addresses and constants of 64-bit code).
     void hexFixed64(uint64_t value, int digits) {
-        for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) text[length++] = kHexDigits[(value >> shift) & 15];
+        char* at = text + length;
+        for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) *at++ = kHexDigits[(value >> shift) & 15];
+        length = int(at - text);
     }
     void hex64(uint64_t value) {
         int digits = 1;
@@ -51,7 +70,9 @@ struct TextCursor {
             digits[n++] = char('0' + value % 10);
             value /= 10;
         } while (value);
-        while (n) text[length++] = digits[--n];
+        char* at = text + length;
+        while (n) *at++ = digits[--n];
+        length = int(at - text);
     }
     // Letters A-Z written from `from` on become a-z.
     void lowerFrom(int from) {
