@@ -31,8 +31,7 @@ struct Zydis {
 // registers are left to the text differential.
 bool compared(const std::string& name) {
     if (name.empty()) return false;
-    if (name.compare(0, 3, "xmm") == 0 || name.compare(0, 3, "ymm") == 0 || name.compare(0, 2, "mm") == 0)
-        return true;
+    if (name.compare(0, 3, "xmm") == 0 || name.compare(0, 3, "ymm") == 0 || name.compare(0, 2, "mm") == 0) return true;
     static const char* const general[] = {"al",  "cl",  "dl",  "bl",  "ah",  "ch",  "dh",  "bh",  "spl", "bpl",
                                           "sil", "dil", "ax",  "cx",  "dx",  "bx",  "sp",  "bp",  "si",  "di",
                                           "eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi", "rax", "rcx",
