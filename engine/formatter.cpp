@@ -64,14 +64,21 @@ private:
         TextCursor& t = text_;
         if (d_.lock) t.put("LOCK ");
         const bool spread = d_.rep && o_.tabAfterMnemonic;
-        bool spaced = false;
-        ListingName(d_.row->mnemonic, d_.operandSize, d_.addressSize, [&](char c) {
-            t.put(c);
-            if (spread && c == ' ' && !spaced) {
-                spaced = true;
-                t.padTo(8);
-            }
-        });
+        if (!spread) {
+            // The position in a local, as in TextCursor's runs.
+            char* at = t.text + t.length;
+            ListingName(d_.row->mnemonic, d_.operandSize, d_.addressSize, [&](char c) { *at++ = c; });
+            t.length = int(at - t.text);
+        } else {
+            bool spaced = false;
+            ListingName(d_.row->mnemonic, d_.operandSize, d_.addressSize, [&](char c) {
+                t.put(c);
+                if (c == ' ' && !spaced) {
+                    spaced = true;
+                    t.padTo(8);
+                }
+            });
+        }
         if (o_.lowerCaseText) t.lowerFrom(0);
         int written = 0;
         for (int i = 0; i < d_.operandCount; ++i) {
