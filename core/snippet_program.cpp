@@ -186,10 +186,11 @@ size_t labelOperandAt(const Statement& statement) {
     return at;
 }
 
-CommandTemplate readLabelCommand(const Program& program, const Statement& statement) {
-    NameIndex index(program.labels);
-    for (size_t i = 0; i < program.labels.size(); ++i) index.add(static_cast<uint32_t>(i));
-    const Names names(index);
+namespace {
+
+// A command already known to read (it was read once, or has no label in it) read again into
+// its template with these names.
+CommandTemplate readKnownCommand(const Statement& statement, const Names& names) {
     std::vector<Token> tokens;
     tokenize(statement.lineText, statement.begin, statement.end, tokens);
     ExprError error{};
@@ -200,6 +201,14 @@ CommandTemplate readLabelCommand(const Program& program, const Statement& statem
     written.written = statement.written();
     written.begin = statement.begin;
     return written;
+}
+
+}  // namespace
+
+CommandTemplate readLabelCommand(const Program& program, const Statement& statement) {
+    NameIndex index(program.labels);
+    for (size_t i = 0; i < program.labels.size(); ++i) index.add(static_cast<uint32_t>(i));
+    return readKnownCommand(statement, Names(index));
 }
 
 size_t labelAt(std::string_view line, size_t at, size_t end, size_t& colon) {
@@ -292,17 +301,7 @@ CommandTemplate readPlainCommand(const Statement& statement) {
     // No operand of a plain command names a label, so it reads as in a snippet without any.
     static const std::vector<LabelDefinition> kNoLabels;
     const NameIndex none(kNoLabels);
-    const Names names(none);
-    std::vector<Token> tokens;
-    tokenize(statement.lineText, statement.begin, statement.end, tokens);
-    ExprError error{};
-    std::optional<CommandTemplate> command =
-        readCommand(statement.lineText, statement.begin, statement.end, tokens, names, error);
-    if (command) return std::move(*command);
-    CommandTemplate written;  // not reached: a plain command always reads
-    written.written = statement.written();
-    written.begin = statement.begin;
-    return written;
+    return readKnownCommand(statement, Names(none));
 }
 
 }  // namespace kovrel::core
